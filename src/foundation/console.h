@@ -1,0 +1,25 @@
+#pragma once
+// The debug console: progress and trace lines ("Create Window\n",
+// "PrepareGame()\n") go to standard output and, while the debug window is
+// active, into its message list.
+#include <cstdarg>
+
+struct tagIConsole {
+    virtual ~tagIConsole() = default;
+    virtual bool Query() = 0;
+    virtual void Output(const char* format, ...) __attribute__((format(printf, 2, 3))) = 0;
+};
+
+class TConsole : public tagIConsole {
+public:
+    bool Query() override { return true; }
+    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)));
+    void OutputV(const char* format, va_list args);
+
+    // Where the debug window takes the console's lines; null while it is not active.
+    using Sink = void (*)(const char* text);
+    static void SetDebugSink(Sink sink);
+};
+
+// The one console of the whole system.
+extern TConsole dbg_csol;
