@@ -1,0 +1,139 @@
+#pragma once
+// Integer arithmetic with the results that the original x86 code produced.
+//
+// Signed overflow, a shift by the width or more, INT_MIN / -1 and an
+// out-of-range float-to-int conversion are undefined in C++, but the runtime
+// must give their x86 results (two's-complement wrapping, shift counts masked to
+// the low 5 or 6 bits, the "integer indefinite" 0x80000000...).  Every place
+// that needs such a result computes it here, so that the rest of the code
+// never relies on undefined behaviour (UBSan runs over the whole test suite).
+//
+// Everything is constexpr and header-only; the work is done in unsigned
+// arithmetic, which wraps by definition, and converted back (the conversion
+// of an out-of-range unsigned value to a signed type is modular since C++20).
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace int_math {
+
+// ---- 32-bit wrapping arithmetic -------------------------------------------
+
+constexpr int32_t AddWrap32(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+constexpr int32_t SubWrap32(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+constexpr int32_t MulWrap32(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+constexpr int32_t NegWrap32(int32_t a) { return static_cast<int32_t>(0u - static_cast<uint32_t>(a)); }
+
+// The low 32 bits of a 64-bit value, as a signed 32-bit value (x86 "mov eax").
+constexpr int32_t Low32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+constexpr int32_t Low32(uint64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+
+// Truncating division and remainder (x86 idiv) that never trap:
+//   INT32_MIN / -1 is INT32_MIN (the wrapped quotient) and INT32_MIN % -1 is 0.
+// Division by zero traps on x86; the callers report it before dividing (the
+// VM's "division by zero" error), so here it is only made harmless: both give 0.
+constexpr int32_t Div32(int32_t a, int32_t b) {
+    if (b == 0) return 0;
+    if (b == -1) return NegWrap32(a);
+    return a / b;
+}
+constexpr int32_t Rem32(int32_t a, int32_t b) {
+    if (b == 0 || b == -1) return 0;
+    return a % b;
+}
+
+// Shifts as x86 does them: the count is masked to its low 5 bits, so a shift
+// by 32 is a shift by 0 and a shift by -1 is a shift by 31.
+constexpr int32_t Shl32(int32_t a, int64_t count) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) << (static_cast<uint64_t>(count) & 31u));
+}
+// Arithmetic (sign-filling) shift right, x86 "sar".
+constexpr int32_t Sar32(int32_t a, int64_t count) {
+    unsigned n = static_cast<unsigned>(static_cast<uint64_t>(count) & 31u);
+    uint32_t u = static_cast<uint32_t>(a);
+    uint32_t r = u >> n;
+    if (a < 0 && n != 0) r |= ~(0xFFFFFFFFu >> n);
+    return static_cast<int32_t>(r);
+}
+// Logical (zero-filling) shift right, x86 "shr".
+constexpr uint32_t Shr32(uint32_t a, int64_t count) { return a >> (static_cast<uint64_t>(count) & 31u); }
+
+// ---- 64-bit wrapping arithmetic -------------------------------------------
+
+constexpr int64_t AddWrap64(int64_t a, int64_t b) {
+    return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+}
+constexpr int64_t SubWrap64(int64_t a, int64_t b) {
+    return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
+}
+constexpr int64_t MulWrap64(int64_t a, int64_t b) {
+    return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
+}
+constexpr int64_t NegWrap64(int64_t a) { return static_cast<int64_t>(0ull - static_cast<uint64_t>(a)); }
+
+constexpr int64_t Div64(int64_t a, int64_t b) {
+    if (b == 0) return 0;
+    if (b == -1) return NegWrap64(a);
+    return a / b;
+}
+constexpr int64_t Rem64(int64_t a, int64_t b) {
+    if (b == 0 || b == -1) return 0;
+    return a % b;
+}
+
+// 64-bit shifts: the count is masked to its low 6 bits.
+constexpr int64_t Shl64(int64_t a, int64_t count) {
+    return static_cast<int64_t>(static_cast<uint64_t>(a) << (static_cast<uint64_t>(count) & 63u));
+}
+constexpr int64_t Sar64(int64_t a, int64_t count) {
+    unsigned n = static_cast<unsigned>(static_cast<uint64_t>(count) & 63u);
+    uint64_t u = static_cast<uint64_t>(a);
+    uint64_t r = u >> n;
+    if (a < 0 && n != 0) r |= ~(~0ull >> n);
+    return static_cast<int64_t>(r);
+}
+constexpr uint64_t Shr64(uint64_t a, int64_t count) { return a >> (static_cast<uint64_t>(count) & 63u); }
+
+// ---- float to integer, as cvttsd2si / cvtsd2si / fistp do it ---------------
+//
+// A NaN or a value whose result does not fit gives the "integer indefinite"
+// value: INT32_MIN for 32-bit results, INT64_MIN for 64-bit results.
+
+constexpr int32_t kIndefinite32 = std::numeric_limits<int32_t>::min();
+constexpr int64_t kIndefinite64 = std::numeric_limits<int64_t>::min();
+
+// Truncation toward zero (cvttsd2si, C's (int) cast on x86).
+inline int32_t TruncToInt32(double v) {
+    // -2147483648.999... truncates to INT32_MIN, which fits.
+    if (!(v > -2147483649.0 && v < 2147483648.0)) return kIndefinite32;
+    return static_cast<int32_t>(v);
+}
+inline int64_t TruncToInt64(double v) {
+    // 2^63 is exactly representable; every double below it and above -2^63 - 1
+    // truncates into range (there is no double strictly between -2^63 - 1 and -2^63).
+    if (!(v >= -9223372036854775808.0 && v < 9223372036854775808.0)) return kIndefinite64;
+    return static_cast<int64_t>(v);
+}
+
+// Rounding to the nearest integer, halves to even (cvtsd2si in the default
+// rounding mode, x87 fistp).
+inline int32_t RoundToInt32(double v) {
+    if (std::isnan(v)) return kIndefinite32;
+    double r = std::nearbyint(v);  // default mode: to nearest, ties to even
+    if (!(r >= -2147483648.0 && r <= 2147483647.0)) return kIndefinite32;
+    return static_cast<int32_t>(r);
+}
+inline int64_t RoundToInt64(double v) {
+    if (std::isnan(v)) return kIndefinite64;
+    double r = std::nearbyint(v);
+    if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0)) return kIndefinite64;
+    return static_cast<int64_t>(r);
+}
+
+}  // namespace int_math
