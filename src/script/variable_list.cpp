@@ -1,0 +1,356 @@
+#include "script/variable_list.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "foundation/console.h"
+#include "foundation/memory_manager.h"
+#include "foundation/stream.h"
+
+ArrayAccessReportRecord ArrayAccessReport;
+
+namespace {
+
+// Nodes released by any list wait here for the next variable of any list.
+// They are never handed back to the heap: a game that once had many
+// variables is likely to have them again.
+VariableNode* g_pool = nullptr;
+bool g_unsetIsError = false;
+VariableNameSource g_nameSource = nullptr;
+
+// DumpText prints at most this many rows, and this many cells of a row, so
+// that an error report stays readable whatever the arrays hold.
+constexpr int32_t kDumpMaxRows = 30;
+constexpr int32_t kDumpMaxCells = 30;
+// The separator line that Load writes before the variables it reads.
+constexpr int kLoadBannerLength = 45;
+
+void ReportOutside(int32_t row, int32_t column, int32_t rowCount, int32_t rowLength) {
+    ArrayAccessReport.failed = 1;
+    ArrayAccessReport.row = row;
+    ArrayAccessReport.column = column;
+    ArrayAccessReport.rowCount = rowCount;
+    ArrayAccessReport.rowLength = rowLength;
+}
+
+// Stores a private copy of src into dst (dst's old text freed first).
+void StoreValue(ScriptValue* dst, const ScriptValue* src) {
+    char* text = src->kind == VALUE_STRING ? ScriptValue_DupText(src->str) : nullptr;
+    ScriptValue_Free(dst);
+    dst->kind = src->kind;
+    dst->str = text;
+    dst->real = src->real;
+}
+
+void CopyOut(ScriptValue* out, const ScriptValue* src) {
+    out->kind = src->kind;
+    out->str = src->kind == VALUE_STRING ? ScriptValue_DupText(src->str) : nullptr;
+    out->real = src->real;
+}
+
+void FreeRows(VariableNode* node) {
+    for (int32_t r = 0; r < node->rowCount; ++r) {
+        VariableRow& row = node->rows[r];
+        for (int32_t c = 0; c < row.length; ++c) ScriptValue_Free(&row.cells[c]);
+        MEM_FREE(row.cells);
+    }
+    MEM_FREE(node->rows);
+    node->rows = nullptr;
+    node->rowCount = 0;
+}
+
+// Grows the row array to `count` rows; new rows are empty.
+void GrowRows(VariableNode* node, int32_t count) {
+    node->rows = static_cast<VariableRow*>(MEM_REALLOC(node->rows, sizeof(VariableRow) * count));
+    for (int32_t r = node->rowCount; r < count; ++r) node->rows[r] = VariableRow{0, nullptr};
+    node->rowCount = count;
+}
+
+// Grows one row to `length` cells; new cells are real 0 (the block is cleared).
+void GrowRow(VariableRow* row, int32_t length) {
+    row->cells = static_cast<ScriptValue*>(MEM_REALLOC(row->cells, sizeof(ScriptValue) * length));
+    for (int32_t c = row->length; c < length; ++c) row->cells[c] = ScriptValue_Zero();
+    row->length = length;
+}
+
+void WriteValue(CStream* stream, const ScriptValue* value) {
+    stream->WriteInteger(value->kind);
+    stream->WriteReal(value->real);
+    stream->WriteString(value->kind == VALUE_STRING ? value->str : nullptr);
+}
+
+void ReadValue(CStream* stream, ScriptValue* value) {
+    value->kind = stream->ReadInteger();
+    value->real = stream->ReadReal();
+    value->str = nullptr;
+    char* text = nullptr;
+    stream->ReadString(&text);
+    // Only a string owns a text; anything else read as a kind is a real.
+    if (value->kind == VALUE_STRING) {
+        value->str = text;
+    } else {
+        value->kind = VALUE_REAL;
+        MEM_FREE(text);
+    }
+}
+
+const char* NameOf(int32_t id) {
+    const char* name = g_nameSource != nullptr ? g_nameSource(id) : nullptr;
+    return name != nullptr ? name : "<unknown variable>";
+}
+
+void DumpValue(tagIConsole* output, const ScriptValue* value) {
+    if (value->kind == VALUE_STRING) {
+        output->Output("\"%s\"", ScriptValue_Text(value));
+    } else if (value->kind == VALUE_REAL) {
+        double nearest = std::nearbyint(value->real);
+        if (nearest == value->real && std::fabs(nearest) < 2147483648.0)
+            output->Output("%d", static_cast<int>(nearest));
+        else
+            output->Output("%f", value->real);
+    }
+}
+
+void DumpNode(tagIConsole* output, const VariableNode* node) {
+    if (node->rowCount == 0) {
+        output->Output("%s(%d) = ", NameOf(node->id), node->id);
+        DumpValue(output, &node->value);
+        output->Output("\n");
+        return;
+    }
+    output->Output("%s(%d) = { ", NameOf(node->id), node->id);
+    for (int32_t r = 0; r < node->rowCount && r < kDumpMaxRows; ++r) {
+        const VariableRow& row = node->rows[r];
+        output->Output("{ ");
+        for (int32_t c = 0; c < row.length && c < kDumpMaxCells; ++c) {
+            if (c > 0) output->Output(" ,");
+            DumpValue(output, (r == 0 && c == 0) ? &node->value : &row.cells[c]);
+        }
+        if (row.length > kDumpMaxCells) output->Output(" ... ");
+        output->Output("},  ");
+    }
+    if (node->rowCount > kDumpMaxRows) output->Output(" ... ");
+    output->Output(" }");
+    output->Output("\n");
+}
+
+// Reads the rows of the current form: row count, then per row its length and cells.
+bool ReadRows(CStream* stream, VariableNode* node) {
+    int32_t rowCount = stream->ReadInteger();
+    if (rowCount < 0 || rowCount > stream->Remaining() / 4) return false;
+    if (rowCount > 0) GrowRows(node, rowCount);
+    for (int32_t r = 0; r < rowCount; ++r) {
+        int32_t length = stream->ReadInteger();
+        // A cell takes at least 16 bytes; a damaged length must not allocate wildly.
+        if (length < 0 || length > stream->Remaining() / 16) return false;
+        if (length > 0) GrowRow(&node->rows[r], length);
+        for (int32_t c = 0; c < length; ++c) ReadValue(stream, &node->rows[r].cells[c]);
+    }
+    return true;
+}
+
+// Reads the flat form of version 441: one size s, s / 32000 rows of equal length.
+bool ReadFlatRows(CStream* stream, VariableNode* node) {
+    int32_t size = stream->ReadInteger();
+    if (size < kArrayRowWidth) return true;
+    int32_t rows = size / kArrayRowWidth;
+    int32_t length = size - rows * kArrayRowWidth;
+    if (static_cast<int64_t>(rows) * length > stream->Remaining() / 16) return false;
+    GrowRows(node, rows);
+    for (int32_t r = 0; r < rows; ++r) {
+        if (length > 0) GrowRow(&node->rows[r], length);
+        for (int32_t c = 0; c < length; ++c) ReadValue(stream, &node->rows[r].cells[c]);
+    }
+    return true;
+}
+
+}  // namespace
+
+void Variable_SetUnsetIsError(bool isError) { g_unsetIsError = isError; }
+bool Variable_UnsetIsError() { return g_unsetIsError; }
+void VariableList_SetNameSource(VariableNameSource source) { g_nameSource = source; }
+
+CVariableList::CVariableList() : m_buckets{}, m_newest(nullptr), m_count(0) {}
+
+CVariableList::~CVariableList() { Clear(); }
+
+VariableNode* CVariableList::TakeNode(int32_t id) {
+    VariableNode* node = g_pool;
+    if (node != nullptr) {
+        g_pool = node->prevAdded;
+    } else {
+        node = static_cast<VariableNode*>(MEM_ALLOC_NOCLEAR(sizeof(VariableNode)));
+    }
+    node->next = nullptr;
+    node->prevAdded = nullptr;
+    node->value = ScriptValue_Zero();
+    node->id = id;
+    node->rowCount = 0;
+    node->rows = nullptr;
+    return node;
+}
+
+void CVariableList::ReleaseNode(VariableNode* node) {
+    ScriptValue_Free(&node->value);
+    FreeRows(node);
+    node->prevAdded = g_pool;
+    g_pool = node;
+}
+
+VariableNode* CVariableList::Find(int32_t id) const {
+    VariableNode* node = m_buckets[id & (kVariableBuckets - 1)];
+    while (node != nullptr && node->id != id) node = node->next;
+    return node;
+}
+
+void CVariableList::LinkNode(VariableNode* node) {
+    VariableNode** head = &m_buckets[node->id & (kVariableBuckets - 1)];
+    node->next = *head;
+    *head = node;
+    node->prevAdded = m_newest;
+    m_newest = node;
+    ++m_count;
+}
+
+VariableNode* CVariableList::CreateNode(int32_t id) {
+    VariableNode* node = TakeNode(id);
+    LinkNode(node);
+    return node;
+}
+
+void CVariableList::Unlink(VariableNode* node) {
+    VariableNode** link = &m_buckets[node->id & (kVariableBuckets - 1)];
+    while (*link != node) link = &(*link)->next;
+    *link = node->next;
+    link = &m_newest;
+    while (*link != node) link = &(*link)->prevAdded;
+    *link = node->prevAdded;
+    --m_count;
+}
+
+bool CVariableList::Get(int32_t id, int32_t index, ScriptValue* out) {
+    ArrayAccessReport.failed = 0;
+    const VariableNode* node = Find(id);
+    if (node == nullptr) {
+        *out = ScriptValue_Zero();
+        if (!g_unsetIsError) return true;
+        out->real = kUnsetVariableReal;
+        return false;
+    }
+    if (index == 0) {
+        CopyOut(out, &node->value);
+        return true;
+    }
+    int32_t row, column;
+    Variable_SplitIndex(index, &row, &column);
+    if (row >= 0 && row < node->rowCount && column >= 0 && column < node->rows[row].length) {
+        CopyOut(out, &node->rows[row].cells[column]);
+        return true;
+    }
+    bool rowExists = row >= 0 && row < node->rowCount;
+    ReportOutside(row, column, node->rowCount, rowExists ? node->rows[row].length : -1);
+    *out = ScriptValue_Zero();
+    return false;
+}
+
+void CVariableList::Set(int32_t id, int32_t index, const ScriptValue* value) {
+    ArrayAccessReport.failed = 0;
+    VariableNode* node = Find(id);
+    if (node == nullptr) node = CreateNode(id);
+    if (index == 0) {
+        StoreValue(&node->value, value);
+        return;
+    }
+    int32_t row, column;
+    Variable_SplitIndex(index, &row, &column);
+    if (row < 0 || column < 0) {
+        bool rowExists = row >= 0 && row < node->rowCount;
+        ReportOutside(row, column, node->rowCount, rowExists ? node->rows[row].length : -1);
+        return;
+    }
+    if (row >= node->rowCount) GrowRows(node, row + 1);
+    VariableRow* cells = &node->rows[row];
+    if (column >= cells->length) GrowRow(cells, column + 1);
+    StoreValue(&cells->cells[column], value);
+}
+
+void CVariableList::Declare(int32_t id) {
+    if (Find(id) == nullptr) CreateNode(id);
+}
+
+void CVariableList::Clear() {
+    VariableNode* node = m_newest;
+    while (node != nullptr) {
+        VariableNode* older = node->prevAdded;
+        ReleaseNode(node);
+        node = older;
+    }
+    for (VariableNode*& head : m_buckets) head = nullptr;
+    m_newest = nullptr;
+    m_count = 0;
+}
+
+void CVariableList::CopyFrom(const CVariableList* other) {
+    if (other == this) return;
+    Clear();
+    other->ForEachNode([this](const VariableNode* source) {
+        VariableNode* node = TakeNode(source->id);
+        CopyOut(&node->value, &source->value);
+        if (source->rowCount > 0) GrowRows(node, source->rowCount);
+        for (int32_t r = 0; r < source->rowCount; ++r) {
+            const VariableRow& from = source->rows[r];
+            if (from.length > 0) GrowRow(&node->rows[r], from.length);
+            for (int32_t c = 0; c < from.length; ++c) CopyOut(&node->rows[r].cells[c], &from.cells[c]);
+        }
+        LinkNode(node);
+    });
+}
+
+void CVariableList::Save(CStream* stream) const {
+    stream->WriteInteger(kVariableListVersion);
+    stream->WriteInteger(m_count);
+    ForEachNode([stream](const VariableNode* node) {
+        stream->WriteInteger(node->id);
+        WriteValue(stream, &node->value);
+        stream->WriteInteger(node->rowCount);
+        for (int32_t r = 0; r < node->rowCount; ++r) {
+            const VariableRow& row = node->rows[r];
+            stream->WriteInteger(row.length);
+            for (int32_t c = 0; c < row.length; ++c) WriteValue(stream, &row.cells[c]);
+        }
+    });
+}
+
+void CVariableList::Load(CStream* stream) {
+    char banner[kLoadBannerLength + 1];
+    memset(banner, '!', kLoadBannerLength);
+    banner[kLoadBannerLength] = '\0';
+    dbg_csol.Output("%s\n", banner);
+    int32_t version = stream->ReadInteger();
+    if (version != kVariableListVersion && version != kVariableListVersionOld &&
+        version != kVariableListVersionFlat)
+        return;
+    int32_t count = stream->ReadInteger();
+    for (int32_t i = 0; i < count && !stream->Failed(); ++i) {
+        VariableNode* node = TakeNode(stream->ReadInteger());
+        ReadValue(stream, &node->value);
+        bool ok = version == kVariableListVersionFlat ? ReadFlatRows(stream, node) : ReadRows(stream, node);
+        // A damaged stream (negative id, impossible length) ends the load;
+        // what was read intact stays.
+        if (!ok || stream->Failed() || node->id < 0) {
+            ReleaseNode(node);
+            return;
+        }
+        DumpNode(&dbg_csol, node);
+        VariableNode* old = Find(node->id);
+        if (old != nullptr) {
+            Unlink(old);
+            ReleaseNode(old);
+        }
+        LinkNode(node);
+    }
+}
+
+void CVariableList::DumpText(tagIConsole* output) const {
+    ForEachNode([output](const VariableNode* node) { DumpNode(output, node); });
+}
