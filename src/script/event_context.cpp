@@ -1,0 +1,3 @@
+#include "script/event_context.h"
+
+EventContext g_eventContext = {0, 0, 0, 0};
