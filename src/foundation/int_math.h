@@ -1,5 +1,5 @@
 #pragma once
-// Integer arithmetic with the results that the original x86 code produced.
+// Integer arithmetic with the results that x86 gives.
 //
 // Signed overflow, a shift by the width or more, INT_MIN / -1 and an
 // out-of-range float-to-int conversion are undefined in C++, but the runtime
