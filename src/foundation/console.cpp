@@ -6,6 +6,7 @@ TConsole dbg_csol;
 
 namespace {
 TConsole::Sink g_debugSink = nullptr;
+// The longest line that the debug window's message list receives.
 constexpr size_t kConsoleBufferSize = 4096;
 }
 
@@ -13,10 +14,17 @@ void TConsole::SetDebugSink(Sink sink) { g_debugSink = sink; }
 
 void TConsole::OutputV(const char* format, va_list args) {
     if (format == nullptr) return;
-    char buffer[kConsoleBufferSize];
-    vsnprintf(buffer, sizeof buffer, format, args);
-    fputs(buffer, stdout);
-    if (g_debugSink != nullptr) g_debugSink(buffer);
+    // Standard output gets the whole text; only the debug window's copy is
+    // held to the fixed buffer (its list keeps lines of bounded length).
+    va_list forBuffer;
+    va_copy(forBuffer, args);
+    vfprintf(stdout, format, args);
+    if (g_debugSink != nullptr) {
+        char buffer[kConsoleBufferSize];
+        vsnprintf(buffer, sizeof buffer, format, forBuffer);
+        g_debugSink(buffer);
+    }
+    va_end(forBuffer);
     fflush(stdout);
 }
 
