@@ -1,0 +1,11 @@
+// Stand-ins for the media families of built-in functions (see the header):
+// each enters nothing until its family is built.
+#include "builtins/media_services_standin.h"
+
+void InitGraphicFunctions() {}
+void InitActionFunctions() {}
+void InitResourceFunctions() {}
+void Init3DFunctions() {}
+void InitParticleFunctions() {}
+void InitSoundFunctions() {}
+void InitPhysicsFunctions() {}

@@ -1,0 +1,97 @@
+// The hooks through which the passes reach the modules that read chunks.
+// Every body here is a stand-in until its module exists: it keeps the chunk
+// and succeeds.  A module plugs in by replacing its hook's body with a call
+// to its own reader (see chunk_hooks.h).
+#include "resources/chunk_hooks.h"
+
+namespace {
+
+// One kept chunk per id; a game file uses about twenty ids.
+constexpr int kMaxKeptChunks = 32;
+// Image lengths remembered by the texture stand-in.
+constexpr int kMaxStandInTextures = 64;
+
+WadChunk g_kept[kMaxKeptChunks];
+int g_keptCount = 0;
+BuiltinRegistrar g_registrar = nullptr;
+int g_nextTextureId = 0;
+uint32_t g_imageLengths[kMaxStandInTextures];
+
+bool Keep(const WadChunk& chunk) {
+    for (int i = 0; i < g_keptCount; ++i) {
+        if (g_kept[i].id == chunk.id) {
+            g_kept[i] = chunk;
+            return true;
+        }
+    }
+    if (g_keptCount < kMaxKeptChunks) g_kept[g_keptCount++] = chunk;
+    return true;
+}
+
+}  // namespace
+
+const WadChunk* Wad_KeptChunk(uint32_t id) {
+    for (int i = 0; i < g_keptCount; ++i)
+        if (g_kept[i].id == id) return &g_kept[i];
+    return nullptr;
+}
+
+void Wad_ForgetKeptChunks() {
+    g_keptCount = 0;
+    g_nextTextureId = 0;
+}
+
+// ---- Pass 1 --------------------------------------------------------------------
+
+void Wad_SetBuiltinRegistrar(BuiltinRegistrar registrar) { g_registrar = registrar; }
+
+void ChunkHook_RegisterBuiltins() {
+    if (g_registrar != nullptr) g_registrar();
+}
+
+bool ChunkHook_Code(const WadChunk& chunk) { return Keep(chunk); }
+bool ChunkHook_Variables(const WadChunk& chunk) { return Keep(chunk); }
+
+// ---- Pass 2: Init steps ----------------------------------------------------------
+
+void ModuleHook_EmptySounds() {}
+void ModuleHook_EmptySprites() {}
+void ModuleHook_EmptyBackgrounds() {}
+void ModuleHook_EmptyPaths() {}
+void ModuleHook_EmptyScripts() {}
+void ModuleHook_EmptyFonts() {}
+void ModuleHook_EmptyTimelines() {}
+void ModuleHook_EmptyObjects() {}
+void ModuleHook_EmptyRooms() {}
+void ModuleHook_BuildLoadingScreen() {}
+
+// ---- Pass 2: readers ---------------------------------------------------------------
+
+bool ChunkHook_Extensions(const WadChunk& chunk) { return Keep(chunk); }
+bool ChunkHook_Sounds(const WadChunk& chunk) { return Keep(chunk); }
+bool ChunkHook_AudioData(const WadChunk& chunk) { return Keep(chunk); }
+bool ChunkHook_Sprites(const WadChunk& chunk) { return Keep(chunk); }
+bool ChunkHook_Backgrounds(const WadChunk& chunk) { return Keep(chunk); }
+bool ChunkHook_Paths(const WadChunk& chunk) { return Keep(chunk); }
+bool ChunkHook_Scripts(const WadChunk& chunk) { return Keep(chunk); }
+bool ChunkHook_Fonts(const WadChunk& chunk) { return Keep(chunk); }
+bool ChunkHook_Timelines(const WadChunk& chunk) { return Keep(chunk); }
+bool ChunkHook_Objects(const WadChunk& chunk) { return Keep(chunk); }
+bool ChunkHook_Rooms(const WadChunk& chunk) { return Keep(chunk); }
+bool ChunkHook_CodeStrings(const WadChunk& chunk) { return Keep(chunk); }
+bool ChunkHook_Functions(const WadChunk& chunk) { return Keep(chunk); }
+bool ChunkHook_TexturePages(const WadChunk& chunk) { return Keep(chunk); }
+
+// Until the texture table exists every image gets the next number, and its
+// length is remembered.
+int ChunkHook_CreateTexture(const uint8_t* image, uint32_t length, bool flag) {
+    (void)image;
+    (void)flag;
+    if (g_nextTextureId < kMaxStandInTextures) g_imageLengths[g_nextTextureId] = length;
+    return g_nextTextureId++;
+}
+
+uint32_t ChunkHook_StandInImageLength(int textureId) {
+    bool known = textureId >= 0 && textureId < g_nextTextureId && textureId < kMaxStandInTextures;
+    return known ? g_imageLengths[textureId] : 0;
+}

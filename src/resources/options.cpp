@@ -1,0 +1,202 @@
+#include "resources/options.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/memory_manager.h"
+#include "resources/game_header.h"
+
+namespace {
+
+constexpr uint32_t kWordLoadingImage = 26;
+constexpr uint32_t kWordConstantCount = kOptionWordCount;  // right after the option words
+constexpr char kOptionsIniName[] = "/options.ini";
+constexpr char kIniSection[] = "DEFAULT";
+
+GameOptions g_options;
+bool g_inAWindow = false;
+RunnerIniSettings g_ini;
+
+char** g_constantNames = nullptr;   // memory-manager arrays of g_constantCount owned copies
+char** g_constantValues = nullptr;
+int g_constantCount = 0;
+int g_versionMajor = 0;
+int g_versionMinor = 0;
+
+bool Flag(const uint32_t* words, int index) { return words[index] != 0; }
+
+void ApplyWords(const uint32_t* w) {
+    GameOptions& o = g_options;
+    o.fullScreen = Flag(w, 0) && !g_inAWindow;
+    o.option1 = Flag(w, 1);
+    o.newAudio = Flag(w, 2);
+    o.option3 = Flag(w, 3);
+    o.showCursor = Flag(w, 4);
+    o.option5 = w[5];
+    o.option6 = Flag(w, 6);
+    o.option7 = Flag(w, 7);
+    o.windowColour = w[8];
+    o.setDisplayMode = Flag(w, 9);
+    o.colourDepthCode = w[10];
+    o.resolutionCode = w[11];
+    o.frequencyCode = w[12];
+    o.option13 = Flag(w, 13);
+    o.option14 = w[14];
+    o.altEnterSwitches = Flag(w, 15);
+    o.option16 = Flag(w, 16);
+    o.option17 = Flag(w, 17);
+    o.option18 = Flag(w, 18);
+    o.option19 = Flag(w, 19);
+    o.option20 = Flag(w, 20);
+    o.option21 = w[21];
+    o.freezeOnLostFocus = Flag(w, 22);
+    o.option23 = Flag(w, 23);
+    o.loadingImage = w[kWordLoadingImage];
+    o.option27 = Flag(w, 27);
+    o.option28 = Flag(w, 28) ? 1 : 0;
+    o.option29 = Flag(w, 29);
+    o.displayErrors = Flag(w, 30);
+    o.option31 = Flag(w, 31);
+    o.abortOnError = Flag(w, 32);
+    o.unsetVariableError = Flag(w, 33);
+    if (Game_HeaderVersion() >= kOptionCreateFirstVersion) o.createEventFirst = Flag(w, kOptionCreateFirstWord);
+}
+
+char* CopyText(const char* text) {
+    size_t length = strlen(text);
+    auto* copy = static_cast<char*>(MEM_ALLOC(length + 1));
+    memcpy(copy, text, length + 1);
+    return copy;
+}
+
+// A decimal integer as the version constants and the ini keys hold it; text
+// that is not a number reads 0, and a number out of range is clamped.
+int ParseDecimal(const char* text) {
+    errno = 0;
+    long value = strtol(text, nullptr, 10);
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+// A string field of a constant pair: offset 0 leaves the slot empty.
+bool ReadConstantText(uint32_t offset, int index, char** slot) {
+    if (offset == 0) return true;
+    const char* text = Wad_String(offset);
+    if (text == nullptr) return Wad_Fail("constant %d of the OPTN chunk does not point at a string", index);
+    *slot = CopyText(text);
+    return true;
+}
+
+void NoteVersionConstant(const char* name, const char* value) {
+    if (name == nullptr) return;
+    int number = value == nullptr ? 0 : ParseDecimal(value);
+    if (strcmp(name, "VersionMajor") == 0) g_versionMajor = number;
+    if (strcmp(name, "VersionMinor") == 0) g_versionMinor = number;
+}
+
+bool ReadConstants(const WadChunk& chunk) {
+    uint32_t countAt = chunk.offset + 4 * kWordConstantCount;
+    uint32_t count = 0;
+    if (!chunk.Contains(countAt, 4) || !Wad_ReadU32(countAt, &count))
+        return Wad_Fail("the OPTN chunk has no constant count");
+    if (!chunk.Contains(countAt + 4, 8ull * count) || count > INT_MAX / 8)
+        return Wad_Fail("the %u constants do not fit in the OPTN chunk", count);
+    Option_FreeConstants();
+    if (count == 0) return true;
+    g_constantNames = static_cast<char**>(MEM_ALLOC(sizeof(char*) * count));
+    g_constantValues = static_cast<char**>(MEM_ALLOC(sizeof(char*) * count));
+    g_constantCount = static_cast<int>(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t name = 0, value = 0;
+        Wad_ReadU32(countAt + 4 + 8 * i, &name);
+        Wad_ReadU32(countAt + 8 + 8 * i, &value);
+        if (!ReadConstantText(name, static_cast<int>(i), &g_constantNames[i]) ||
+            !ReadConstantText(value, static_cast<int>(i), &g_constantValues[i]))
+            return false;
+        NoteVersionConstant(g_constantNames[i], g_constantValues[i]);
+    }
+    return true;
+}
+
+// An ini key read as a decimal integer, `missing` when absent.
+int IniInt(void* ini, IniLookup lookup, const char* key, int missing) {
+    const char* text = lookup(ini, kIniSection, key);
+    return text == nullptr ? missing : ParseDecimal(text);
+}
+
+}  // namespace
+
+GameOptions& Game_Options() { return g_options; }
+void Option_SetInAWindow(bool inAWindow) { g_inAWindow = inAWindow; }
+
+void Option_Defaults() {
+    bool newAudio = g_options.newAudio;  // the audio choice has no default: it stays
+    bool createFirst = g_options.createEventFirst;
+    g_options = GameOptions{};
+    g_options.newAudio = newAudio;
+    g_options.createEventFirst = createFirst;
+}
+
+bool Option_Load(const WadChunk& chunk) {
+    uint32_t words[kOptionWordCount];
+    if (!chunk.Contains(chunk.offset, 4ull * kOptionWordCount))
+        return Wad_Fail("the OPTN chunk is too short for its %d option words", kOptionWordCount);
+    for (int i = 0; i < kOptionWordCount; ++i) Wad_ReadU32(chunk.offset + 4 * static_cast<uint32_t>(i), &words[i]);
+    ApplyWords(words);
+    return ReadConstants(chunk);
+}
+
+int Option_ConstantCount() { return g_constantCount; }
+
+const char* Option_ConstantName(int index) {
+    return index >= 0 && index < g_constantCount ? g_constantNames[index] : nullptr;
+}
+
+const char* Option_ConstantValue(int index) {
+    return index >= 0 && index < g_constantCount ? g_constantValues[index] : nullptr;
+}
+
+int Game_VersionMajor() { return g_versionMajor; }
+int Game_VersionMinor() { return g_versionMinor; }
+
+void Option_FreeConstants() {
+    for (int i = 0; i < g_constantCount; ++i) {
+        MEM_FREE(g_constantNames[i]);
+        MEM_FREE(g_constantValues[i]);
+    }
+    MEM_FREE(g_constantNames);
+    MEM_FREE(g_constantValues);
+    g_constantNames = nullptr;
+    g_constantValues = nullptr;
+    g_constantCount = 0;
+}
+
+// ---- "options.ini" ---------------------------------------------------------------
+
+bool Runner_OptionsIniPath(const char* gamePath, char* out, int outSize) {
+    const char* cut = strrchr(gamePath, '/');
+    if (cut == nullptr) cut = strrchr(gamePath, '\\');
+    if (cut == nullptr || outSize <= 0) return false;
+    size_t folder = static_cast<size_t>(cut - gamePath);
+    if (folder + sizeof kOptionsIniName > static_cast<size_t>(outSize)) return false;
+    memcpy(out, gamePath, folder);
+    memcpy(out + folder, kOptionsIniName, sizeof kOptionsIniName);
+    return true;
+}
+
+void Runner_ReadIni(void* ini, IniLookup lookup) {
+    g_ini = RunnerIniSettings{};
+    g_ini.landscape = IniInt(ini, lookup, "OrientLandscape", 1) != 0;
+    g_ini.portrait = IniInt(ini, lookup, "OrientPortrait", 1) != 0;
+    g_ini.landscapeFlipped = IniInt(ini, lookup, "OrientLandscapeFlipped", 1) != 0;
+    g_ini.portraitFlipped = IniInt(ini, lookup, "OrientPortraitFlipped", 1) != 0;
+    g_ini.debugGiven = lookup(ini, kIniSection, "Debug") != nullptr;
+    g_ini.debug = IniInt(ini, lookup, "Debug", 0) != 0;
+    g_ini.traceGiven = lookup(ini, kIniSection, "Trace") != nullptr;
+    g_ini.trace = IniInt(ini, lookup, "Trace", 0) != 0;
+}
+
+const RunnerIniSettings& Runner_IniSettings() { return g_ini; }
