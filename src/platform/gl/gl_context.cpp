@@ -1,0 +1,257 @@
+// Device creation on the window's GL context, the back buffer, reset and
+// present; the display and the window operations the reset path needs.
+#include <SDL2/SDL.h>
+
+#include "platform/gl/gl_internal.h"
+#include "platform/gl/gl_program.h"
+
+namespace gl {
+
+using namespace detail;
+
+namespace {
+
+// GL 3.3 core is the least the device needs.
+constexpr int kGlMajor = 3;
+constexpr int kGlMinor = 3;
+
+bool s_deviceExists = false;
+DeviceCaps s_caps{};
+
+uint32_t BitsPerPixel(uint32_t sdlFormat)
+{
+    // A 32-bit desktop without alpha is still a 32-bit mode.
+    return SDL_BYTESPERPIXEL(sdlFormat) == 4 ? 32 : SDL_BITSPERPIXEL(sdlFormat);
+}
+
+DisplayMode ModeOf(const SDL_DisplayMode& m)
+{
+    return {uint32_t(m.w), uint32_t(m.h), uint32_t(m.refresh_rate), BitsPerPixel(m.format)};
+}
+
+void ReadCaps()
+{
+    GLint maxTexture = 0, maxSamples = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    s_caps.tableFog = true;   // fog is computed in the shader, per pixel
+    s_caps.vertexFog = true;
+    s_caps.maxTextureSize = uint32_t(maxTexture);
+    s_caps.maxSamples = uint32_t(maxSamples);
+}
+
+void ApplySwapInterval(uint32_t interval)
+{
+    SDL_GL_SetSwapInterval(interval == kPresentIntervalImmediate ? 0 : 1);
+}
+
+}  // namespace
+
+namespace detail {
+
+bool CreateBackBuffer(const PresentParams& params)
+{
+    DeviceObjects& d = Objects();
+    const uint32_t samples = params.multiSampleType > 1 ? params.multiSampleType : 0;
+    d.backBuffer = CreateRenderTarget(params.backBufferWidth, params.backBufferHeight, kFmtA8R8G8B8, samples, false);
+    if (d.backBuffer == nullptr) return false;
+    if (params.autoDepthStencil) {
+        d.autoDepth = CreateDepthStencilSurface(params.backBufferWidth, params.backBufferHeight,
+                                                params.autoDepthStencilFormat, samples);
+        if (d.autoDepth == nullptr) return false;
+    }
+    return true;
+}
+
+void DestroyBackBuffer()
+{
+    DeviceObjects& d = Objects();
+    Release(d.backBuffer);
+    Release(d.autoDepth);
+    d.backBuffer = nullptr;
+    d.autoDepth = nullptr;
+}
+
+}  // namespace detail
+
+bool DeviceExists() { return s_deviceExists; }
+
+bool CreateDevice(SDL_Window* window, const PresentParams& params)
+{
+    if (s_deviceExists || window == nullptr) return false;
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (context == nullptr) return false;
+    if (SDL_GL_MakeCurrent(window, context) != 0 || epoxy_gl_version() < kGlMajor * 10 + kGlMinor) {
+        SDL_GL_DeleteContext(context);
+        return false;
+    }
+    DeviceObjects& d = Objects();
+    d.window = window;
+    d.context = context;
+    d.params = params;
+    s_deviceExists = true;
+    if (!CreateDrawObjects() || !CreateBackBuffer(params)) {
+        ReleaseDevice();
+        return false;
+    }
+    ReadCaps();
+    ApplySwapInterval(params.presentationInterval);
+    ResetStates();
+    return true;
+}
+
+void ReleaseDevice()
+{
+    if (!s_deviceExists) return;
+    DeviceObjects& d = Objects();
+    DestroyDrawObjects();
+    DestroyBackBuffer();
+    DestroyAllPrograms();
+    SDL_GL_MakeCurrent(d.window, nullptr);
+    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(d.context));
+    d = DeviceObjects{};
+    s_deviceExists = false;
+}
+
+bool GetDeviceCaps(DeviceCaps* caps)
+{
+    if (!s_deviceExists) return false;
+    *caps = s_caps;
+    return true;
+}
+
+// A GL context is never lost the way the emulated device can be.
+uint32_t TestCooperativeLevel() { return s_deviceExists ? kResultOk : kResultDeviceLost; }
+
+bool Reset(const PresentParams& params)
+{
+    if (!s_deviceExists || params.backBufferWidth == 0 || params.backBufferHeight == 0) return false;
+    if (params.multiSampleType > 1 && !MultiSampleSupported(params.multiSampleType)) return false;
+    DeviceObjects& d = Objects();
+    DestroyBackBuffer();
+    Release(d.renderTarget);
+    d.renderTarget = nullptr;
+    Release(d.depthStencil);
+    d.depthStencil = nullptr;
+    if (!CreateBackBuffer(params)) {
+        DestroyBackBuffer();
+        return false;
+    }
+    d.params = params;
+    d.inScene = false;
+    ApplySwapInterval(params.presentationInterval);
+    ResetStates();
+    return true;
+}
+
+bool Present()
+{
+    DeviceObjects& d = Objects();
+    if (!s_deviceExists || d.backBuffer == nullptr) return false;
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(d.window, &width, &height);
+    GlSurface* source = d.backBuffer;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, SurfaceFramebuffer(source));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // The back buffer keeps its top row first; the window wants it last.
+    const bool sameSize = uint32_t(width) == source->width && uint32_t(height) == source->height;
+    glBlitFramebuffer(0, 0, GLint(source->width), GLint(source->height), 0, height, width, 0, GL_COLOR_BUFFER_BIT,
+                      sameSize ? GL_NEAREST : GL_LINEAR);
+    MarkStateDirty();
+    SDL_GL_SwapWindow(d.window);
+    return glGetError() == GL_NO_ERROR;
+}
+
+// ---------------------------------------------------------------------------
+// Display
+
+bool DisplayGetCurrentMode(DisplayMode* mode)
+{
+    SDL_DisplayMode m;
+    if (SDL_GetDesktopDisplayMode(0, &m) != 0) return false;
+    *mode = ModeOf(m);
+    return true;
+}
+
+int DisplayModeCount()
+{
+    const int count = SDL_GetNumDisplayModes(0);
+    return count > 0 ? count : 0;
+}
+
+bool DisplayGetMode(int index, DisplayMode* mode)
+{
+    SDL_DisplayMode m;
+    if (SDL_GetDisplayMode(0, index, &m) != 0) return false;
+    *mode = ModeOf(m);
+    return true;
+}
+
+// Only a full-screen window can take another mode; the desktop itself keeps
+// its mode, so a change succeeds when a matching mode exists.
+bool DisplayChangeMode(int width, int height, int frequency, int bitsPerPixel, bool testOnly)
+{
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) return false;
+    SDL_DisplayMode wanted = desktop;
+    if (width > 0) wanted.w = width;
+    if (height > 0) wanted.h = height;
+    if (frequency > 0) wanted.refresh_rate = frequency;
+    if (bitsPerPixel > 0 && bitsPerPixel != 32 && bitsPerPixel != 16) return false;
+    SDL_DisplayMode closest;
+    if (SDL_GetClosestDisplayMode(0, &wanted, &closest) == nullptr) return false;
+    if (closest.w != wanted.w || closest.h != wanted.h) return false;
+    if (testOnly) return true;
+    SDL_Window* window = Objects().window;
+    return window == nullptr || SDL_SetWindowDisplayMode(window, &closest) == 0;
+}
+
+void DisplayGetMouse(int* x, int* y) { SDL_GetGlobalMouseState(x, y); }
+void DisplaySetMouse(int x, int y) { SDL_WarpMouseGlobal(x, y); }
+
+bool MultiSampleSupported(uint32_t samples)
+{
+    if (samples <= 1) return true;
+    if (!s_deviceExists) return false;
+    return samples <= s_caps.maxSamples;
+}
+
+void ShowMessageBox(const char* caption, const char* text)
+{
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Window
+
+void WindowSetStyle(bool fullScreen, bool resizable)
+{
+    SDL_Window* window = Objects().window;
+    if (window == nullptr) return;
+    SDL_SetWindowFullscreen(window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    SDL_SetWindowResizable(window, resizable ? SDL_TRUE : SDL_FALSE);
+}
+
+void WindowGetPosition(int* x, int* y)
+{
+    *x = *y = 0;
+    if (Objects().window != nullptr) SDL_GetWindowPosition(Objects().window, x, y);
+}
+
+void WindowGetClientSize(int* width, int* height)
+{
+    *width = *height = 0;
+    if (Objects().window != nullptr) SDL_GetWindowSize(Objects().window, width, height);
+}
+
+void WindowSetRect(int x, int y, int width, int height)
+{
+    SDL_Window* window = Objects().window;
+    if (window == nullptr) return;
+    SDL_SetWindowPosition(window, x, y);
+    SDL_SetWindowSize(window, width, height);
+}
+
+}  // namespace gl

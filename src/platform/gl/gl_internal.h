@@ -1,0 +1,86 @@
+#pragma once
+// Inside the device layer: the objects behind the opaque handles and the
+// device's state, shared by the device layer's source files only.
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/gl/gl_device.h"
+
+struct GlSurface;
+
+struct GlTexture {
+    int refs;
+    uint32_t width, height;
+    gl::Format format;
+    gl::Pool pool;
+    uint32_t usage;
+    GLuint name;                     // 0 for system-memory textures
+    // System-memory textures keep their pixels here; compressed textures keep
+    // their blocks here (the GL texture holds them decoded); other textures
+    // use it only between LockRect and UnlockRect.
+    std::vector<uint8_t> store;
+    bool locked;
+    GlSurface* level0;               // owned; shares the texture's count
+};
+
+enum class SurfaceKind { TextureLevel, ColourBuffer, DepthStencil };
+
+struct GlSurface {
+    int refs;                        // unused for texture levels (the texture counts)
+    SurfaceKind kind;
+    uint32_t width, height;
+    gl::Format format;
+    uint32_t samples;                // 0 without multisampling
+    bool lockable;
+    GlTexture* texture;              // texture levels only
+    GLuint renderbuffer;             // colour buffers and depth-stencil surfaces
+    GLuint fbo;                      // colour surfaces, made on first use as a target
+    uint64_t serial;                 // never reused: identifies what is attached
+    uint64_t attachedDepth;          // serial of the depth surface on fbo (0 none)
+    std::vector<uint8_t> lockData;
+};
+
+struct GlVertexBuffer {
+    GLuint name;
+    std::vector<uint8_t> shadow;
+    uint32_t lockOffset, lockBytes;
+};
+
+namespace gl::detail {
+
+// GL objects of the device that the source files share.
+struct DeviceObjects {
+    SDL_Window* window = nullptr;
+    void* context = nullptr;         // SDL_GLContext
+    PresentParams params{};
+    GlSurface* backBuffer = nullptr;
+    GlSurface* autoDepth = nullptr;
+    GlSurface* renderTarget = nullptr;   // reference held
+    GlSurface* depthStencil = nullptr;   // reference held (may be null)
+    GLuint resolveFbo = 0;               // scratch for reading and blitting
+    GLuint scratchFbo = 0;
+    bool inScene = false;
+};
+DeviceObjects& Objects();
+
+GLuint SurfaceFramebuffer(GlSurface* surface);
+void AttachDepth(GlSurface* colour, GlSurface* depth);
+// Unbinds and forgets whatever refers to the texture before it is deleted.
+void ForgetTexture(GlTexture* texture);
+void ResetStates();
+void MarkStateDirty();
+bool CreateBackBuffer(const PresentParams& params);
+void DestroyBackBuffer();
+void DestroyAllPrograms();
+void DestroyDrawObjects();
+bool CreateDrawObjects();
+uint32_t BytesPerPixel(Format format);
+bool IsCompressed(Format format);
+bool IsDepthFormat(Format format);
+// Decodes 4x4 blocks of a compressed format into B, G, R, A pixels.
+void DecodeBlocks(Format format, const uint8_t* blocks, uint32_t width, uint32_t height, uint8_t* bgra);
+uint32_t CompressedSize(Format format, uint32_t width, uint32_t height);
+
+}  // namespace gl::detail
