@@ -1,0 +1,348 @@
+#include "foundation/ds_map.h"
+
+#include <cstring>
+#include <utility>
+
+#include "foundation/ds_table.h"
+#include "foundation/memory_manager.h"
+
+namespace {
+
+constexpr uint32_t kBucketMask = kDsMapBuckets - 1;
+constexpr int kRealBytes = 8;
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// ---- the map string form: writing -------------------------------------------------------
+
+uint64_t RealBits(double real) {
+    uint64_t bits;
+    memcpy(&bits, &real, sizeof(bits));
+    return bits;
+}
+
+// Bytes of a real that the text carries: the trailing zero bytes are dropped.
+int SignificantRealBytes(double real) {
+    uint64_t bits = RealBits(real);
+    int count = kRealBytes;
+    while (count > 0 && ((bits >> (8 * (kRealBytes - count))) & 0xFF) == 0) --count;
+    return count;
+}
+
+size_t FieldLength(const ScriptValue* cell) {
+    if (cell->kind == VALUE_STRING) return 2 * strlen(ScriptValue_Text(cell));
+    return 2 * static_cast<size_t>(SignificantRealBytes(cell->real));
+}
+
+char* PutByte(char* out, uint8_t byte) {
+    *out++ = kHexDigits[byte >> 4];
+    *out++ = kHexDigits[byte & 15];
+    return out;
+}
+
+char* PutField(char* out, const ScriptValue* cell) {
+    if (cell->kind == VALUE_STRING) {
+        for (const char* p = ScriptValue_Text(cell); *p != '\0'; ++p) out = PutByte(out, static_cast<uint8_t>(*p));
+        return out;
+    }
+    uint64_t bits = RealBits(cell->real);
+    int count = SignificantRealBytes(cell->real);
+    for (int i = 0; i < count; ++i) out = PutByte(out, static_cast<uint8_t>(bits >> (56 - 8 * i)));
+    return out;
+}
+
+char FlagDigit(const DsMapPair* pair) {
+    int flag = (pair->key.kind == VALUE_STRING ? 1 : 0) + (pair->value.kind == VALUE_STRING ? 2 : 0);
+    return static_cast<char>('0' + flag);
+}
+
+// ---- the map string form: reading -------------------------------------------------------
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+bool IsFieldEnd(char c) { return c == ':' || c == ',' || c == '\0'; }
+
+// Decodes the hexadecimal digits of one field into bytes; false for a
+// character that is not a digit or an odd count.  *end is the delimiter.
+bool DecodeField(const char* text, const char** end, uint8_t* bytes, size_t capacity, size_t* count) {
+    const char* p = text;
+    while (!IsFieldEnd(*p)) ++p;
+    *end = p;
+    size_t digits = static_cast<size_t>(p - text);
+    if (digits % 2 != 0 || digits / 2 > capacity) return false;
+    for (size_t i = 0; i < digits / 2; ++i) {
+        int high = HexDigit(text[2 * i]);
+        int low = HexDigit(text[2 * i + 1]);
+        if (high < 0 || low < 0) return false;
+        bytes[i] = static_cast<uint8_t>(high << 4 | low);
+    }
+    *count = digits / 2;
+    return true;
+}
+
+size_t FieldDigits(const char* text) {
+    const char* p = text;
+    while (!IsFieldEnd(*p)) ++p;
+    return static_cast<size_t>(p - text);
+}
+
+bool ReadRealField(const char* text, const char** end, ScriptValue* cell) {
+    uint8_t bytes[kRealBytes] = {};
+    size_t count = 0;
+    if (!DecodeField(text, end, bytes, kRealBytes, &count)) return false;
+    uint64_t bits = 0;
+    for (int i = 0; i < kRealBytes; ++i) bits = bits << 8 | bytes[i];  // missing bytes are zero
+    *cell = ScriptValue_Zero();
+    memcpy(&cell->real, &bits, sizeof(bits));
+    return true;
+}
+
+bool ReadStringField(const char* text, const char** end, ScriptValue* cell) {
+    size_t capacity = FieldDigits(text) / 2;
+    auto* bytes = static_cast<uint8_t*>(MEM_ALLOC(capacity + 1));
+    size_t count = 0;
+    // A NUL byte cannot be part of a text: such a field is damaged.
+    bool sound = DecodeField(text, end, bytes, capacity, &count) && memchr(bytes, 0, count) == nullptr;
+    *cell = ScriptValue{VALUE_STRING, nullptr, 0.0};
+    if (sound && count > 0) {
+        cell->str = reinterpret_cast<char*>(bytes);
+    } else {
+        MEM_FREE(bytes);
+    }
+    return sound;
+}
+
+bool ReadField(const char* text, bool isString, const char** end, ScriptValue* cell) {
+    return isString ? ReadStringField(text, end, cell) : ReadRealField(text, end, cell);
+}
+
+void ReleasePair(DsMapPair* pair) {
+    DsValue::FreeText(&pair->key);
+    DsValue::FreeText(&pair->value);
+    delete pair;
+}
+
+}  // namespace
+
+// ---- construction ------------------------------------------------------------------------
+
+CDS_Map::CDS_Map() : m_buckets(static_cast<Bucket*>(MEM_ALLOC(sizeof(Bucket) * kDsMapBuckets))) {}
+
+CDS_Map::~CDS_Map() {
+    Clear();
+    MEM_FREE(m_buckets);
+}
+
+void CDS_Map::Swap(CDS_Map& other) {
+    std::swap(m_buckets, other.m_buckets);
+    std::swap(m_count, other.m_count);
+}
+
+// ---- pairs -----------------------------------------------------------------------------------
+
+DsMapPair* CDS_Map::FindPair(const ScriptValue* key) const {
+    uint32_t hash = DsValue::KeyHash(key);
+    for (DsMapPair* pair = m_buckets[hash & kBucketMask].first; pair != nullptr; pair = pair->next) {
+        if (pair->hash == hash && DsValue::KeysEqual(&pair->key, key)) return pair;
+    }
+    return nullptr;
+}
+
+void CDS_Map::Insert(const ScriptValue* key, const ScriptValue* value) {
+    auto* pair = new DsMapPair{ScriptValue_Zero(), ScriptValue_Zero(), DsValue::KeyHash(key), nullptr, nullptr};
+    DsValue::Set(&pair->key, key);
+    DsValue::Set(&pair->value, value);
+    Bucket& bucket = m_buckets[pair->hash & kBucketMask];
+    pair->previous = bucket.last;
+    if (bucket.last != nullptr) {
+        bucket.last->next = pair;
+    } else {
+        bucket.first = pair;
+    }
+    bucket.last = pair;
+    ++m_count;
+}
+
+void CDS_Map::Unlink(DsMapPair* pair) {
+    Bucket& bucket = m_buckets[pair->hash & kBucketMask];
+    if (pair->previous != nullptr) {
+        pair->previous->next = pair->next;
+    } else {
+        bucket.first = pair->next;
+    }
+    if (pair->next != nullptr) {
+        pair->next->previous = pair->previous;
+    } else {
+        bucket.last = pair->previous;
+    }
+    --m_count;
+}
+
+ScriptValue* CDS_Map::Find(const ScriptValue* key) const {
+    DsMapPair* pair = FindPair(key);
+    return pair != nullptr ? &pair->value : nullptr;
+}
+
+bool CDS_Map::Add(const ScriptValue* key, const ScriptValue* value) {
+    if (FindPair(key) != nullptr) return false;
+    Insert(key, value);
+    return true;
+}
+
+bool CDS_Map::Replace(const ScriptValue* key, const ScriptValue* value) {
+    DsMapPair* pair = FindPair(key);
+    if (pair == nullptr) {
+        Insert(key, value);
+        return false;
+    }
+    DsValue::Set(&pair->value, value);
+    return true;
+}
+
+bool CDS_Map::Delete(const ScriptValue* key) {
+    DsMapPair* pair = FindPair(key);
+    if (pair == nullptr) return false;
+    Unlink(pair);
+    ReleasePair(pair);
+    return true;
+}
+
+void CDS_Map::Clear() {
+    for (uint32_t i = 0; i < kDsMapBuckets; ++i) {
+        DsMapPair* pair = m_buckets[i].first;
+        m_buckets[i] = Bucket{nullptr, nullptr};
+        while (pair != nullptr) {
+            DsMapPair* next = pair->next;
+            ReleasePair(pair);
+            pair = next;
+        }
+    }
+    m_count = 0;
+}
+
+void CDS_Map::Assign(const CDS_Map* other) {
+    if (other == this) return;
+    Clear();
+    if (other == nullptr) return;
+    for (const DsMapPair* pair = other->FindFirst(); pair != nullptr; pair = other->NextOf(pair)) {
+        Insert(&pair->key, &pair->value);
+    }
+}
+
+// ---- iteration -------------------------------------------------------------------------------
+
+const DsMapPair* CDS_Map::FirstFrom(uint32_t bucket) const {
+    for (; bucket < kDsMapBuckets; ++bucket) {
+        if (m_buckets[bucket].first != nullptr) return m_buckets[bucket].first;
+    }
+    return nullptr;
+}
+
+const DsMapPair* CDS_Map::LastUpTo(int64_t bucket) const {
+    for (; bucket >= 0; --bucket) {
+        if (m_buckets[bucket].last != nullptr) return m_buckets[bucket].last;
+    }
+    return nullptr;
+}
+
+const DsMapPair* CDS_Map::NextOf(const DsMapPair* pair) const {
+    return pair->next != nullptr ? pair->next : FirstFrom((pair->hash & kBucketMask) + 1);
+}
+
+const DsMapPair* CDS_Map::PreviousOf(const DsMapPair* pair) const {
+    return pair->previous != nullptr ? pair->previous : LastUpTo(static_cast<int64_t>(pair->hash & kBucketMask) - 1);
+}
+
+const DsMapPair* CDS_Map::FindFirst() const { return FirstFrom(0); }
+
+const DsMapPair* CDS_Map::FindLast() const { return LastUpTo(kDsMapBuckets - 1); }
+
+const DsMapPair* CDS_Map::FindNext(const ScriptValue* key) const {
+    const DsMapPair* pair = FindPair(key);
+    return pair != nullptr ? NextOf(pair) : nullptr;
+}
+
+const DsMapPair* CDS_Map::FindPrevious(const ScriptValue* key) const {
+    const DsMapPair* pair = FindPair(key);
+    return pair != nullptr ? PreviousOf(pair) : nullptr;
+}
+
+// ---- string form -----------------------------------------------------------------------------
+
+void CDS_Map::WriteToString(char** out) const {
+    size_t length = 0;
+    for (const DsMapPair* pair = FindFirst(); pair != nullptr; pair = NextOf(pair)) {
+        length += 4 + FieldLength(&pair->key) + FieldLength(&pair->value);  // flag, ':', ':', ','
+    }
+    auto* text = static_cast<char*>(MEM_ALLOC(length + 1));
+    char* p = text;
+    for (const DsMapPair* pair = FindFirst(); pair != nullptr; pair = NextOf(pair)) {
+        if (p != text) *p++ = ',';
+        *p++ = FlagDigit(pair);
+        *p++ = ':';
+        p = PutField(p, &pair->key);
+        *p++ = ':';
+        p = PutField(p, &pair->value);
+    }
+    *p = '\0';
+    *out = text;
+}
+
+bool CDS_Map::ReadFromString(const char* text) {
+    if (text == nullptr) return false;
+    CDS_Map read;
+    const char* p = text;
+    while (*p != '\0') {
+        int flag = *p - '0';
+        if (flag < 0 || flag > 3 || p[1] != ':') return false;
+        ScriptValue key = ScriptValue_Zero();
+        ScriptValue value = ScriptValue_Zero();
+        const char* end = nullptr;
+        bool sound = ReadField(p + 2, (flag & 1) != 0, &end, &key) && *end == ':' &&
+                     ReadField(end + 1, (flag & 2) != 0, &end, &value) && *end != ':';
+        if (sound) read.Insert(&key, &value);
+        DsValue::FreeText(&key);
+        DsValue::FreeText(&value);
+        if (!sound) return false;
+        p = end;
+        if (*p == ',') {
+            ++p;
+            if (*p == '\0') return false;  // a separator promises another entry
+        }
+    }
+    Swap(read);
+    return true;
+}
+
+// ---- keys out and maps made from entries ------------------------------------------------
+
+void DsValue::KeyToScriptValue(const DsMapPair* pair, ScriptValue* out) { ScriptValue_Copy(out, &pair->key); }
+
+int32_t DsMap_CreateWith(int32_t count, const DsMapEntry* entries) {
+    auto* map = new CDS_Map();
+    ScriptValue key = ScriptValue_Zero();
+    ScriptValue value = ScriptValue_Zero();
+    for (int32_t i = 0; i < count; ++i) {
+        ScriptValue_SetString(&key, entries[i].key);
+        if (entries[i].text != nullptr) {
+            ScriptValue_SetString(&value, entries[i].text);
+            value.real = 0.0;
+        } else {
+            ScriptValue_SetReal(&value, entries[i].real);
+        }
+        map->Add(&key, &value);
+    }
+    ScriptValue_Free(&key);
+    ScriptValue_Free(&value);
+    int32_t id = DsMap_NewId();
+    DsMaps().Set(id, map);
+    return id;
+}
+
+int32_t DsMap_CreateWith(std::initializer_list<DsMapEntry> entries) {
+    return DsMap_CreateWith(static_cast<int32_t>(entries.size()), entries.begin());
+}

@@ -1,0 +1,110 @@
+#pragma once
+// CDS_Map: the ds_map structure, pairs of key and value cells in a hash of
+// 4096 buckets by the CRC-32 of the key (DsValue::KeyHash).
+//
+// Iteration order: bucket index ascending, insertion order within a bucket.
+// A key is found by its hash and then compared whole (DsValue::KeysEqual),
+// so two different keys whose CRC-32 values collide are still two keys.
+//
+// Map string form (ds_map_write), one entry per pair in iteration order,
+// entries separated by ",":
+//   flag digit ('0' + 1 for a string key + 2 for a string value), ':',
+//   key, ':', value
+// where a string is two upper-case hexadecimal digits per byte, and a real
+// its 8 IEEE bytes from the most significant down, stopping where all the
+// remaining bytes are zero (0.0 gives nothing, 1.0 gives "3FF0").
+#include <cstdint>
+#include <initializer_list>
+
+#include "foundation/ds_value.h"
+
+// Buckets of every map's hash (a power of two; bucket = hash AND (count - 1)).
+constexpr uint32_t kDsMapBuckets = 4096;
+
+struct DsMapPair {
+    ScriptValue key;
+    ScriptValue value;
+    uint32_t hash;  // DsValue::KeyHash(&key)
+    DsMapPair* previous;
+    DsMapPair* next;
+};
+
+class CDS_Map {
+public:
+    CDS_Map();
+    ~CDS_Map();
+    CDS_Map(const CDS_Map&) = delete;
+    CDS_Map& operator=(const CDS_Map&) = delete;
+
+    // The value cell of the key, or null.
+    ScriptValue* Find(const ScriptValue* key) const;
+    // False, and nothing changes, when the key exists; else a copy is added.
+    bool Add(const ScriptValue* key, const ScriptValue* value);
+    // True when the key existed and its value was replaced; false when the
+    // pair had to be added.
+    bool Replace(const ScriptValue* key, const ScriptValue* value);
+    // Removes the first pair of the key; false when there is none.
+    bool Delete(const ScriptValue* key);
+    bool Exists(const ScriptValue* key) const { return FindPair(key) != nullptr; }
+    int32_t Size() const { return m_count; }
+    bool Empty() const { return m_count == 0; }
+    void Clear();
+    // Clears this map and copies every pair of other in its iteration order.
+    void Assign(const CDS_Map* other);
+
+    const DsMapPair* FindFirst() const;
+    const DsMapPair* FindLast() const;
+    // The pair after (before) the first pair whose key equals key exactly;
+    // null when the key is missing or has no neighbour on that side.
+    const DsMapPair* FindNext(const ScriptValue* key) const;
+    const DsMapPair* FindPrevious(const ScriptValue* key) const;
+
+    // *out receives a new memory-manager string ("" for an empty map).
+    void WriteToString(char** out) const;
+    // Replaces the pairs by those of the text; an empty text empties the map.
+    // A damaged text (a flag outside 0..3, a missing separator, a character
+    // that is not a hexadecimal digit, an odd number of digits, a real of more
+    // than 8 bytes) gives false and leaves the map unchanged.  Pairs go in
+    // without a test for an existing key, as the text has them.
+    bool ReadFromString(const char* text);
+
+private:
+    struct Bucket {
+        DsMapPair* first;
+        DsMapPair* last;
+    };
+
+    // The first pair with this key in iteration order (with duplicate keys
+    // from a read text, the one inserted first).
+    DsMapPair* FindPair(const ScriptValue* key) const;
+    // Appends a copy of the pair at its bucket's tail, without looking for the key.
+    void Insert(const ScriptValue* key, const ScriptValue* value);
+    void Unlink(DsMapPair* pair);
+    void Swap(CDS_Map& other);
+    const DsMapPair* FirstFrom(uint32_t bucket) const;
+    const DsMapPair* LastUpTo(int64_t bucket) const;
+    const DsMapPair* NextOf(const DsMapPair* pair) const;
+    const DsMapPair* PreviousOf(const DsMapPair* pair) const;
+
+    Bucket* m_buckets;  // kDsMapBuckets buckets from the memory manager
+    int32_t m_count = 0;
+};
+
+namespace DsValue {
+// Copies a pair's key out into a result value (out released first).
+void KeyToScriptValue(const DsMapPair* pair, ScriptValue* out);
+}  // namespace DsValue
+
+// One entry for DsMap_CreateWith: the key text, and the value: `text` when it
+// is not null, else `real`.
+struct DsMapEntry {
+    const char* key;
+    double real;
+    const char* text;
+};
+
+// Makes a ds_map of the entries (added with CDS_Map::Add, in order), enters it
+// in the ds_map table and answers its id.  The asynchronous event builders
+// (HTTP, sprites from a URL, dialogs) use it.
+int32_t DsMap_CreateWith(int32_t count, const DsMapEntry* entries);
+int32_t DsMap_CreateWith(std::initializer_list<DsMapEntry> entries);

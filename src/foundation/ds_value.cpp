@@ -1,0 +1,272 @@
+#include "foundation/ds_value.h"
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "foundation/crc32.h"
+#include "foundation/memory_manager.h"
+#include "foundation/stream.h"
+
+// Cells keep one invariant beyond ScriptValue's: a real cell never carries a
+// text pointer, so any non-null text of a cell is the cell's own block.
+
+namespace {
+
+double g_precision = kDsDefaultPrecision;
+
+// The double halfway between FLT_MAX and 2^128: from here on a conversion to
+// float rounds to infinity.  (Converting such a double with a cast would be
+// undefined behaviour in C++; the hardware gives the infinity.)
+constexpr double kFloatOverflow = 340282356779733661637539395458142568448.0;
+
+float ToSingle(double value) {
+    if (std::isnan(value)) return std::nanf("");
+    if (value >= kFloatOverflow) return HUGE_VALF;
+    if (value <= -kFloatOverflow) return -HUGE_VALF;
+    return static_cast<float>(value);
+}
+
+int32_t CompareReals(double a, double b) {
+    double difference = static_cast<double>(ToSingle(static_cast<double>(ToSingle(a)) - ToSingle(b)));
+    if (g_precision > std::fabs(difference)) return 0;
+    return difference < 0 ? -1 : 1;
+}
+
+size_t TextLength(const char* text) { return text != nullptr ? strlen(text) : 0; }
+
+// Both texts one after the other in a new block (null when both are empty).
+char* Concatenate(const char* first, const char* second) {
+    size_t a = TextLength(first);
+    size_t b = TextLength(second);
+    if (a + b == 0) return nullptr;
+    auto* text = static_cast<char*>(MEM_ALLOC_NOCLEAR(a + b + 1));
+    if (a > 0) memcpy(text, first, a);
+    if (b > 0) memcpy(text + a, second, b);
+    text[a + b] = '\0';
+    return text;
+}
+
+// Puts a copy of text into the cell's own block when it fits, else into a new one.
+void StoreText(ScriptValue* cell, const char* text) {
+    size_t length = TextLength(text);
+    if (length == 0) {
+        DsValue::FreeText(cell);
+        return;
+    }
+    if (cell->str == text) return;
+    if (cell->str != nullptr && MemoryManager::GetSize(cell->str) >= length + 1) {
+        memmove(cell->str, text, length + 1);
+        return;
+    }
+    char* copy = static_cast<char*>(MEM_ALLOC_NOCLEAR(length + 1));
+    memcpy(copy, text, length + 1);
+    DsValue::FreeText(cell);
+    cell->str = copy;
+}
+
+}  // namespace
+
+void DS_SetPrecision(double precision) { g_precision = std::fabs(precision); }
+
+double DS_GetPrecision() { return g_precision; }
+
+// ---- cell rules ---------------------------------------------------------------------
+
+namespace DsValue {
+
+int32_t Compare(const ScriptValue* a, const ScriptValue* b) {
+    if (a->kind == VALUE_REAL && b->kind == VALUE_REAL) return CompareReals(a->real, b->real);
+    // A null text stands for the empty string, so kinds, not null pointers,
+    // tell a real from a string here: "" equals "".
+    if (a->kind != b->kind) return 1;
+    int order = strcmp(ScriptValue_Text(a), ScriptValue_Text(b));
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+void FreeText(ScriptValue* cell) {
+    if (cell->str != nullptr) MEM_FREE(cell->str);
+    cell->str = nullptr;
+}
+
+void Set(ScriptValue* cell, const ScriptValue* value) {
+    if (cell == value) return;
+    if (value->kind == VALUE_STRING) {
+        StoreText(cell, value->str);
+    } else {
+        FreeText(cell);
+    }
+    cell->kind = value->kind;
+    cell->real = value->real;
+}
+
+void Apply(int32_t operation, ScriptValue* cell, const ScriptValue* value) {
+    bool reals = cell->kind == VALUE_REAL && value->kind == VALUE_REAL;
+    bool strings = cell->kind == VALUE_STRING && value->kind == VALUE_STRING;
+    switch (operation) {
+        case kDsSet:
+            Set(cell, value);
+            break;
+        case kDsAdd:
+            if (reals) {
+                cell->real += value->real;
+            } else if (strings) {
+                // Built whole: the texts may be of any length.
+                char* sum = Concatenate(cell->str, value->str);
+                FreeText(cell);
+                cell->str = sum;
+            } else {
+                Set(cell, value);
+            }
+            break;
+        case kDsMultiply:
+            if (reals) cell->real *= value->real;
+            break;
+        default:
+            break;
+    }
+}
+
+void ToScriptValue(const ScriptValue* cell, ScriptValue* out) { ScriptValue_Copy(out, cell); }
+
+void Write(CStream* stream, const ScriptValue* cell) {
+    stream->WriteInteger(cell->kind);
+    stream->WriteReal(cell->real);
+    stream->WriteString(cell->kind == VALUE_STRING ? cell->str : nullptr);
+}
+
+bool Read(CStream* stream, ScriptValue* cell) {
+    FreeText(cell);
+    int32_t kind = stream->ReadInteger();
+    double real = stream->ReadReal();
+    char* text = stream->ReadStringCopy();
+    if (stream->Failed() || (kind != VALUE_REAL && kind != VALUE_STRING)) {
+        if (text != nullptr) MEM_FREE(text);
+        *cell = ScriptValue_Zero();
+        return false;
+    }
+    if (kind == VALUE_REAL && text != nullptr) {
+        MEM_FREE(text);
+        text = nullptr;
+    }
+    cell->kind = kind;
+    cell->real = real;
+    cell->str = text;
+    return true;
+}
+
+uint32_t KeyHash(const ScriptValue* key) {
+    if (key->kind == VALUE_STRING) return CRC32_String(key->str);
+    return CRC32_Buffer(&key->real, sizeof(key->real));
+}
+
+bool KeysEqual(const ScriptValue* a, const ScriptValue* b) {
+    if (a->kind != b->kind) return false;
+    if (a->kind == VALUE_STRING) return strcmp(ScriptValue_Text(a), ScriptValue_Text(b)) == 0;
+    // The bytes, as the hash sees them: -0 and 0 are different keys, NaN is found.
+    return memcmp(&a->real, &b->real, sizeof(a->real)) == 0;
+}
+
+}  // namespace DsValue
+
+// ---- cell arrays ---------------------------------------------------------------------
+
+int32_t DsCellArray::BlockCells() const {
+    return static_cast<int32_t>(MemoryManager::GetSize(cells) / sizeof(ScriptValue));
+}
+
+void DsCellArray::Resize(int32_t n) {
+    if (n < 0) n = 0;
+    int32_t blockCells = BlockCells();
+    for (int32_t i = n; i < blockCells; ++i) DsValue::FreeText(&cells[i]);
+    if (n != blockCells) {
+        void* block = cells;
+        MemoryManager::ReAllocInPlace(&block, static_cast<size_t>(n) * sizeof(ScriptValue), __FILE__, __LINE__);
+        cells = static_cast<ScriptValue*>(block);
+    }
+    capacity = n;
+}
+
+void DsCellArray::EnsureRoom(int32_t used) {
+    if (used >= capacity) Resize(used + kDsGrowCells);
+}
+
+void DsCellArray::FreeTexts() {
+    int32_t blockCells = BlockCells();
+    for (int32_t i = 0; i < blockCells; ++i) DsValue::FreeText(&cells[i]);
+}
+
+void DsCellArray::Free() {
+    FreeTexts();
+    if (cells != nullptr) MEM_FREE(cells);
+    cells = nullptr;
+    capacity = 0;
+}
+
+void DsCellArray::CopyFrom(const DsCellArray& other) {
+    if (&other == this) return;
+    Resize(other.capacity);
+    for (int32_t i = 0; i < other.capacity; ++i) DsValue::Set(&cells[i], &other.cells[i]);
+}
+
+void DsCellArray::Swap(DsCellArray& other) {
+    std::swap(capacity, other.capacity);
+    std::swap(cells, other.cells);
+}
+
+bool DsCellArray::ReadCells(CStream* stream, int32_t n) {
+    if (n < 0 || !DsStreamCanHold(stream, n, DsValue::kMinStreamSize)) return false;
+    DsCellArray fresh;
+    fresh.Resize(n);
+    for (int32_t i = 0; i < n; ++i) {
+        if (!DsValue::Read(stream, &fresh.cells[i])) return false;
+    }
+    Swap(fresh);
+    return true;
+}
+
+void DsCellArray::WriteCells(CStream* stream, int32_t n) const {
+    for (int32_t i = 0; i < n; ++i) DsValue::Write(stream, &cells[i]);
+}
+
+void DsSwapCells(ScriptValue* a, ScriptValue* b) {
+    ScriptValue held = *a;
+    *a = *b;
+    *b = held;
+}
+
+// ---- string forms --------------------------------------------------------------------
+
+bool DsOpenStringForm(const char* text, int32_t typeId, CStream* stream) {
+    if (text == nullptr || text[0] == '\0') return false;
+    if (!stream->FromHex(text)) return false;
+    int32_t id = stream->ReadInteger();
+    return !stream->Failed() && id == typeId;
+}
+
+bool DsStringFormComplete(const CStream* stream) { return !stream->Failed() && stream->Remaining() == 0; }
+
+void DsCloseStringForm(const CStream* stream, char** out) { stream->ToHex(out); }
+
+bool DsStreamCanHold(const CStream* stream, int64_t count, int64_t itemBytes) {
+    return count >= 0 && count <= stream->Remaining() / itemBytes;
+}
+
+void DsWriteCountedCells(int32_t typeId, const DsCellArray& cells, int32_t count, char** out) {
+    CStream stream;
+    stream.WriteInteger(typeId);
+    stream.WriteInteger(count);
+    cells.WriteCells(&stream, count);
+    DsCloseStringForm(&stream, out);
+}
+
+bool DsReadCountedCells(const char* text, int32_t typeId, DsCellArray* cells, int32_t* count) {
+    CStream stream;
+    if (!DsOpenStringForm(text, typeId, &stream)) return false;
+    int32_t n = stream.ReadInteger();
+    DsCellArray read;
+    if (!read.ReadCells(&stream, n) || !DsStringFormComplete(&stream)) return false;
+    cells->Swap(read);
+    *count = n;
+    return true;
+}
