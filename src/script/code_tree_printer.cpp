@@ -1,5 +1,6 @@
 #include "script/code_tree_printer.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -64,6 +65,10 @@ const char* AssignSpelling(int32_t op) {
 // The shortest text that reads back as the same double.
 std::string FormatReal(double value) {
     char text[40];
+    if (value == std::trunc(value) && std::fabs(value) < 1e15) {
+        snprintf(text, sizeof(text), "%.0f", value);
+        return text;
+    }
     for (int precision = 1; precision <= 17; precision++) {
         snprintf(text, sizeof(text), "%.*g", precision, value);
         if (strtod(text, nullptr) == value) break;

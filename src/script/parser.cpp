@@ -362,7 +362,10 @@ int32_t ParseAssignment(Parser& p, int32_t i, CodeNode* node) {
     CodeNode* target = CodeNode_AddChild(node, PosAt(p, i));
     i = ParsePostfix(p, i, target);
     if (Failed()) return i;
-    if (target->kind != NODE_VARIABLE) return Error(p, i, "Variable name expected.");
+    if (target->kind != NODE_VARIABLE) {
+        Code_Error(p.code, target->position, "Variable name expected.");
+        return i;
+    }
     if (!IsAssignmentOperator(KindAt(p, i))) return Error(p, i, "Assignment operator expected.");
     node->id = KindAt(p, i);
     return ParseExpressionChild(p, i + 1, node);
