@@ -14,91 +14,92 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 namespace int_math {
 
-// ---- 32-bit wrapping arithmetic -------------------------------------------
+namespace detail {
 
-constexpr int32_t AddWrap32(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+// One body for both widths: S is int32_t or int64_t.  The arithmetic is done
+// in the unsigned type of the same width and converted back.
+template <typename S>
+using U = std::make_unsigned_t<S>;
+
+template <typename S>
+constexpr S AddWrap(S a, S b) { return static_cast<S>(static_cast<U<S>>(a) + static_cast<U<S>>(b)); }
+template <typename S>
+constexpr S SubWrap(S a, S b) { return static_cast<S>(static_cast<U<S>>(a) - static_cast<U<S>>(b)); }
+template <typename S>
+constexpr S MulWrap(S a, S b) { return static_cast<S>(static_cast<U<S>>(a) * static_cast<U<S>>(b)); }
+template <typename S>
+constexpr S NegWrap(S a) { return static_cast<S>(U<S>(0) - static_cast<U<S>>(a)); }
+
+// Truncating division and remainder (x86 idiv) that never trap: MIN / -1 is
+// MIN (the wrapped quotient) and MIN % -1 is 0.  Division by zero traps on
+// x86; the callers report it before dividing (the VM's "division by zero"
+// error), so here it is only made harmless: both give 0.
+template <typename S>
+constexpr S Div(S a, S b) {
+    if (b == 0) return 0;
+    if (b == -1) return NegWrap(a);
+    return a / b;
 }
-constexpr int32_t SubWrap32(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+template <typename S>
+constexpr S Rem(S a, S b) {
+    if (b == 0 || b == -1) return 0;
+    return a % b;
 }
-constexpr int32_t MulWrap32(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+
+// x86 masks a shift count to its low 5 bits (32-bit operands) or 6 bits
+// (64-bit operands): a shift by 32 of a 32-bit value is a shift by 0, and a
+// shift by -1 is a shift by 31.
+template <typename S>
+constexpr unsigned ShiftCount(int64_t count) {
+    return static_cast<unsigned>(static_cast<uint64_t>(count) & (sizeof(S) * 8 - 1));
 }
-constexpr int32_t NegWrap32(int32_t a) { return static_cast<int32_t>(0u - static_cast<uint32_t>(a)); }
+template <typename S>
+constexpr S Shl(S a, int64_t count) { return static_cast<S>(static_cast<U<S>>(a) << ShiftCount<S>(count)); }
+// Arithmetic (sign-filling) shift right, x86 "sar".
+template <typename S>
+constexpr S Sar(S a, int64_t count) {
+    unsigned n = ShiftCount<S>(count);
+    U<S> r = static_cast<U<S>>(a) >> n;
+    if (a < 0 && n != 0) r |= static_cast<U<S>>(~(~U<S>(0) >> n));
+    return static_cast<S>(r);
+}
+// Logical (zero-filling) shift right, x86 "shr".
+template <typename S>
+constexpr U<S> Shr(U<S> a, int64_t count) { return static_cast<U<S>>(a >> ShiftCount<S>(count)); }
+
+}  // namespace detail
+
+// ---- 32-bit ---------------------------------------------------------------
+
+constexpr int32_t AddWrap32(int32_t a, int32_t b) { return detail::AddWrap(a, b); }
+constexpr int32_t SubWrap32(int32_t a, int32_t b) { return detail::SubWrap(a, b); }
+constexpr int32_t MulWrap32(int32_t a, int32_t b) { return detail::MulWrap(a, b); }
+constexpr int32_t NegWrap32(int32_t a) { return detail::NegWrap(a); }
+constexpr int32_t Div32(int32_t a, int32_t b) { return detail::Div(a, b); }
+constexpr int32_t Rem32(int32_t a, int32_t b) { return detail::Rem(a, b); }
+constexpr int32_t Shl32(int32_t a, int64_t count) { return detail::Shl(a, count); }
+constexpr int32_t Sar32(int32_t a, int64_t count) { return detail::Sar(a, count); }
+constexpr uint32_t Shr32(uint32_t a, int64_t count) { return detail::Shr<int32_t>(a, count); }
 
 // The low 32 bits of a 64-bit value, as a signed 32-bit value (x86 "mov eax").
 constexpr int32_t Low32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 constexpr int32_t Low32(uint64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
 
-// Truncating division and remainder (x86 idiv) that never trap:
-//   INT32_MIN / -1 is INT32_MIN (the wrapped quotient) and INT32_MIN % -1 is 0.
-// Division by zero traps on x86; the callers report it before dividing (the
-// VM's "division by zero" error), so here it is only made harmless: both give 0.
-constexpr int32_t Div32(int32_t a, int32_t b) {
-    if (b == 0) return 0;
-    if (b == -1) return NegWrap32(a);
-    return a / b;
-}
-constexpr int32_t Rem32(int32_t a, int32_t b) {
-    if (b == 0 || b == -1) return 0;
-    return a % b;
-}
+// ---- 64-bit ---------------------------------------------------------------
 
-// Shifts as x86 does them: the count is masked to its low 5 bits, so a shift
-// by 32 is a shift by 0 and a shift by -1 is a shift by 31.
-constexpr int32_t Shl32(int32_t a, int64_t count) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) << (static_cast<uint64_t>(count) & 31u));
-}
-// Arithmetic (sign-filling) shift right, x86 "sar".
-constexpr int32_t Sar32(int32_t a, int64_t count) {
-    unsigned n = static_cast<unsigned>(static_cast<uint64_t>(count) & 31u);
-    uint32_t u = static_cast<uint32_t>(a);
-    uint32_t r = u >> n;
-    if (a < 0 && n != 0) r |= ~(0xFFFFFFFFu >> n);
-    return static_cast<int32_t>(r);
-}
-// Logical (zero-filling) shift right, x86 "shr".
-constexpr uint32_t Shr32(uint32_t a, int64_t count) { return a >> (static_cast<uint64_t>(count) & 31u); }
-
-// ---- 64-bit wrapping arithmetic -------------------------------------------
-
-constexpr int64_t AddWrap64(int64_t a, int64_t b) {
-    return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
-}
-constexpr int64_t SubWrap64(int64_t a, int64_t b) {
-    return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
-}
-constexpr int64_t MulWrap64(int64_t a, int64_t b) {
-    return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
-}
-constexpr int64_t NegWrap64(int64_t a) { return static_cast<int64_t>(0ull - static_cast<uint64_t>(a)); }
-
-constexpr int64_t Div64(int64_t a, int64_t b) {
-    if (b == 0) return 0;
-    if (b == -1) return NegWrap64(a);
-    return a / b;
-}
-constexpr int64_t Rem64(int64_t a, int64_t b) {
-    if (b == 0 || b == -1) return 0;
-    return a % b;
-}
-
-// 64-bit shifts: the count is masked to its low 6 bits.
-constexpr int64_t Shl64(int64_t a, int64_t count) {
-    return static_cast<int64_t>(static_cast<uint64_t>(a) << (static_cast<uint64_t>(count) & 63u));
-}
-constexpr int64_t Sar64(int64_t a, int64_t count) {
-    unsigned n = static_cast<unsigned>(static_cast<uint64_t>(count) & 63u);
-    uint64_t u = static_cast<uint64_t>(a);
-    uint64_t r = u >> n;
-    if (a < 0 && n != 0) r |= ~(~0ull >> n);
-    return static_cast<int64_t>(r);
-}
-constexpr uint64_t Shr64(uint64_t a, int64_t count) { return a >> (static_cast<uint64_t>(count) & 63u); }
+constexpr int64_t AddWrap64(int64_t a, int64_t b) { return detail::AddWrap(a, b); }
+constexpr int64_t SubWrap64(int64_t a, int64_t b) { return detail::SubWrap(a, b); }
+constexpr int64_t MulWrap64(int64_t a, int64_t b) { return detail::MulWrap(a, b); }
+constexpr int64_t NegWrap64(int64_t a) { return detail::NegWrap(a); }
+constexpr int64_t Div64(int64_t a, int64_t b) { return detail::Div(a, b); }
+constexpr int64_t Rem64(int64_t a, int64_t b) { return detail::Rem(a, b); }
+constexpr int64_t Shl64(int64_t a, int64_t count) { return detail::Shl(a, count); }
+constexpr int64_t Sar64(int64_t a, int64_t count) { return detail::Sar(a, count); }
+constexpr uint64_t Shr64(uint64_t a, int64_t count) { return detail::Shr<int64_t>(a, count); }
 
 // ---- float to integer, as cvttsd2si / cvtsd2si / fistp do it ---------------
 //

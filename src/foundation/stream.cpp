@@ -403,22 +403,31 @@ void Scramble_BuildTables(int32_t seed, uint8_t p[256], uint8_t q[256]) {
     for (int v = 1; v < 256; ++v) q[p[v]] = static_cast<uint8_t>(v);
 }
 
+namespace {
+
+// Applies map(byte, offset) to the bytes offset .. offset + count - 1 (count
+// below 1: up to the size), clipped to the buffer.
+template <typename Map>
+void MapRange(uint8_t* buffer, int64_t size, int32_t offset, int32_t count, Map map) {
+    int64_t begin = offset < 0 ? 0 : offset;
+    int64_t end = count < 1 ? size : static_cast<int64_t>(offset) + count;
+    if (end > size) end = size;
+    for (int64_t i = begin; i < end; ++i) buffer[i] = map(buffer[i], i);
+}
+
+}  // namespace
+
 void CStream::Unscramble(int32_t seed, int32_t offset, int32_t count) {
     uint8_t p[256], q[256];
     Scramble_BuildTables(seed, p, q);
-    int64_t begin = offset < 0 ? 0 : offset;
-    int64_t end = count < 1 ? m_size : static_cast<int64_t>(offset) + count;
-    if (end > m_size) end = m_size;
-    for (int64_t i = begin; i < end; ++i) m_buffer[i] = q[m_buffer[i]];
+    MapRange(m_buffer, m_size, offset, count, [&q](uint8_t b, int64_t) { return q[b]; });
 }
 
 void CStream::Scramble(int32_t seed, int32_t offset, int32_t count) {
     uint8_t p[256], q[256];
     Scramble_BuildTables(seed, p, q);
-    int64_t begin = offset < 0 ? 0 : offset;
-    int64_t end = count < 1 ? m_size : static_cast<int64_t>(offset) + count;
-    if (end > m_size) end = m_size;
-    for (int64_t i = begin; i < end; ++i) m_buffer[i] = static_cast<uint8_t>(q[m_buffer[i]] - (i & 255));
+    MapRange(m_buffer, m_size, offset, count,
+             [&q](uint8_t b, int64_t i) { return static_cast<uint8_t>(q[b] - (i & 255)); });
 }
 
 // ---- compressed blocks -------------------------------------------------------------
@@ -432,6 +441,12 @@ voidpf ZAlloc(voidpf, uInt items, uInt size) {
 }
 
 void ZFree(voidpf, voidpf address) { MemoryManager::Free(address); }
+
+// Hands what zlib put into `out` to dst; false when dst could not take it all.
+bool DrainOutput(const z_stream& zs, const uint8_t* out, CStream* dst) {
+    int32_t have = kZChunk - static_cast<int32_t>(zs.avail_out);
+    return have == 0 || dst->Write(out, have) == have;
+}
 
 }  // namespace
 
@@ -460,8 +475,7 @@ int ZInflate(CStream* src, CStream* dst) {
                 inflateEnd(&zs);
                 return ret;
             }
-            int32_t have = kZChunk - static_cast<int32_t>(zs.avail_out);
-            if (have > 0 && dst->Write(out, have) != have) {
+            if (!DrainOutput(zs, out, dst)) {
                 inflateEnd(&zs);
                 return -1;
             }
@@ -496,8 +510,7 @@ int ZDeflate(CStream* src, CStream* dst, int level) {
                 deflateEnd(&zs);
                 return ret;
             }
-            int32_t have = kZChunk - static_cast<int32_t>(zs.avail_out);
-            if (have > 0 && dst->Write(out, have) != have) {
+            if (!DrainOutput(zs, out, dst)) {
                 deflateEnd(&zs);
                 return -1;
             }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 
+#include "foundation/int_math.h"
 #include "foundation/random.h"
 
 namespace {
@@ -81,4 +83,102 @@ TEST(Random, StateSavesAndRestores) {
     Random_SetState(saved);
     EXPECT_EQ(Random_Next(), a);
     EXPECT_EQ(Random_Next(), b);
+}
+
+// ---- x86 integer results (int_math.h) -------------------------------------------
+// The seeding above relies on 32-bit wrapping; the VM relies on all of these.
+TEST(IntMath, WrappingArithmetic32) {
+    using namespace int_math;
+    struct Case {
+        int32_t a, b, add, sub, mul;
+    };
+    const Case cases[] = {
+        {INT32_MAX, 1, INT32_MIN, INT32_MAX - 1, INT32_MAX},
+        {INT32_MIN, -1, INT32_MAX, INT32_MIN + 1, INT32_MIN},
+        {0x10000, 0x10000, 0x20000, 0, 0},
+        {-3, 7, 4, -10, -21},
+        {214013, 2531011, 2745024, -2316998, 0x1E00EFB7},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AddWrap32(c.a, c.b), c.add) << c.a << " + " << c.b;
+        EXPECT_EQ(SubWrap32(c.a, c.b), c.sub) << c.a << " - " << c.b;
+        EXPECT_EQ(MulWrap32(c.a, c.b), c.mul) << c.a << " * " << c.b;
+    }
+    EXPECT_EQ(NegWrap32(INT32_MIN), INT32_MIN);
+    EXPECT_EQ(AddWrap64(INT64_MAX, 1), INT64_MIN);
+    EXPECT_EQ(MulWrap64(INT64_MIN, -1), INT64_MIN);
+    EXPECT_EQ(Low32(int64_t{0x1FFFFFFFF}), -1);
+}
+
+TEST(IntMath, DivisionNeverTraps) {
+    using namespace int_math;
+    struct Case {
+        int32_t a, b, quotient, remainder;
+    };
+    const Case cases[] = {
+        {7, 2, 3, 1},  {-7, 2, -3, -1}, {7, -2, -3, 1}, {-7, -2, 3, -1},
+        {INT32_MIN, -1, INT32_MIN, 0},  {INT32_MIN, 1, INT32_MIN, 0},
+        {5, 0, 0, 0},  // callers report division by zero first
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Div32(c.a, c.b), c.quotient) << c.a << " / " << c.b;
+        EXPECT_EQ(Rem32(c.a, c.b), c.remainder) << c.a << " % " << c.b;
+    }
+    EXPECT_EQ(Div64(INT64_MIN, -1), INT64_MIN);
+    EXPECT_EQ(Rem64(INT64_MIN, -1), 0);
+}
+
+TEST(IntMath, ShiftsMaskTheCountAsX86Does) {
+    using namespace int_math;
+    struct Case {
+        int32_t a;
+        int64_t count;
+        int32_t shl, sar;
+        uint32_t shr;
+    };
+    const Case cases[] = {
+        {1, 0, 1, 1, 1u},
+        {1, 31, INT32_MIN, 0, 0u},
+        {1, 32, 1, 1, 1u},  // masked to 0
+        {1, 33, 2, 0, 0u},
+        {-8, 1, -16, -4, 0x7FFFFFFCu},
+        {-1, 31, INT32_MIN, -1, 1u},
+        {-1, -1, INT32_MIN, -1, 1u},  // -1 masks to 31
+        {0x40000000, 1, INT32_MIN, 0x20000000, 0x20000000u},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Shl32(c.a, c.count), c.shl) << c.a << " << " << c.count;
+        EXPECT_EQ(Sar32(c.a, c.count), c.sar) << c.a << " >> " << c.count;
+        EXPECT_EQ(Shr32(static_cast<uint32_t>(c.a), c.count), c.shr) << c.a << " >>> " << c.count;
+    }
+    EXPECT_EQ(Shl64(1, 64), 1);
+    EXPECT_EQ(Shl64(1, 63), INT64_MIN);
+    EXPECT_EQ(Sar64(INT64_MIN, 63), -1);
+    EXPECT_EQ(Shr64(~0ull, 127), 1u);
+}
+
+TEST(IntMath, FloatToIntegerGivesTheIndefiniteValueOutOfRange) {
+    using namespace int_math;
+    const double nan = std::nan("");
+    struct Case {
+        double v;
+        int32_t trunc32, round32;
+    };
+    const Case cases[] = {
+        {2.5, 2, 2},           {3.5, 3, 4},           {-2.5, -2, -2},          {-0.7, 0, -1},
+        {2147483647.4, INT32_MAX, INT32_MAX},         {2147483648.0, INT32_MIN, INT32_MIN},
+        {-2147483648.9, INT32_MIN, INT32_MIN},        {-2147483649.0, INT32_MIN, INT32_MIN},
+        {1e300, INT32_MIN, INT32_MIN},                {nan, INT32_MIN, INT32_MIN},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TruncToInt32(c.v), c.trunc32) << c.v;
+        EXPECT_EQ(RoundToInt32(c.v), c.round32) << c.v;
+    }
+    EXPECT_EQ(TruncToInt64(-1e19), INT64_MIN);
+    EXPECT_EQ(TruncToInt64(9223372036854775808.0), INT64_MIN);
+    EXPECT_EQ(TruncToInt64(-9223372036854775808.0), INT64_MIN);
+    EXPECT_EQ(TruncToInt64(1e18), 1000000000000000000);
+    EXPECT_EQ(RoundToInt64(0.5), 0);
+    EXPECT_EQ(RoundToInt64(nan), INT64_MIN);
+    EXPECT_EQ(Low32(TruncToInt64(4294967297.0)), 1);  // the low 32 bits of trunc64
 }
