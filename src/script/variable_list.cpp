@@ -169,6 +169,7 @@ bool ReadFlatRows(CStream* stream, VariableNode* node) {
 void Variable_SetUnsetIsError(bool isError) { g_unsetIsError = isError; }
 bool Variable_UnsetIsError() { return g_unsetIsError; }
 void VariableList_SetNameSource(VariableNameSource source) { g_nameSource = source; }
+const char* VariableList_NameOf(int32_t id) { return NameOf(id); }
 
 CVariableList::CVariableList() : m_buckets{}, m_newest(nullptr), m_count(0) {}
 

@@ -48,6 +48,7 @@ bool Variable_UnsetIsError();
 // one is installed, variables print as "<unknown variable>".
 using VariableNameSource = const char* (*)(int32_t id);
 void VariableList_SetNameSource(VariableNameSource source);
+const char* VariableList_NameOf(int32_t id);
 
 struct VariableRow {
     int32_t length;

@@ -1,0 +1,35 @@
+#pragma once
+// The VM instructions that change who runs and what runs: call (built-ins,
+// scripts, extension functions), ret and exit out of a called script, and
+// pushenv / popenv, the with-statement over self, other, all, an object's
+// instances or one instance.
+//
+// Each handler gets the stack pointer and returns the new one; handlers that
+// switch code (a script call, a return) leave the pc to continue at in
+// state->pc, the others leave it alone.
+#include <cstdint>
+
+class CCode;
+struct VMState;
+
+// Where the VM finds a script's code by index (id - 100000).  The script
+// table installs its lookup; until then no script has code.
+using ScriptCodeSource = CCode* (*)(int32_t index);
+void VM_SetScriptCodeSource(ScriptCodeSource source);
+
+// call: nextPc is the offset after the call instruction (the return pc).
+uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, int32_t nextPc, VMState* state);
+// ret with the top value of type t1, at depth > 0.
+uint8_t* VM_ReturnFromFrame(uint8_t t1, uint8_t* sp, VMState* state);
+// exit, or the code running out, at depth > 0: the caller receives real 0.
+uint8_t* VM_ExitFrame(uint8_t* sp, VMState* state);
+// Turns the top value of type t1 into a ScriptValue in place; returns the new sp.
+uint8_t* VM_ToValue(uint8_t t1, uint8_t* sp);
+
+// pushenv: *skip is set when the body must be skipped (branch taken).
+uint8_t* VM_PushEnv(uint8_t* sp, VMState* state, bool* skip);
+// popenv: *again is set when the body runs once more (branch taken).
+uint8_t* VM_PopEnv(uint8_t types, uint8_t* sp, VMState* state, bool* again);
+// Frees the instance lists of environments opened at `depth` or deeper that
+// are still open (a return or exit out of a with-body abandons them).
+void VM_FreeEnvLists(VMState* state, int32_t depth);

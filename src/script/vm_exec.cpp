@@ -1,0 +1,561 @@
+#include "script/vm_exec.h"
+
+#include <cstring>
+
+#include "foundation/console.h"
+#include "foundation/memory_manager.h"
+#include "platform/message_pump.h"
+#include "script/instance_lookup.h"
+#include "script/variable_list.h"
+#include "script/variables.h"
+#include "script/vm_buffer.h"
+#include "script/vm_call.h"
+#include "script/vm_error.h"
+#include "script/vm_ops.h"
+#include "script/vm_state.h"
+
+int32_t g_VMArgumentCount = 0;
+bool g_VMTrace = false;
+
+namespace {
+
+uint32_t g_branchCount = 0;
+bool g_lastRunFailed = false;
+
+// The locals pool: one list per nesting level (a run or a script frame),
+// made on first use and kept, so that a call rarely allocates.
+CVariableList** g_locals = nullptr;
+int32_t g_localsCapacity = 0;
+int32_t g_localsLevel = 0;
+
+// One stack block per run nesting level, kept between runs.
+uint8_t* g_stackBlocks[kVMMaxNestedRuns];
+int32_t g_stackSizes[kVMMaxNestedRuns];
+int32_t g_runLevel = 0;
+
+// ---- variables -------------------------------------------------------------------
+
+const char* VariableName(int32_t id) { return VariableList_NameOf(id); }
+
+// The list that holds a user variable of target -1, -6 (not a global) or -7;
+// null when the read or write must take the general path.
+CVariableList* DirectList(VMState* state, int32_t target, int32_t id) {
+    if (id < kUserVariableDispatch) return nullptr;
+    switch (target) {
+    case -7: return state->locals;
+    case -6:
+        if (Variable_IsGlobalVar(id)) return Variable_Globals();
+        [[fallthrough]];
+    case -1: return state->self != nullptr ? Instance_Variables(state->self) : nullptr;
+    case -5: return Variable_Globals();
+    default: return nullptr;
+    }
+}
+
+bool ReadByTarget(VMState* state, int32_t target, int32_t id, int32_t index, ScriptValue* out) {
+    switch (target) {
+    case -1: return Variable_GetValue(state->self, id, index, out);
+    case -2: return Variable_GetValue(state->other, id, index, out);
+    case -4: return true;  // noone: real 0, no error
+    case -5: return Variable_Global_GetValue(id, index, out);
+    case -6:
+        if (Variable_IsGlobalVar(id)) return Variable_Global_GetValue(id, index, out);
+        return Variable_GetValue(state->self, id, index, out);
+    case -7: return state->locals->Get(id, index, out);
+    default: return Variable_GetValueOf(target, id, index, out);
+    }
+}
+
+bool WriteByTarget(VMState* state, int32_t target, int32_t id, int32_t index, const ScriptValue* value) {
+    switch (target) {
+    case -1: return Variable_SetValue(state->self, id, index, value);
+    case -2: return Variable_SetValue(state->other, id, index, value);
+    case -4: return true;
+    case -5: Variable_Global_SetValue(id, index, value); return true;
+    case -6:
+        if (!Variable_IsGlobalVar(id)) return Variable_SetValue(state->self, id, index, value);
+        Variable_Global_SetValue(id, index, value);
+        return true;
+    case -7: state->locals->Set(id, index, value); return true;
+    default: return Variable_SetValueOf(target, id, index, value);
+    }
+}
+
+// Pops what a variable reference takes from the stack: the index (unless
+// bit 31) on top, then the target (unless bit 29).
+uint8_t* PopReference(uint32_t word, uint32_t reference, uint8_t* sp, int32_t* target, int32_t* index) {
+    *index = 0;
+    if (!(reference & kVarRefNoIndex)) {
+        *index = VM_Int(sp);
+        sp += kVMSlot;
+    }
+    if (reference & kVarRefImmediateTarget) {
+        *target = VM_Immediate(word);
+    } else {
+        *target = VM_Int(sp);
+        sp += kVMSlot;
+    }
+    if (reference & kVarRefInstanceBase) *target += kVarRefInstanceOffset;
+    return sp;
+}
+
+uint32_t Reference(const uint8_t* operand) {
+    uint32_t reference;
+    memcpy(&reference, operand, sizeof(reference));
+    return reference;
+}
+
+uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state) {
+    uint32_t reference = Reference(operand);
+    int32_t id = static_cast<int32_t>(reference & kVarRefIdMask);
+    int32_t target, index;
+    sp = PopReference(word, reference, sp, &target, &index);
+    sp -= kVMValueSlot;
+    ScriptValue* out = &VM_Value(sp);
+    *out = ScriptValue_Zero();
+    // The common case, a plain variable that exists, skips the dispatch.
+    CVariableList* list = index == 0 ? DirectList(state, target, id) : nullptr;
+    const VariableNode* node = list != nullptr ? list->Find(id) : nullptr;
+    if (node != nullptr) {
+        out->kind = node->value.kind;
+        out->real = node->value.real;
+        if (node->value.kind == VALUE_STRING) out->str = ScriptValue_DupText(node->value.str);
+        return sp;
+    }
+    if (ReadByTarget(state, target, id, index, out)) return sp;
+    const ArrayAccessReportRecord& r = ArrayAccessReport;
+    if (r.failed)
+        VM_Error(state, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)", r.row,
+                 r.column, r.rowCount, r.rowLength, target, VariableName(id), id, index);
+    else
+        VM_Error(state, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", target, VariableName(id), id, index);
+    return sp;
+}
+
+// Pops a value of type t as a ScriptValue that owns its text; false for a
+// type that has no value form.
+bool PopAsValue(uint8_t t, uint8_t** sp, ScriptValue* value) {
+    if (t == VT_FLOAT || t > VT_STRING) return false;
+    uint8_t* top = VM_ToValue(t, *sp);
+    *value = VM_Value(top);
+    *sp = top + kVMValueSlot;
+    return true;
+}
+
+// Stores value (owned) into the variable.
+bool StoreVariable(VMState* state, int32_t target, int32_t id, int32_t index, ScriptValue* value) {
+    CVariableList* list = index == 0 ? DirectList(state, target, id) : nullptr;
+    VariableNode* node = list != nullptr ? list->Find(id) : nullptr;
+    if (node != nullptr) {
+        // The common case: the text changes owner instead of being copied.
+        ScriptValue_Free(&node->value);
+        node->value = *value;
+        return true;
+    }
+    ArrayAccessReport.failed = 0;
+    bool ok = WriteByTarget(state, target, id, index, value);
+    ScriptValue_Free(value);
+    return ok && !ArrayAccessReport.failed;
+}
+
+// Exchanges the two top values of type t (the rearrangement form pop.e).
+uint8_t* SwapTop(uint32_t word, uint8_t* sp, VMState* state) {
+    uint8_t t = VM_T2(word);
+    int32_t stretch = 4 * static_cast<int8_t>(word & 0xFF);
+    int32_t size = VM_SlotSize(t);
+    if (size == 0 || stretch != VM_StackSize32(t)) {
+        VM_Error(state, "Pop :: Execution Error - Instruction malformed");
+        return sp;
+    }
+    uint8_t held[kVMValueSlot];
+    memcpy(held, sp, size);
+    memcpy(sp, sp + size, size);
+    memcpy(sp + size, held, size);
+    return sp;
+}
+
+uint8_t* PopVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state) {
+    uint8_t form = VM_T1(word);
+    uint8_t type = VM_T2(word);
+    if (form == VT_INLINE) return SwapTop(word, sp, state);
+    if (form != VT_VAR && form != VT_INT) {
+        VM_Error(state, "Pop :: Execution Error - Instruction malformed");
+        return sp;
+    }
+    uint32_t reference = Reference(operand);
+    int32_t id = static_cast<int32_t>(reference & kVarRefIdMask);
+    int32_t target = 0, index = 0;
+    ScriptValue value;
+    if (form == VT_VAR) sp = PopReference(word, reference, sp, &target, &index);
+    if (!PopAsValue(type, &sp, &value)) {
+        VM_Error(state, "Pop :: Execution Engine");
+        return sp;
+    }
+    if (form == VT_INT) sp = PopReference(word, reference, sp, &target, &index);
+    if (StoreVariable(state, target, id, index, &value)) return sp;
+    if (ArrayAccessReport.failed)
+        VM_Error(state, "Pop :: Execution Error - Variable index out of range %s", VariableName(id));
+    else
+        VM_Error(state, "Pop :: Execution Error - Variable set problem %s", VariableName(id));
+    return sp;
+}
+
+// ---- stack instructions ---------------------------------------------------------
+
+uint8_t* PushString(const uint8_t* operand, uint8_t* sp) {
+    uint32_t index;
+    memcpy(&index, operand, sizeof(index));
+    sp -= kVMSlot;
+    VM_String(sp) = ScriptValue_DupText(VM_StringConstant_Get(index));
+    return sp;
+}
+
+// dup: copies of the top n values, in the same order, strings copied afresh.
+uint8_t* Duplicate(uint32_t word, uint8_t* sp, VMState* state) {
+    uint8_t t = VM_T1(word);
+    int32_t size = VM_SlotSize(t);
+    int32_t bytes = (VM_Immediate(word) + 1) * size;
+    if (size == 0 || bytes <= 0) return sp;
+    while (sp - bytes < state->limit && !state->failed) sp = VM_GrowStack(state, sp);
+    if (state->failed) return sp;
+    memcpy(sp - bytes, sp, bytes);
+    sp -= bytes;
+    for (int32_t at = 0; at < bytes; at += size) {
+        if (t == VT_STRING) VM_String(sp + at) = ScriptValue_DupText(VM_String(sp + at));
+        if (t == VT_VAR && VM_Value(sp + at).kind == VALUE_STRING)
+            VM_Value(sp + at).str = ScriptValue_DupText(VM_Value(sp + at).str);
+    }
+    return sp;
+}
+
+uint8_t* Drop(uint8_t t, uint8_t* sp) {
+    if (t == VT_VAR) ScriptValue_Free(&VM_Value(sp));
+    if (t == VT_STRING) MEM_FREE(VM_String(sp));
+    return sp + VM_SlotSize(t);
+}
+
+// ---- the run -------------------------------------------------------------------------
+
+bool TakeStack(VMState* state) {
+    int32_t level = g_runLevel;
+    if (g_stackBlocks[level] == nullptr) {
+        g_stackBlocks[level] = static_cast<uint8_t*>(MEM_ALLOC_NOCLEAR(kVMStackInitial));
+        g_stackSizes[level] = kVMStackInitial;
+    }
+    state->level = level;
+    state->base = g_stackBlocks[level];
+    state->size = g_stackSizes[level];
+    state->limit = state->base + kVMStackMargin;
+    return true;
+}
+
+// Copies the result the code left, unless it left none or ended through exit.
+void TakeResult(VMState* state, uint8_t* sp, ScriptValue* result) {
+    if (result == nullptr || state->exited || state->failed || sp >= VM_InitialSp(state)) return;
+    ScriptValue_Free(result);
+    *result = VM_Value(sp);
+}
+
+void Run(VMState* state, ScriptValue* result);
+
+}  // namespace
+
+// ---- shared with the other VM files --------------------------------------------------
+
+CVariableList* VM_TakeLocals() {
+    if (g_localsLevel == g_localsCapacity) {
+        g_localsCapacity += 1;
+        g_locals = static_cast<CVariableList**>(MEM_REALLOC(g_locals, sizeof(CVariableList*) * g_localsCapacity));
+    }
+    CVariableList*& list = g_locals[g_localsLevel++];
+    if (list == nullptr)
+        list = new CVariableList();
+    else if (list->Count() > 0)
+        list->Clear();
+    return list;
+}
+
+void VM_ReleaseLocals() { --g_localsLevel; }
+
+uint8_t* VM_GrowStack(VMState* state, uint8_t* sp) {
+    int32_t newSize = state->size + kVMStackGrowth;
+    if (newSize > kVMStackLimit) {
+        VM_Error(state, "Stack overflow...");
+        return sp;
+    }
+    // The content keeps its distance from the top, so frame offsets stay valid.
+    uint8_t* block = static_cast<uint8_t*>(MEM_ALLOC_NOCLEAR(newSize));
+    memcpy(block + kVMStackGrowth, state->base, state->size);
+    uint8_t* moved = block + kVMStackGrowth + (sp - state->base);
+    MEM_FREE(state->base);
+    state->base = block;
+    state->size = newSize;
+    state->limit = block + kVMStackMargin;
+    g_stackBlocks[state->level] = block;
+    g_stackSizes[state->level] = newSize;
+    return moved;
+}
+
+void VM_CountBranch() {
+    if ((++g_branchCount % kVMPumpInterval) == 0) Platform_ProcessMessages();
+}
+
+bool VM_ExecutionFailed() { return g_lastRunFailed; }
+int32_t VM_ArgumentCount() { return g_VMArgumentCount; }
+void VM_SetArgumentCount(int32_t count) { g_VMArgumentCount = count; }
+void VM_SetTrace(bool trace) { g_VMTrace = trace; }
+uint32_t VM_BranchCount() { return g_branchCount; }
+
+void VM_Execute(const char* name, CInstance* self, CInstance* other, const VMBuffer* code, ScriptValue* result,
+                const VMBuffer* debug, const char* source) {
+    if (g_runLevel == 0) g_lastRunFailed = false;
+    if (g_VMTrace) dbg_csol.Output("script = %s\n", name != nullptr ? name : "");
+    if (code == nullptr || code->Size() <= 0) return;
+    VMState state{};
+    state.self = self;
+    state.other = other;
+    state.code = code;
+    state.codeData = code->Data();
+    state.codeSize = code->Size() & ~3;  // whole words only: nothing reads past the end
+    state.debug = debug;
+    state.source = source;
+    state.name = name;
+    if (g_runLevel >= kVMMaxNestedRuns) {
+        // Built-ins that run code inside code, nested too deeply: the same
+        // report as a script recursing without end, never a machine crash.
+        VM_Error(&state, "Stack overflow...");
+        g_lastRunFailed = true;
+        return;
+    }
+    TakeStack(&state);
+    state.frame = kVMTopReserve;
+    int32_t savedArgumentCount = g_VMArgumentCount;
+    state.locals = VM_TakeLocals();
+    ++g_runLevel;
+    Run(&state, result);
+    --g_runLevel;
+    VM_FreeEnvLists(&state, 0);
+    // Frames abandoned by a silenced error still hold their locals levels.
+    while (state.depth-- > 0) VM_ReleaseLocals();
+    VM_ReleaseLocals();
+    g_VMArgumentCount = savedArgumentCount;
+    if (state.failed) g_lastRunFailed = true;
+}
+
+namespace {
+
+// The dispatch loop: one computed jump per instruction through a table
+// built from VM_OPCODE_TABLE.  Everything that can reallocate the stack,
+// call out or report an error goes through a named helper, wrapped in
+// PROTECT, which keeps state->pc current for the error report and ends the
+// run when a silenced error failed it.
+void Run(VMState* state, ScriptValue* result) {
+    static void* dispatch[256];
+    static bool built = false;
+    if (!built) {
+        for (void*& label : dispatch) label = &&op_unknown;
+#define VM_LABEL(name, code, mnemonic, form, effect) dispatch[code] = &&L_##name;
+        VM_OPCODE_TABLE(VM_LABEL)
+#undef VM_LABEL
+        built = true;
+    }
+
+    const uint8_t* data = state->codeData;
+    int32_t size = state->codeSize;
+    int32_t pc = 0;
+    uint8_t* sp = VM_InitialSp(state);
+    uint32_t word = 0;
+    const uint8_t* operand = nullptr;
+    bool flag = false;
+    int32_t depthBefore = 0;
+
+#define PROTECT(call)                  \
+    do {                               \
+        sp = (call);                   \
+        if (state->failed) goto done;  \
+    } while (0)
+#define SWITCHED()                     \
+    do {                               \
+        data = state->codeData;        \
+        size = state->codeSize;        \
+        pc = state->pc;                \
+    } while (0)
+#define BRANCH() (pc = state->pc + 4 * VM_BranchOffset(word))
+#define T1() VM_T1(word)
+#define TYPES() static_cast<uint8_t>(word >> 16)
+#define NEXT() goto next
+
+next:
+    if (pc >= size) {
+        if (state->depth == 0) goto done;
+        // A called script ran out of code: it returns real 0.
+        PROTECT(VM_ExitFrame(sp, state));
+        SWITCHED();
+        NEXT();
+    }
+    if (sp < state->limit) PROTECT(VM_GrowStack(state, sp));
+    memcpy(&word, data + pc, sizeof(word));
+    state->pc = pc;
+    pc += 4;
+    if (word & (uint32_t(kOpHasOperand) << 24)) {
+        operand = data + pc;
+        pc += VM_TypeSize(T1());
+        if (pc > size) goto done;  // an operand cut off by the end of the code
+    }
+    goto* dispatch[word >> 24];
+
+L_OP_PUSH:
+    switch (T1()) {
+    case VT_INLINE: sp -= kVMSlot; VM_Long(sp) = VM_Immediate(word); NEXT();
+    case VT_INT:
+    case VT_BOOL: sp -= kVMSlot; VM_Long(sp) = 0; memcpy(sp, operand, 4); NEXT();
+    case VT_DOUBLE:
+    case VT_LONG: sp -= kVMSlot; memcpy(sp, operand, 8); NEXT();
+    case VT_STRING: sp = PushString(operand, sp); NEXT();
+    case VT_VAR: PROTECT(PushVariable(word, sp, operand, state)); NEXT();
+    default: NEXT();  // float is never produced; the other types push nothing
+    }
+L_OP_POP:
+    PROTECT(PopVariable(word, sp, operand, state));
+    NEXT();
+L_OP_ADD:
+    if (TYPES() == (VT_INT << 4 | VT_INT)) {
+        VM_Int(sp + kVMSlot) = static_cast<int32_t>(uint32_t(VM_Int(sp + kVMSlot)) + uint32_t(VM_Int(sp)));
+        sp += kVMSlot;
+        NEXT();
+    }
+    if (TYPES() == (VT_DOUBLE << 4 | VT_DOUBLE)) {
+        VM_Double(sp + kVMSlot) += VM_Double(sp);
+        sp += kVMSlot;
+        NEXT();
+    }
+    PROTECT(DoAdd(TYPES(), sp, state));
+    NEXT();
+L_OP_SUB:
+    if (TYPES() == (VT_INT << 4 | VT_INT)) {
+        VM_Int(sp + kVMSlot) = static_cast<int32_t>(uint32_t(VM_Int(sp + kVMSlot)) - uint32_t(VM_Int(sp)));
+        sp += kVMSlot;
+        NEXT();
+    }
+    if (TYPES() == (VT_DOUBLE << 4 | VT_DOUBLE)) {
+        VM_Double(sp + kVMSlot) -= VM_Double(sp);
+        sp += kVMSlot;
+        NEXT();
+    }
+    PROTECT(DoSub(TYPES(), sp, state));
+    NEXT();
+L_OP_MUL:
+    if (TYPES() == (VT_DOUBLE << 4 | VT_DOUBLE)) {
+        VM_Double(sp + kVMSlot) *= VM_Double(sp);
+        sp += kVMSlot;
+        NEXT();
+    }
+    PROTECT(DoMul(TYPES(), sp, state));
+    NEXT();
+L_OP_DIV:
+    PROTECT(DoDiv(TYPES(), sp, state));
+    NEXT();
+L_OP_REM:
+    PROTECT(DoRem(TYPES(), sp, state));
+    NEXT();
+L_OP_MOD:
+    PROTECT(DoMod(TYPES(), sp, state));
+    NEXT();
+L_OP_AND:
+    PROTECT(DoAnd(TYPES(), sp, state));
+    NEXT();
+L_OP_OR:
+    PROTECT(DoOr(TYPES(), sp, state));
+    NEXT();
+L_OP_XOR:
+    PROTECT(DoXor(TYPES(), sp, state));
+    NEXT();
+L_OP_NEG:
+    PROTECT(DoNeg(TYPES(), sp, state));
+    NEXT();
+L_OP_NOT:
+    PROTECT(DoNot(TYPES(), sp, state));
+    NEXT();
+L_OP_SHL:
+    PROTECT(DoShl(TYPES(), sp, state));
+    NEXT();
+L_OP_SHR:
+    PROTECT(DoShr(TYPES(), sp, state));
+    NEXT();
+L_OP_SLT:
+L_OP_SLE:
+L_OP_SEQ:
+L_OP_SNE:
+L_OP_SGE:
+L_OP_SGT:
+    PROTECT(DoSet(TYPES(), sp, static_cast<uint8_t>(word >> 24), state));
+    NEXT();
+L_OP_CONV:
+    PROTECT(DoConv(TYPES(), sp, state));
+    NEXT();
+L_OP_DUP:
+    PROTECT(Duplicate(word, sp, state));
+    NEXT();
+L_OP_POPZ:
+    sp = Drop(T1(), sp);
+    NEXT();
+L_OP_B:
+    VM_CountBranch();
+    BRANCH();
+    NEXT();
+L_OP_BT:
+    VM_CountBranch();
+    flag = VM_Bool(sp);
+    sp += kVMSlot;
+    if (flag) BRANCH();
+    NEXT();
+L_OP_BF:
+    VM_CountBranch();
+    flag = VM_Bool(sp);
+    sp += kVMSlot;
+    if (!flag) BRANCH();
+    NEXT();
+L_OP_PUSHENV:
+    PROTECT(VM_PushEnv(sp, state, &flag));
+    if (flag) BRANCH();
+    NEXT();
+L_OP_POPENV:
+    PROTECT(VM_PopEnv(TYPES(), sp, state, &flag));
+    if (flag) BRANCH();
+    NEXT();
+L_OP_CALL:
+    depthBefore = state->depth;
+    PROTECT(DoCall(word, sp, operand, pc, state));
+    if (state->depth != depthBefore) SWITCHED();  // a script frame was opened
+    NEXT();
+L_OP_RET:
+    if (state->depth == 0) {
+        sp = VM_ToValue(T1(), sp);
+        goto done;
+    }
+    PROTECT(VM_ReturnFromFrame(T1(), sp, state));
+    SWITCHED();
+    NEXT();
+L_OP_EXIT:
+    if (state->depth == 0) {
+        state->exited = true;
+        goto done;
+    }
+    PROTECT(VM_ExitFrame(sp, state));
+    SWITCHED();
+    NEXT();
+L_OP_BREAK:
+op_unknown:
+    NEXT();
+
+done:
+    TakeResult(state, sp, result);
+#undef PROTECT
+#undef SWITCHED
+#undef BRANCH
+#undef T1
+#undef TYPES
+#undef NEXT
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+#pragma once
+// The VM's operator handlers.  Each takes the instruction's types byte (T1,
+// the right operand's type, in the low nibble; T2, the left's, in the high
+// one), the stack pointer and the run state; it consumes its operands,
+// leaves the result in their place and returns the new stack pointer.  Only
+// the type pairs the code generator produces are supported; any other pair
+// is a fatal VM error.
+#include <cstdint>
+
+struct VMState;
+
+using VMOperator = uint8_t* (*)(uint8_t types, uint8_t* sp, VMState* state);
+
+uint8_t* DoAdd(uint8_t types, uint8_t* sp, VMState* state);
+uint8_t* DoSub(uint8_t types, uint8_t* sp, VMState* state);
+uint8_t* DoMul(uint8_t types, uint8_t* sp, VMState* state);
+uint8_t* DoDiv(uint8_t types, uint8_t* sp, VMState* state);
+uint8_t* DoRem(uint8_t types, uint8_t* sp, VMState* state);
+uint8_t* DoMod(uint8_t types, uint8_t* sp, VMState* state);
+uint8_t* DoAnd(uint8_t types, uint8_t* sp, VMState* state);
+uint8_t* DoOr(uint8_t types, uint8_t* sp, VMState* state);
+uint8_t* DoXor(uint8_t types, uint8_t* sp, VMState* state);
+uint8_t* DoShl(uint8_t types, uint8_t* sp, VMState* state);
+uint8_t* DoShr(uint8_t types, uint8_t* sp, VMState* state);
+uint8_t* DoNeg(uint8_t types, uint8_t* sp, VMState* state);
+uint8_t* DoNot(uint8_t types, uint8_t* sp, VMState* state);
+uint8_t* DoConv(uint8_t types, uint8_t* sp, VMState* state);
+// The six comparisons: opcode 17 slt .. 22 sgt.
+uint8_t* DoSet(uint8_t types, uint8_t* sp, uint8_t opcode, VMState* state);
+
+// The comparison epsilon (0.00001 at start).
+void VM_SetEpsilon(double epsilon);
+double VM_GetEpsilon();

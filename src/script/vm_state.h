@@ -1,0 +1,136 @@
+#pragma once
+// The VM's run state and its value stack, shared by the dispatch loop, the
+// operators, calls and environments, and the error report.  Not for the
+// rest of the program: it runs code through VM_Execute (vm_exec.h).
+//
+// The value stack on 64-bit
+// -------------------------
+// The instruction format was made for a 32-bit machine, where a string on
+// the stack was a 4-byte pointer and a ScriptValue 16 bytes.  Here the code
+// words keep that layout byte for byte, and the values on the stack get
+// wider slots instead:
+//   - every scalar (double, int32, int64, boolean, string pointer, the
+//     pushed immediate) takes one 8-byte slot; an int32 or boolean lives in
+//     the slot's low 4 bytes;
+//   - a ScriptValue takes sizeof(ScriptValue) = 24 bytes;
+// so every slot is 8-byte aligned and holds a whole pointer.  What needed a
+// 32-bit address in a word goes elsewhere: push.s carries an index into the
+// string-constant table (vm_buffer.h); the saved self and other of a
+// with-environment and the list pointer of its list form are 8-byte slots.
+// The code generator still derives result types from the 32-bit sizes
+// (VM_StackSize32), so the code it emits is what a 32-bit build emitted.
+// The byte limits of the stack (growth margin, growth step, overflow limit,
+// trace threshold) are twice their 32-bit figures, because a slot is at
+// most twice as wide: the same scripts fit.
+#include <cstdint>
+#include <cstring>
+
+#include "script/script_value.h"
+#include "script/vm_opcodes.h"
+
+class CInstance;
+class CVariableList;
+class VMBuffer;
+
+constexpr int32_t kVMSlot = 8;                                  // bytes of a scalar slot
+constexpr int32_t kVMValueSlot = sizeof(ScriptValue);           // bytes of a ScriptValue slot
+constexpr int32_t kVMStackInitial = 2 * 16384;                  // bytes of a new run's stack
+constexpr int32_t kVMStackGrowth = 2 * 16384;                   // grown by this much at a time
+constexpr int32_t kVMStackMargin = 2 * 1024;                    // grow when less remains below sp
+constexpr int32_t kVMStackLimit = 2 * 131072;                   // "Stack overflow..." beyond this
+constexpr int32_t kVMTopReserve = 32;                           // bytes above the initial sp
+constexpr int32_t kVMMaxNestedRuns = 128;                       // runs started by built-ins inside runs
+constexpr int32_t kVMPumpInterval = 4096;                       // branches between two message pumps
+static_assert(kVMValueSlot % kVMSlot == 0, "slots must keep 8-byte alignment");
+
+// A value's slot size on this machine's stack; 0 for types that push nothing.
+constexpr int32_t VM_SlotSize(uint8_t type) {
+    return type == VT_VAR ? kVMValueSlot : (type <= VT_STRING || type == VT_INLINE) ? kVMSlot : 0;
+}
+
+// A script call's record on the value stack; it ends where the call's
+// arguments ended, and its last member is where the returned value is left.
+struct VMFrame {
+    int32_t returnPc;
+    int32_t breakLine;
+    int32_t argumentCount;  // the argument count global before the call
+    int32_t outerFrame;     // the previous innermost frame, as an offset from the stack top
+    CInstance* self;
+    CInstance* other;
+    const VMBuffer* code;
+    const VMBuffer* debug;
+    const char* source;
+    const char* name;
+    CVariableList* locals;
+    ScriptValue savedArguments[16];
+    ScriptValue result;
+};
+static_assert(sizeof(VMFrame) % kVMSlot == 0, "a frame keeps the slots aligned");
+
+struct VMState {
+    // The stack: [base, base + size); it grows downward from the top.  Frame
+    // positions are kept as offsets from the top, so that growing the block
+    // (which moves it) leaves them valid.
+    uint8_t* base;
+    int32_t size;
+    uint8_t* limit;  // base + margin: below this the stack must grow first
+    int32_t level;   // nesting level of this run (its cached stack block)
+
+    CVariableList* locals;
+    CInstance* self;
+    CInstance* other;
+
+    const VMBuffer* code;
+    const uint8_t* codeData;
+    int32_t codeSize;
+    const VMBuffer* debug;  // pairs (code offset, source position), or null
+    const char* source;
+    const char* name;
+
+    int32_t pc;          // offset of the instruction being run (kept current for errors)
+    int32_t frame;       // innermost frame, offset from the top; the initial sp at depth 0
+    int32_t depth;       // frames opened by call in this run
+    int32_t breakLine;
+    void* envLists;      // open with-environment lists of three or more instances, innermost first
+    bool exited;         // the code ended through exit at depth 0: the result stays untouched
+    bool failed;         // a silent error ended the run
+};
+
+inline uint8_t* VM_Top(const VMState* state) { return state->base + state->size; }
+inline uint8_t* VM_InitialSp(const VMState* state) { return VM_Top(state) - kVMTopReserve; }
+inline VMFrame* VM_FrameAt(const VMState* state, int32_t offset) {
+    return reinterpret_cast<VMFrame*>(VM_Top(state) - offset);
+}
+
+// Typed access to stack slots.  The block comes from the memory manager and
+// has no declared type; every slot is 8-byte aligned.
+inline int32_t& VM_Int(uint8_t* slot) { return *reinterpret_cast<int32_t*>(slot); }
+inline int64_t& VM_Long(uint8_t* slot) { return *reinterpret_cast<int64_t*>(slot); }
+inline double& VM_Double(uint8_t* slot) { return *reinterpret_cast<double*>(slot); }
+inline char*& VM_String(uint8_t* slot) { return *reinterpret_cast<char**>(slot); }
+inline void*& VM_Pointer(uint8_t* slot) { return *reinterpret_cast<void**>(slot); }
+inline ScriptValue& VM_Value(uint8_t* slot) { return *reinterpret_cast<ScriptValue*>(slot); }
+inline bool VM_Bool(uint8_t* slot) { return (*slot) != 0; }  // the lowest byte
+
+// ---- run-wide state shared by nested runs ---------------------------------
+
+// The i32 that argument_count reads; saved and restored by every run and call.
+extern int32_t g_VMArgumentCount;
+// The comparison epsilon (math_set_epsilon sets it).
+extern double g_VMEpsilon;
+// The "-trace" option.
+extern bool g_VMTrace;
+
+// Takes one level of the locals pool (a cleared list) / gives it back.
+CVariableList* VM_TakeLocals();
+void VM_ReleaseLocals();
+
+// Grows the stack block by one step, keeping every value; returns the moved
+// sp.  Beyond the limit it reports "Stack overflow..." (fatal).
+uint8_t* VM_GrowStack(VMState* state, uint8_t* sp);
+
+// Counts a branch and pumps platform messages every 4096 of them.
+void VM_CountBranch();
+
+// The source line of the running pc, or -1 without a debug table.
+int32_t VM_StateLine(const VMState* state, const VMBuffer* debug, const char* source, int32_t pc);
