@@ -1,12 +1,5 @@
-// quillmark: the game runtime.  Start-up lives in the world subsystem; until
-// it lands, the program says what it is and how to give it a game.
-#include <cstdio>
+// quillmark: the game runtime.  Everything happens in the entry of the world
+// subsystem.
+#include "world/entry.h"
 
-int main(int argc, char** argv) {
-    (void)argc;
-    (void)argv;
-    printf("quillmark: a runtime for 2-D games made of QSL scripts, rooms and objects.\n"
-           "Usage: quillmark -game GAME.win\n"
-           "The runtime is being built; it cannot run games yet.\n");
-    return 0;
-}
+int main(int argc, char** argv) { return WinMain(argc, argv); }

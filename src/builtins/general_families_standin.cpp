@@ -1,0 +1,13 @@
+// Stand-ins for the general built-in families: the families are not built
+// yet, so each registration enters nothing.  The issue that builds a family
+// replaces its function here with the family's own file.
+#include "builtins/general_families.h"
+
+void InitGameFunctions() {}
+void InitMathFunctions() {}
+void InitFileFunctions() {}
+void InitInteractionFunctions() {}
+void InitMiscFunctions() {}
+void InitDSFunctions() {}
+void InitDPlayFunctions() {}
+void File_CloseBinaryFiles() {}

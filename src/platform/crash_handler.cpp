@@ -1,0 +1,169 @@
+#include "platform/crash_handler.h"
+
+#include <execinfo.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kMaxFrames = 64;
+constexpr size_t kAltStackSize = 64 * 1024;
+constexpr int kRuleLength = 45;
+
+char g_dumpPath[kCrashPathSize];
+pid_t g_mainThread = 0;
+bool g_installed = false;
+alignas(16) unsigned char g_altStack[kAltStackSize];
+struct sigaction g_previous[sizeof kFatalSignals / sizeof kFatalSignals[0]];
+
+// ---- Async-signal-safe output ----------------------------------------------------
+
+void PutText(int fd, const char* text) {
+    size_t length = strlen(text);
+    while (length > 0) {
+        ssize_t written = write(fd, text, length);
+        if (written <= 0) return;
+        text += written;
+        length -= static_cast<size_t>(written);
+    }
+}
+
+void PutNumber(int fd, uint64_t value, unsigned base) {
+    char digits[24];
+    int i = sizeof digits - 1;
+    digits[i] = '\0';
+    do {
+        digits[--i] = "0123456789abcdef"[value % base];
+        value /= base;
+    } while (value != 0 && i > 0);
+    PutText(fd, digits + i);
+}
+
+void PutHex(int fd, uint64_t value) {
+    PutText(fd, "0x");
+    PutNumber(fd, value, 16);
+}
+
+void PutRule(int fd) {
+    char rule[kRuleLength + 2];
+    memset(rule, '-', kRuleLength);
+    rule[kRuleLength] = '\n';
+    rule[kRuleLength + 1] = '\0';
+    PutText(fd, rule);
+}
+
+const char* SignalName(int signal) {
+    switch (signal) {
+        case SIGSEGV: return "SIGSEGV (invalid memory access)";
+        case SIGBUS: return "SIGBUS (bus error)";
+        case SIGFPE: return "SIGFPE (arithmetic error)";
+        case SIGILL: return "SIGILL (illegal instruction)";
+        case SIGABRT: return "SIGABRT (abort)";
+        default: return "unknown signal";
+    }
+}
+
+void WriteRegisters(int fd, const void* context) {
+#if defined(__x86_64__)
+    const ucontext_t* uc = static_cast<const ucontext_t*>(context);
+    PutText(fd, "Instruction pointer: ");
+    PutHex(fd, static_cast<uint64_t>(uc->uc_mcontext.gregs[REG_RIP]));
+    PutText(fd, "\nStack pointer: ");
+    PutHex(fd, static_cast<uint64_t>(uc->uc_mcontext.gregs[REG_RSP]));
+    PutText(fd, "\n");
+#else
+    (void)fd;
+    (void)context;
+#endif
+}
+
+void WriteMemoryMap(int fd) {
+    int maps = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (maps < 0) return;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(maps, buffer, sizeof buffer)) > 0) {
+        if (write(fd, buffer, static_cast<size_t>(got)) != got) break;
+    }
+    close(maps);
+}
+
+void WriteReport(int fd, int signal, const siginfo_t* info, const void* context) {
+    pid_t thread = static_cast<pid_t>(syscall(SYS_gettid));
+    PutText(fd, "Crash report\nSignal: ");
+    PutNumber(fd, static_cast<uint64_t>(signal), 10);
+    PutText(fd, " ");
+    PutText(fd, SignalName(signal));
+    PutText(fd, "\nSignal code: ");
+    PutNumber(fd, static_cast<uint64_t>(static_cast<uint32_t>(info != nullptr ? info->si_code : 0)), 10);
+    PutText(fd, "\nFault address: ");
+    PutHex(fd, reinterpret_cast<uint64_t>(info != nullptr ? info->si_addr : nullptr));
+    PutText(fd, "\nThread: ");
+    PutNumber(fd, static_cast<uint64_t>(thread), 10);
+    PutText(fd, thread == g_mainThread ? " (main thread)\n" : " (not the main thread)\n");
+    if (context != nullptr) WriteRegisters(fd, context);
+    PutText(fd, "\nBacktrace:\n");
+    void* frames[kMaxFrames];
+    int count = backtrace(frames, kMaxFrames);
+    backtrace_symbols_fd(frames, count, fd);
+    PutText(fd, "\nMemory map:\n");
+    WriteMemoryMap(fd);
+}
+
+void OnFatalSignal(int signal, siginfo_t* info, void* context) {
+    PutRule(STDERR_FILENO);
+    PutText(STDERR_FILENO, "!!!Unhandled Exception!!! - creating minidump\n");
+    PutRule(STDERR_FILENO);
+    int fd = open(g_dumpPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        PutText(STDERR_FILENO, "CreateFile failed. Error: ");
+        PutNumber(STDERR_FILENO, static_cast<uint64_t>(errno), 10);
+        PutText(STDERR_FILENO, " \n");
+    } else {
+        WriteReport(fd, signal, info, context);
+        close(fd);
+        PutText(STDERR_FILENO, "Minidump created.\n");
+    }
+    _exit(kCrashExitBase + signal);
+}
+
+}  // namespace
+
+bool CrashHandler_Install(const char* dumpPath) {
+    if (dumpPath == nullptr || strlen(dumpPath) >= kCrashPathSize) return false;
+    strcpy(g_dumpPath, dumpPath);
+    if (g_installed) return true;
+    g_mainThread = static_cast<pid_t>(syscall(SYS_gettid));
+    // backtrace() loads its unwinder on first use; do that now, outside any handler.
+    void* warm[1];
+    backtrace(warm, 1);
+    stack_t stack = {};
+    stack.ss_sp = g_altStack;
+    stack.ss_size = sizeof g_altStack;
+    if (sigaltstack(&stack, nullptr) != 0) return false;
+    struct sigaction action = {};
+    action.sa_sigaction = OnFatalSignal;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i) {
+        sigaction(kFatalSignals[i], &action, &g_previous[i]);
+    }
+    g_installed = true;
+    return true;
+}
+
+void CrashHandler_Uninstall() {
+    if (!g_installed) return;
+    for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i) {
+        sigaction(kFatalSignals[i], &g_previous[i], nullptr);
+    }
+    g_installed = false;
+}

@@ -1,0 +1,77 @@
+#include "world/entry.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "audio/sound_services.h"
+#include "foundation/memory_manager.h"
+#include "platform/process_info.h"
+#include "world/command_line.h"
+#include "world/crash_dump.h"
+#include "world/game_flow.h"
+#include "world/input_state.h"
+#include "world/main_loop.h"
+#include "world/startup.h"
+
+namespace {
+
+constexpr char kDataFileName[] = "data.win";
+constexpr size_t kExecutablePathSize = 1024;
+
+bool CanOpen(const char* path) {
+    FILE* file = fopen(path, "rb");
+    if (file == nullptr) return false;
+    fclose(file);
+    return true;
+}
+
+// "data.win" beside the program wins: the command line is then not parsed.
+void ChooseGameFile() {
+    char executable[kExecutablePathSize];
+    char dataFile[kExecutablePathSize];
+    bool found = Process_GetExecutablePath(executable, sizeof executable) &&
+                 Entry_DataFilePath(executable, dataFile, sizeof dataFile) && CanOpen(dataFile);
+    if (found) {
+        RunSettings_SetGameFile(dataFile);
+        ParseCommandLine(nullptr);
+    } else {
+        ParseCommandLine(g_CommandLineArray);
+    }
+}
+
+int ExitCode() {
+    if (!StartUp_Succeeded()) return kExitStartupFailed;
+    return g_RunEndedByFatalError ? kExitFatalError : kExitOk;
+}
+
+}  // namespace
+
+bool Entry_DataFilePath(const char* executablePath, char* out, size_t size) {
+    const char* slash = strrchr(executablePath, '/');
+    size_t folder = slash != nullptr ? static_cast<size_t>(slash - executablePath) + 1 : 0;
+    if (folder + sizeof kDataFileName > size) return false;
+    memcpy(out, executablePath, folder);
+    memcpy(out + folder, kDataFileName, sizeof kDataFileName);
+    return true;
+}
+
+int WinMain(int argc, char** argv) {
+    UnhandledExceptionFilter_Install(nullptr);
+    char commandLine[kCommandLineArraySize];
+    CommandLine_Join(argc, argv, commandLine, sizeof commandLine);
+    CommandLine_Store(commandLine);
+    ChooseGameFile();
+    if (!InitModules()) return kExitStartupFailed;
+    StartUp();
+    while (g_RunFlag) {
+        RunFrame();
+        ProcessMessages();
+    }
+    if (StartUp_Succeeded()) EndGame();
+    IO_End();
+    Sound_QuitHardware();
+    PostQuit();
+    int code = ExitCode();
+    Shutdown();
+    return code;
+}

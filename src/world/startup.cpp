@@ -1,0 +1,271 @@
+#include "world/startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "audio/sound_services.h"
+#include "builtins/buffer_family_standin.h"
+#include "builtins/general_families.h"
+#include "builtins/media_services_standin.h"
+#include "foundation/confined_file.h"
+#include "foundation/console.h"
+#include "foundation/crc32.h"
+#include "foundation/file_system.h"
+#include "foundation/memory_manager.h"
+#include "graphics/graphics.h"
+#include "platform/message_box.h"
+#include "platform/message_pump.h"
+#include "platform/process_info.h"
+#include "platform/sdl_video.h"
+#include "platform/window.h"
+#include "resources/chunk_hooks.h"
+#include "resources/game_file.h"
+#include "resources/game_header.h"
+#include "resources/options.h"
+#include "resources/room_order.h"
+#include "script/error_report.h"
+#include "script/function_table.h"
+#include "script/variables.h"
+#include "services/platform_services.h"
+#include "world/command_line.h"
+#include "world/crash_dump.h"
+#include "world/highscore.h"
+#include "world/input_state.h"
+#include "world/main_loop.h"
+#include "world/main_window.h"
+#include "world/viewports.h"
+
+namespace {
+
+// The C runtime's generator is seeded with this at every game start.
+constexpr unsigned kGameStartSeed = 2101988;
+// First frames drawn (cleared to black) before the game loads.
+constexpr int kStartupFrames = 5;
+constexpr uint32_t kOpaqueBlack = 0xFF000000u;
+// A window size for headers that carry none (before header version 8).
+constexpr int kDefaultWindowWidth = 640;
+constexpr int kDefaultWindowHeight = 480;
+constexpr size_t kModulePathSize = 1024;
+
+bool g_startupSucceeded = false;
+bool g_windowMade = false;
+char g_modulePath[kModulePathSize];
+bool g_modulePathRead = false;
+
+// The score, load and error forms of start-up.  Nothing draws them here;
+// the load form keeps the loading-progress state.
+struct LoadForm {
+    int32_t percentage;
+};
+LoadForm* g_loadForm = nullptr;
+uint8_t* g_scoreForm = nullptr;
+
+void FailStartup(const char* message) {
+    dbg_csol.Output("%s\n", message);
+    MessageBox_Show("Quillmark", message, MessageBoxButtons::Ok, MessageBoxAnswer::Ok, MessageBoxIcon::Error);
+}
+
+// The hooks through which the error reporter reaches the main loop.
+void SetRoomChangeFromError(int32_t code) { g_RoomChangeCode = code; }
+void InstallErrorHooks() {
+    static const ErrorReportHooks hooks = {nullptr, nullptr, nullptr, Debug_Update, IO_Clear,
+                                           SetRoomChangeFromError, PostQuit};
+    Error_SetHooks(&hooks);
+}
+
+bool StartVideo() {
+    char error[512];
+    if (SdlVideo_Init(error, sizeof error)) return true;
+    fprintf(stderr, "quillmark: %s\n", error);
+    dbg_csol.Output("%s\n", error);
+    return false;
+}
+
+// Reads the game data file whole and runs pass 1 over it.
+bool LoadGameFile() {
+    const char* path = g_RunSettings.gameFilePath;
+    if (path == nullptr || path[0] == '\0') {
+        FailStartup("No game data file: put \"data.win\" beside the program or give -game FILE.");
+        return false;
+    }
+    LoadSave_SetGameFile(path);
+    dbg_csol.Output("RunnerLoadGame() - %s\n", path);
+    if (!Wad_ReadGameFile(path)) {
+        dbg_csol.Output("Failed to load the game\n");
+        return false;
+    }
+    dbg_csol.Output("Get Resolution\n");
+    Wad_SetBuiltinRegistrar(InitQSLFunctions);
+    if (!Code_LoadFromWad(Wad_Block(), Wad_Length())) {
+        dbg_csol.Output("Failed to load the game\n");
+        return false;
+    }
+    LoadSave_SetGameName(Game_SaveFolderName());
+    UnhandledExceptionFilter_Install(GetSaveDirectory());
+    return true;
+}
+
+bool CreateMainWindow() {
+    dbg_csol.Output("Create Window\n");
+    const GameHeaderInfo& header = Game_Header();
+    int width = header.windowWidth > 0 ? header.windowWidth : kDefaultWindowWidth;
+    int height = header.windowHeight > 0 ? header.windowHeight : kDefaultWindowHeight;
+    g_windowMade = Window_Create(width, height) != nullptr;
+    if (!g_windowMade) FailStartup("The main window could not be created.");
+    return g_windowMade;
+}
+
+// Starts the graphics device on the main window.  The loader's display
+// checks and texture building join here when they land.
+bool InitGraphicsForStartup() {
+    dbg_csol.Output("Init Graphics\n");
+    const GameHeaderInfo& header = Game_Header();
+    dbg_csol.Output("GR_D3D_Init()\n");
+    return GR_D3D_Init(Window_GetSDLWindow(), GR_Get_Port_Width(), GR_Get_Port_Height(),
+                       static_cast<int>(header.windowFlags));
+}
+
+void DrawStartupFrames() {
+    for (int i = 0; i < kStartupFrames; ++i) {
+        GR_D3D_Start_Frame();
+        GR_Draw_Clear(kOpaqueBlack);
+        GR_D3D_Finish_Frame(true);
+        ProcessMessages();
+    }
+}
+
+void CreateForms() {
+    dbg_csol.Output("Create Score Form\n");
+    g_scoreForm = static_cast<uint8_t*>(MEM_ALLOC(1));
+    dbg_csol.Output("Create Load Form\n");
+    g_loadForm = static_cast<LoadForm*>(MEM_ALLOC(sizeof(LoadForm)));
+    dbg_csol.Output("Create Error Form\n");
+    ErrorForm_Init();
+}
+
+void FreeForms() {
+    if (g_scoreForm != nullptr) MEM_FREE(g_scoreForm);
+    g_scoreForm = nullptr;
+    if (g_loadForm != nullptr && g_windowMade) MEM_FREE(g_loadForm);
+    g_loadForm = nullptr;
+}
+
+// The game's options that the run follows from the start.
+void ApplyHeaderSettings() {
+    if (Game_Header().restrictedPlatform) g_RunSettings.restrictedPlatform = true;
+    Option_SetInAWindow(g_RunSettings.inAWindow);
+}
+
+}  // namespace
+
+bool StartUp_Succeeded() { return g_startupSucceeded; }
+
+void ProcessMessages() {
+    if (!Platform_ProcessMessages()) g_RunFlag = false;
+}
+
+void PostQuit() { Platform_PostQuit(); }
+
+const char* GetModuleFileNameUTF8() {
+    if (!g_modulePathRead) g_modulePathRead = Process_GetExecutablePath(g_modulePath, sizeof g_modulePath);
+    return g_modulePath;
+}
+
+void InitQSLFunctions() {
+    ApplyHeaderSettings();
+    dbg_csol.Output("HighScore..");
+    Highscore_Load();
+    struct Family {
+        const char* marker;
+        void (*registration)();
+    };
+    static const Family kFamilies[] = {
+        {"Game..", InitGameFunctions},         {"Math..", InitMathFunctions},
+        {"Graphic..", InitGraphicFunctions},   {"Action..", InitActionFunctions},
+        {"File..", InitFileFunctions},         {"Resource..", InitResourceFunctions},
+        {"Interaction..", InitInteractionFunctions}, {"3D..", Init3DFunctions},
+        {"Particle..", InitParticleFunctions}, {"Misc..", InitMiscFunctions},
+        {"DS..", InitDSFunctions},             {"Sound..", InitSoundFunctions},
+        {"DPlay..", InitDPlayFunctions},       {"Physics..", InitPhysicsFunctions},
+        {"Buffers..", InitBufferFunctions},    {"Kibo..", InitKiboFunctions},
+    };
+    for (const Family& family : kFamilies) {
+        dbg_csol.Output("%s", family.marker);
+        family.registration();
+    }
+    dbg_csol.Output("Fini\n");
+}
+
+bool InitModules() {
+    // The table of images stored in the program joins here with the platform's bitmaps.
+    if (!StartVideo()) return false;
+    InstallErrorHooks();
+    CRC32_InitTable();
+    TempFolder_Create();
+    LoadSave_Init();
+    GR_Init_Circle_Precision();
+    // The built-in constants are registered here once the constant table lands.
+    GR_Views_Clear_All();
+    Particle_ClearAll();
+    Run_InitCaptionStrings();
+    Sound_InitModule();
+    // The built-in variables and the path table are set up here once they land.
+    Highscore_Clear();
+    ProcessMessages();
+    return true;
+}
+
+void StartUp() {
+    g_startupSucceeded = false;
+    if (!LoadGameFile()) return;
+    if (!CreateMainWindow()) return;
+    if (!InitGraphicsForStartup()) return;
+    IO_Init();
+    ProcessMessages();
+    DrawStartupFrames();
+    GR_D3D_Start_Frame();
+    Particle_InitShapes();
+    CreateForms();
+    g_startupSucceeded = GameStart();
+}
+
+bool GameStart() {
+    srand(kGameStartSeed);
+    if (!LoadGameData()) {
+        dbg_csol.Output("Failed to load the game\n");
+        return false;
+    }
+    Variable_Init();
+    dbg_csol.Output("PrepareGame()\n");
+    // The game's preparation (extensions, constants, scripts, timelines,
+    // objects, rooms, sounds) joins here when the loader provides it.
+    if (!Extension_Prepare()) return false;
+    dbg_csol.Output("Run_Start\n");
+    return RunStart();
+}
+
+void Shutdown() {
+    PlatformServices_Shutdown();
+    Highscore_Save();
+    // Built-in constants.
+    Function_Free();
+    // Compiler storage, motion-planning grids, rooms, instances, persistent
+    // instances and objects are freed here as their modules land.
+    Particle_Free();
+    TempFolder_Delete();
+    Graphics::FreeScreen();
+    GR_Texture_Free_All();
+    Variable_Free();
+    GR_Text_Free_Default_Font();
+    File_CloseBinaryFiles();
+    Wad_Free();
+    Sound_FreeAll();
+    Graphics::Shutdown();
+    FreeForms();
+    Window_Destroy();
+    Run_FreeStrings();
+    RunSettings_Free();
+    LoadSave_Free();
+    SdlVideo_Quit();
+}
