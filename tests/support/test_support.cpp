@@ -1,0 +1,151 @@
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace qmtest {
+
+namespace {
+
+std::string ToolsDir() {
+    const char* dir = getenv("QM_TOOLS_DIR");
+    return dir != nullptr ? dir : "build/tools";
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qmtest-XXXXXX").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    const char* made = mkdtemp(buffer.data());
+    m_path = made != nullptr ? made : "";
+    EXPECT_FALSE(m_path.empty()) << "cannot make a temporary folder";
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
+}
+
+std::string TempDir::File(const std::string& name) const { return m_path + "/" + name; }
+
+void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+RunResult Run(const std::vector<std::string>& argv) {
+    RunResult result;
+    int pipeEnds[2];
+    if (argv.empty() || pipe(pipeEnds) != 0) return result;
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        dup2(pipeEnds[1], STDERR_FILENO);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        std::vector<char*> args;
+        for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        fprintf(stderr, "cannot run %s: %s\n", args[0], strerror(errno));
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, static_cast<size_t>(got));
+    close(pipeEnds[0]);
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, 0) == child) {
+        if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+        if (WIFSIGNALED(status)) result.exitCode = 128 + WTERMSIG(status);
+    }
+    return result;
+}
+
+std::string QuillpackPath() { return ToolsDir() + "/quillpack"; }
+
+std::string RuntimePath() { return (std::filesystem::path(ToolsDir()).parent_path() / "quillmark").string(); }
+
+RunResult Pack(const TempDir& dir, const std::string& json, std::string* gamePath) {
+    std::string project = dir.File("PROJECT.json");
+    WriteFile(project, json);
+    *gamePath = dir.File("GAME.win");
+    return Run({QuillpackPath(), project, "-o", *gamePath});
+}
+
+std::vector<uint8_t> PackBytes(const std::string& json) {
+    TempDir dir;
+    std::string game;
+    RunResult packed = Pack(dir, json, &game);
+    EXPECT_EQ(packed.exitCode, 0) << packed.output;
+    return packed.exitCode == 0 ? ReadBytes(game) : std::vector<uint8_t>{};
+}
+
+RunResult PackAndRun(const std::string& json, const std::vector<std::string>& args) {
+    TempDir dir;
+    std::string game;
+    RunResult packed = Pack(dir, json, &game);
+    EXPECT_EQ(packed.exitCode, 0) << packed.output;
+    if (packed.exitCode != 0) return packed;
+    std::vector<std::string> argv = {RuntimePath(), "-game", game};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Run(argv);
+}
+
+size_t WadBuilder::Add(const char* id, const std::vector<uint8_t>& data) {
+    m_chunks.emplace_back(std::string(id, 4), data);
+    return m_chunks.size() - 1;
+}
+
+uint32_t WadBuilder::DataOffset(size_t index) const {
+    uint32_t position = 8;
+    for (size_t i = 0; i < index; ++i) position += 8 + static_cast<uint32_t>(m_chunks[i].second.size());
+    return position + 8;
+}
+
+std::vector<uint8_t> WadBuilder::Bytes() const {
+    std::vector<uint8_t> file = {'F', 'O', 'R', 'M', 0, 0, 0, 0};
+    for (const auto& [id, data] : m_chunks) {
+        file.insert(file.end(), id.begin(), id.end());
+        PutU32(file, static_cast<uint32_t>(data.size()));
+        file.insert(file.end(), data.begin(), data.end());
+    }
+    SetU32(file, 4, static_cast<uint32_t>(file.size() - 8));
+    return file;
+}
+
+void PutU32(std::vector<uint8_t>& bytes, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+void SetU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint32_t GetU32(const std::vector<uint8_t>& bytes, size_t at) {
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) value |= static_cast<uint32_t>(bytes[at + i]) << (8 * i);
+    return value;
+}
+
+}  // namespace qmtest

@@ -1,0 +1,75 @@
+#pragma once
+// Helpers shared by the test programs: temporary folders, files, and running
+// the project's own programs (quillpack, the game-file writer, and quillmark,
+// the runtime) on games made from JSON project descriptions.
+//
+// The programs are found through the environment: QM_TOOLS_DIR names the
+// build's tools folder (quillpack), and its parent folder holds quillmark.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qmtest {
+
+// A fresh folder under the system's temporary folder, removed with all that
+// it holds when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& Path() const { return m_path; }
+    // Path() + "/" + name.
+    std::string File(const std::string& name) const;
+
+private:
+    std::string m_path;
+};
+
+void WriteFile(const std::string& path, const std::string& text);
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> ReadBytes(const std::string& path);
+
+// What a program printed (standard output and error together) and how it ended.
+struct RunResult {
+    int exitCode = -1;       // the exit status; 128 + signal when killed by one
+    std::string output;
+};
+// Runs a program with arguments (no shell) and waits for it.
+RunResult Run(const std::vector<std::string>& argv);
+
+std::string QuillpackPath();
+std::string RuntimePath();
+
+// Writes `json` to PROJECT.json in `dir` and runs quillpack on it, writing
+// GAME.win there; `gamePath` receives that path.
+RunResult Pack(const TempDir& dir, const std::string& json, std::string* gamePath);
+// Packs the project; on success reads the game file into `bytes`.  Fails the
+// calling test (with quillpack's output) when quillpack does not succeed.
+std::vector<uint8_t> PackBytes(const std::string& json);
+// Packs a project and runs the runtime on it ("-game GAME.win" plus `args`).
+RunResult PackAndRun(const std::string& json, const std::vector<std::string>& args = {});
+
+// Hand-made game data files, for damaged and unusual files that the writer
+// never makes: chunks in order, each an id and its data; `Bytes` puts the
+// container around them.  Offsets inside chunk data are file offsets, so a
+// test that needs one takes it from DataOffset.
+class WadBuilder {
+public:
+    // Adds a chunk; returns its index.
+    size_t Add(const char* id, const std::vector<uint8_t>& data);
+    // The file offset where chunk `index`'s data will begin.
+    uint32_t DataOffset(size_t index) const;
+    std::vector<uint8_t> Bytes() const;
+
+private:
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> m_chunks;
+};
+
+// Little-endian words for building chunk data.
+void PutU32(std::vector<uint8_t>& bytes, uint32_t value);
+void SetU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value);
+uint32_t GetU32(const std::vector<uint8_t>& bytes, size_t at);
+
+}  // namespace qmtest

@@ -1,0 +1,469 @@
+#include "project.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+
+namespace quillpack {
+
+namespace {
+
+constexpr int64_t kInt32Min = INT32_MIN;
+constexpr int64_t kInt32Max = INT32_MAX;
+constexpr int kMaxSubEvent = 255;      // every event kind but collisions numbers below 256
+constexpr int kMaxHeaderVersion = 255; // the version is one byte of the header
+constexpr int kFirstInstanceId = 100000;
+
+const char* const kEventTypeNames[] = {"create",   "destroy", "alarm", "step",     "collision",  "keyboard",
+                                       "mouse",    "other",   "draw",  "keypress", "keyrelease", "trigger"};
+constexpr int kEventTypeCount = 12;
+constexpr int kCollisionEvent = 4;
+
+struct Names {
+    std::map<std::string, int> objects, rooms;
+};
+
+// Looks a resource up by name; an unknown one is reported.
+int32_t Resolve(const std::map<std::string, int>& table, const std::string& name, const char* kind,
+                const std::string& path, Diagnostics& diag) {
+    auto found = table.find(name);
+    if (found != table.end()) return found->second;
+    diag.Error(path, std::string("no ") + kind + " named \"" + name + "\"");
+    return -1;
+}
+
+// A reference to another object by name, or null for none.
+void ReadObjectRef(json_object* object, const char* key, const std::string& path, const Names& names,
+                   int32_t* out, Diagnostics& diag) {
+    std::optional<std::string> name;
+    ReadOptionalString(object, key, path, &name, diag);
+    if (name) *out = Resolve(names.objects, *name, "object", PathKey(path, key), diag);
+}
+
+// A reference to a resource not written yet (sprites): null or its index.
+void ReadIndexRef(json_object* object, const char* key, const std::string& path, int32_t* out,
+                  Diagnostics& diag) {
+    int64_t index = *out;
+    ReadInt(object, key, path, -1, kInt32Max, &index, diag);
+    *out = static_cast<int32_t>(index);
+}
+
+// Collects the names of an array of named resources; duplicates are reported.
+std::map<std::string, int> CollectNames(json_object* array, const std::string& path, Diagnostics& diag) {
+    std::map<std::string, int> names;
+    if (array == nullptr) return names;
+    for (size_t i = 0; i < json_object_array_length(array); ++i) {
+        json_object* item = json_object_array_get_idx(array, i);
+        std::string name;
+        if (!json_object_is_type(item, json_type_object)) continue;
+        json_object* value = Member(item, "name");
+        if (!json_object_is_type(value, json_type_string)) continue;
+        name = json_object_get_string(value);
+        if (!names.emplace(name, static_cast<int>(i)).second)
+            diag.Error(PathKey(PathIndex(path, i), "name"), "the name \"" + name + "\" is used twice");
+    }
+    return names;
+}
+
+void RequireName(json_object* item, const std::string& path, std::string* name, Diagnostics& diag) {
+    if (Member(item, "name") == nullptr) diag.Error(PathKey(path, "name"), "missing");
+    ReadString(item, "name", path, name, diag);
+    if (Member(item, "name") != nullptr && name->empty()) diag.Error(PathKey(path, "name"), "may not be empty");
+}
+
+// ---- scripts ----------------------------------------------------------------
+
+ScriptDef ReadScript(json_object* item, const std::string& path, Diagnostics& diag) {
+    ScriptDef script;
+    if (!ExpectObject(item, path, diag)) return script;
+    CheckKeys(item, path, {"name", "code"}, diag);
+    RequireName(item, path, &script.name, diag);
+    ReadOptionalString(item, "code", path, &script.code, diag);
+    return script;
+}
+
+// ---- events -------------------------------------------------------------------
+
+int ReadEventType(json_object* item, const std::string& path, Diagnostics& diag) {
+    json_object* value = Member(item, "type");
+    std::string where = PathKey(path, "type");
+    if (value == nullptr) {
+        diag.Error(where, "missing");
+        return -1;
+    }
+    if (json_object_is_type(value, json_type_string)) {
+        const char* name = json_object_get_string(value);
+        for (int i = 0; i < kEventTypeCount; ++i)
+            if (strcmp(name, kEventTypeNames[i]) == 0) return i;
+        diag.Error(where, std::string("unknown event type \"") + name + "\"");
+        return -1;
+    }
+    int64_t type = -1;
+    ReadInt(item, "type", path, 0, kEventTypeCount - 1, &type, diag);
+    return static_cast<int>(type);
+}
+
+EventDef ReadEvent(json_object* item, const std::string& path, const Names& names, Diagnostics& diag) {
+    EventDef event;
+    if (!ExpectObject(item, path, diag)) return event;
+    CheckKeys(item, path, {"type", "number", "with", "code"}, diag);
+    event.type = ReadEventType(item, path, diag);
+    int64_t number = 0;
+    bool collision = event.type == kCollisionEvent;
+    ReadInt(item, "number", path, 0, collision ? kInt32Max : kMaxSubEvent, &number, diag);
+    event.number = static_cast<int>(number);
+    if (Member(item, "with") != nullptr) {
+        if (!collision) diag.Error(PathKey(path, "with"), "only collision events name another object");
+        ReadObjectRef(item, "with", path, names, &event.number, diag);
+    } else if (collision && Member(item, "number") == nullptr) {
+        diag.Error(PathKey(path, "with"), "a collision event names the other object");
+    }
+    if (Member(item, "code") == nullptr) diag.Error(PathKey(path, "code"), "missing");
+    ReadString(item, "code", path, &event.code, diag);
+    return event;
+}
+
+void ReadEvents(json_object* item, const std::string& path, const Names& names, ObjectDef* object,
+                Diagnostics& diag) {
+    json_object* events = ReadArray(item, "events", path, diag);
+    if (events == nullptr) return;
+    std::set<std::pair<int, int>> seen;
+    std::string base = PathKey(path, "events");
+    for (size_t i = 0; i < json_object_array_length(events); ++i) {
+        std::string where = PathIndex(base, i);
+        EventDef event = ReadEvent(json_object_array_get_idx(events, i), where, names, diag);
+        if (event.type < 0) continue;
+        if (!seen.emplace(event.type, event.number).second) diag.Error(where, "this event is defined twice");
+        object->events.push_back(event);
+    }
+}
+
+// ---- objects ------------------------------------------------------------------
+
+void ReadPoints(json_object* item, const std::string& path, ObjectPhysics* physics, Diagnostics& diag) {
+    json_object* points = ReadArray(item, "points", path, diag);
+    if (points == nullptr) return;
+    std::string base = PathKey(path, "points");
+    for (size_t i = 0; i < json_object_array_length(points); ++i) {
+        json_object* point = json_object_array_get_idx(points, i);
+        bool pair = json_object_is_type(point, json_type_array) && json_object_array_length(point) == 2;
+        for (size_t k = 0; pair && k < 2; ++k) {
+            json_object* c = json_object_array_get_idx(point, k);
+            pair = json_object_is_type(c, json_type_int) || json_object_is_type(c, json_type_double);
+        }
+        if (!pair) {
+            diag.Error(PathIndex(base, i), "expected a pair of numbers [x, y]");
+            continue;
+        }
+        physics->points.emplace_back(static_cast<float>(json_object_get_double(json_object_array_get_idx(point, 0))),
+                                     static_cast<float>(json_object_get_double(json_object_array_get_idx(point, 1))));
+    }
+}
+
+void ReadObjectPhysics(json_object* item, const std::string& path, ObjectPhysics* physics, Diagnostics& diag) {
+    json_object* value = Member(item, "physics");
+    if (value == nullptr) return;
+    std::string where = PathKey(path, "physics");
+    if (!ExpectObject(value, where, diag)) return;
+    CheckKeys(value, where,
+              {"enabled", "sensor", "shape", "density", "restitution", "group", "linear_damping", "angular_damping",
+               "friction", "awake", "kinematic", "points"},
+              diag);
+    ReadBool(value, "enabled", where, &physics->enabled, diag);
+    ReadBool(value, "sensor", where, &physics->sensor, diag);
+    ReadBool(value, "awake", where, &physics->awake, diag);
+    ReadBool(value, "kinematic", where, &physics->kinematic, diag);
+    int64_t shape = physics->shape, group = physics->group;
+    ReadInt(value, "shape", where, 0, 2, &shape, diag);
+    ReadInt(value, "group", where, kInt32Min, kInt32Max, &group, diag);
+    physics->shape = static_cast<int32_t>(shape);
+    physics->group = static_cast<int32_t>(group);
+    ReadFloat(value, "density", where, &physics->density, diag);
+    ReadFloat(value, "restitution", where, &physics->restitution, diag);
+    ReadFloat(value, "linear_damping", where, &physics->linearDamping, diag);
+    ReadFloat(value, "angular_damping", where, &physics->angularDamping, diag);
+    ReadFloat(value, "friction", where, &physics->friction, diag);
+    ReadPoints(value, where, physics, diag);
+}
+
+ObjectDef ReadObject(json_object* item, const std::string& path, const Names& names, Diagnostics& diag) {
+    ObjectDef object;
+    if (!ExpectObject(item, path, diag)) return object;
+    CheckKeys(item, path,
+              {"name", "sprite", "mask", "depth", "parent", "persistent", "visible", "solid", "physics", "events"},
+              diag);
+    RequireName(item, path, &object.name, diag);
+    ReadIndexRef(item, "sprite", path, &object.sprite, diag);
+    ReadIndexRef(item, "mask", path, &object.mask, diag);
+    int64_t depth = 0;
+    ReadInt(item, "depth", path, kInt32Min, kInt32Max, &depth, diag);
+    object.depth = static_cast<int32_t>(depth);
+    ReadObjectRef(item, "parent", path, names, &object.parent, diag);
+    ReadBool(item, "persistent", path, &object.persistent, diag);
+    ReadBool(item, "visible", path, &object.visible, diag);
+    ReadBool(item, "solid", path, &object.solid, diag);
+    ReadObjectPhysics(item, path, &object.physics, diag);
+    ReadEvents(item, path, names, &object, diag);
+    return object;
+}
+
+// ---- rooms --------------------------------------------------------------------
+
+void ReadColour(json_object* item, const char* key, const std::string& path, uint32_t* out, Diagnostics& diag) {
+    int64_t colour = *out;
+    ReadInt(item, key, path, 0, UINT32_MAX, &colour, diag);
+    *out = static_cast<uint32_t>(colour);
+}
+
+InstanceDef ReadInstance(json_object* item, const std::string& path, const Names& names, bool* hasId,
+                         Diagnostics& diag) {
+    InstanceDef instance;
+    if (!ExpectObject(item, path, diag)) return instance;
+    CheckKeys(item, path, {"object", "x", "y", "id", "code", "xscale", "yscale", "colour", "rotation"}, diag);
+    if (Member(item, "object") == nullptr) diag.Error(PathKey(path, "object"), "missing");
+    ReadObjectRef(item, "object", path, names, &instance.object, diag);
+    int64_t x = 0, y = 0, id = 0;
+    ReadInt(item, "x", path, kInt32Min, kInt32Max, &x, diag);
+    ReadInt(item, "y", path, kInt32Min, kInt32Max, &y, diag);
+    ReadInt(item, "id", path, kFirstInstanceId + 1, kInt32Max, &id, diag);
+    *hasId = Member(item, "id") != nullptr;
+    instance.x = static_cast<int32_t>(x);
+    instance.y = static_cast<int32_t>(y);
+    instance.id = static_cast<int32_t>(id);
+    ReadOptionalString(item, "code", path, &instance.code, diag);
+    ReadFloat(item, "xscale", path, &instance.xscale, diag);
+    ReadFloat(item, "yscale", path, &instance.yscale, diag);
+    ReadFloat(item, "rotation", path, &instance.rotation, diag);
+    ReadColour(item, "colour", path, &instance.colour, diag);
+    return instance;
+}
+
+void ReadRoomPhysics(json_object* item, const std::string& path, RoomDef* room, Diagnostics& diag) {
+    json_object* value = Member(item, "physics");
+    if (value == nullptr) return;
+    std::string where = PathKey(path, "physics");
+    if (!ExpectObject(value, where, diag)) return;
+    CheckKeys(value, where, {"enabled", "gravity_x", "gravity_y", "pixel_to_metre"}, diag);
+    ReadBool(value, "enabled", where, &room->physics, diag);
+    ReadFloat(value, "gravity_x", where, &room->gravityX, diag);
+    ReadFloat(value, "gravity_y", where, &room->gravityY, diag);
+    ReadFloat(value, "pixel_to_metre", where, &room->pixelToMetre, diag);
+}
+
+RoomDef ReadRoom(json_object* item, const std::string& path, const Names& names, std::vector<bool>* idGiven,
+                 Diagnostics& diag) {
+    RoomDef room;
+    if (!ExpectObject(item, path, diag)) return room;
+    CheckKeys(item, path,
+              {"name", "caption", "width", "height", "speed", "persistent", "colour", "show_colour", "code",
+               "views_enabled", "physics", "instances"},
+              diag);
+    RequireName(item, path, &room.name, diag);
+    ReadString(item, "caption", path, &room.caption, diag);
+    int64_t width = room.width, height = room.height, speed = room.speed;
+    ReadInt(item, "width", path, 1, kInt32Max, &width, diag);
+    ReadInt(item, "height", path, 1, kInt32Max, &height, diag);
+    ReadInt(item, "speed", path, 1, kInt32Max, &speed, diag);
+    room.width = static_cast<int32_t>(width);
+    room.height = static_cast<int32_t>(height);
+    room.speed = static_cast<int32_t>(speed);
+    ReadBool(item, "persistent", path, &room.persistent, diag);
+    ReadColour(item, "colour", path, &room.colour, diag);
+    ReadBool(item, "show_colour", path, &room.showColour, diag);
+    ReadOptionalString(item, "code", path, &room.code, diag);
+    ReadBool(item, "views_enabled", path, &room.viewsEnabled, diag);
+    ReadRoomPhysics(item, path, &room, diag);
+    json_object* instances = ReadArray(item, "instances", path, diag);
+    std::string base = PathKey(path, "instances");
+    for (size_t i = 0; instances != nullptr && i < json_object_array_length(instances); ++i) {
+        bool hasId = false;
+        room.instances.push_back(ReadInstance(json_object_array_get_idx(instances, i), PathIndex(base, i), names,
+                                              &hasId, diag));
+        idGiven->push_back(hasId);
+    }
+    return room;
+}
+
+// Instances without an id take the next ids after the largest one in use;
+// the header's last instance id is then the largest of all.
+void AssignInstanceIds(Project* project, const std::vector<bool>& idGiven, Diagnostics& diag) {
+    std::set<int32_t> used;
+    int32_t last = project->lastInstanceId;
+    size_t k = 0;
+    for (size_t r = 0; r < project->rooms.size(); ++r) {
+        const std::vector<InstanceDef>& instances = project->rooms[r].instances;
+        for (size_t i = 0; i < instances.size(); ++i, ++k) {
+            if (!idGiven[k]) continue;
+            if (!used.insert(instances[i].id).second)
+                diag.Error(PathKey(PathIndex(PathKey(PathIndex("$.rooms", r), "instances"), i), "id"),
+                           "the instance id " + std::to_string(instances[i].id) + " is used twice");
+            last = std::max(last, instances[i].id);
+        }
+    }
+    k = 0;
+    for (RoomDef& room : project->rooms)
+        for (InstanceDef& instance : room.instances)
+            if (!idGiven[k++]) instance.id = ++last;
+    project->lastInstanceId = last;
+}
+
+// ---- header and options ------------------------------------------------------------
+
+void ReadWindow(json_object* root, Project* project, Diagnostics& diag) {
+    json_object* value = Member(root, "window");
+    if (value == nullptr) return;
+    std::string where = "$.window";
+    if (!ExpectObject(value, where, diag)) return;
+    CheckKeys(value, where, {"width", "height", "flags"}, diag);
+    int64_t width = 0, height = 0, flags = 0;
+    ReadInt(value, "width", where, 1, kInt32Max, &width, diag);
+    ReadInt(value, "height", where, 1, kInt32Max, &height, diag);
+    ReadInt(value, "flags", where, 0, UINT32_MAX, &flags, diag);
+    project->windowWidth = static_cast<int32_t>(width);
+    project->windowHeight = static_cast<int32_t>(height);
+    project->windowFlags = static_cast<uint32_t>(flags);
+}
+
+void ReadConstants(json_object* options, const std::string& path, Project* project, Diagnostics& diag) {
+    json_object* value = Member(options, "constants");
+    if (value == nullptr) return;
+    std::string where = PathKey(path, "constants");
+    if (!ExpectObject(value, where, diag)) return;
+    json_object_object_foreach(value, key, text) {
+        if (!json_object_is_type(text, json_type_string)) {
+            diag.Error(PathKey(where, key), "expected the constant's value as a string");
+            continue;
+        }
+        project->constants.emplace_back(key, json_object_get_string(text));
+    }
+}
+
+void ReadOptions(json_object* root, Project* project, Diagnostics& diag) {
+    for (const OptionName& option : OptionNames()) project->options[option.word] = option.fallback;
+    json_object* options = Member(root, "options");
+    if (options == nullptr) return;
+    std::string path = "$.options";
+    if (!ExpectObject(options, path, diag)) return;
+    json_object_object_foreach(options, key, value) {
+        (void)value;
+        if (strcmp(key, "constants") == 0) continue;
+        const OptionName* found = nullptr;
+        for (const OptionName& option : OptionNames())
+            if (strcmp(option.name, key) == 0) found = &option;
+        if (found == nullptr) {
+            diag.Error(PathKey(path, key), "unknown key");
+            continue;
+        }
+        if (found->flag) {
+            bool flag = false;
+            ReadBool(options, key, path, &flag, diag);
+            project->options[found->word] = flag ? 1 : 0;
+        } else {
+            int64_t number = 0;
+            ReadInt(options, key, path, 0, UINT32_MAX, &number, diag);
+            project->options[found->word] = static_cast<uint32_t>(number);
+        }
+    }
+    ReadConstants(options, path, project, diag);
+}
+
+void ReadHeader(json_object* root, Project* project, Diagnostics& diag) {
+    if (Member(root, "name") == nullptr) diag.Error("$.name", "missing");
+    ReadString(root, "name", "$", &project->name, diag);
+    project->displayName = project->name;
+    ReadString(root, "display_name", "$", &project->displayName, diag);
+    ReadString(root, "config", "$", &project->config, diag);
+    ReadOptionalString(root, "caption", "$", &project->caption, diag);
+    int64_t version = project->headerVersion, flags = project->flags, gameId = 0, lastTile = project->lastTileId;
+    int64_t lastInstance = project->lastInstanceId;
+    ReadInt(root, "header_version", "$", 1, kMaxHeaderVersion, &version, diag);
+    ReadInt(root, "flags", "$", 0, 255, &flags, diag);
+    ReadInt(root, "game_id", "$", kInt32Min, kInt32Max, &gameId, diag);
+    ReadInt(root, "last_instance_id", "$", 0, kInt32Max, &lastInstance, diag);
+    ReadInt(root, "last_tile_id", "$", 0, kInt32Max, &lastTile, diag);
+    project->headerVersion = static_cast<int>(version);
+    project->flags = static_cast<uint8_t>(flags);
+    project->gameId = static_cast<int32_t>(gameId);
+    project->lastInstanceId = static_cast<int32_t>(lastInstance);
+    project->lastTileId = static_cast<int32_t>(lastTile);
+    ReadBool(root, "precompile", "$", &project->precompile, diag);
+    ReadWindow(root, project, diag);
+}
+
+void ReadRoomOrder(json_object* root, const Names& names, Project* project, Diagnostics& diag) {
+    json_object* order = ReadArray(root, "room_order", "$", diag);
+    if (order == nullptr) {
+        for (size_t i = 0; i < project->rooms.size(); ++i) project->roomOrder.push_back(static_cast<int32_t>(i));
+        return;
+    }
+    for (size_t i = 0; i < json_object_array_length(order); ++i) {
+        json_object* item = json_object_array_get_idx(order, i);
+        std::string where = PathIndex("$.room_order", i);
+        if (!json_object_is_type(item, json_type_string)) {
+            diag.Error(where, "expected a room name");
+            continue;
+        }
+        project->roomOrder.push_back(Resolve(names.rooms, json_object_get_string(item), "room", where, diag));
+    }
+}
+
+template <typename Def, typename Reader>
+void ReadList(json_object* root, const char* key, std::vector<Def>* out, Diagnostics& diag, Reader read) {
+    json_object* array = ReadArray(root, key, "$", diag);
+    std::string base = PathKey("$", key);
+    for (size_t i = 0; array != nullptr && i < json_object_array_length(array); ++i)
+        out->push_back(read(json_object_array_get_idx(array, i), PathIndex(base, i)));
+}
+
+}  // namespace
+
+const std::vector<OptionName>& OptionNames() {
+    static const std::vector<OptionName> kNames = {
+        {"full_screen", 0, true, 0},          {"option_1", 1, true, 0},
+        {"new_audio", 2, true, 0},            {"option_3", 3, true, 0},
+        {"show_cursor", 4, true, 1},          {"option_5", 5, false, 100},
+        {"option_6", 6, true, 0},             {"option_7", 7, true, 0},
+        {"window_colour", 8, false, 0xFFFFFF}, {"set_display_mode", 9, true, 0},
+        {"colour_depth", 10, false, 0},       {"resolution", 11, false, 0},
+        {"frequency", 12, false, 0},          {"option_13", 13, true, 0},
+        {"option_14", 14, false, 0},          {"alt_enter_switches", 15, true, 1},
+        {"option_16", 16, true, 1},           {"option_17", 17, true, 1},
+        {"option_18", 18, true, 1},           {"option_19", 19, true, 1},
+        {"option_20", 20, true, 1},           {"option_21", 21, false, 0},
+        {"freeze_on_lost_focus", 22, true, 0}, {"option_23", 23, true, 1},
+        {"option_27", 27, true, 0},           {"option_28", 28, true, 0},
+        {"option_29", 29, true, 1},           {"display_errors", 30, true, 1},
+        {"option_31", 31, true, 0},           {"abort_on_error", 32, true, 0},
+        {"unset_variable_error", 33, true, 0}, {"create_event_first", 34, true, 0},
+    };
+    return kNames;
+}
+
+Project ReadProject(json_object* root, Diagnostics& diag) {
+    Project project;
+    if (!ExpectObject(root, "$", diag)) return project;
+    CheckKeys(root, "$",
+              {"name", "display_name", "config", "caption", "header_version", "flags", "game_id", "last_instance_id",
+               "last_tile_id", "window", "precompile", "options", "scripts", "objects", "rooms", "room_order"},
+              diag);
+    ReadHeader(root, &project, diag);
+    ReadOptions(root, &project, diag);
+    Names names;
+    CollectNames(Member(root, "scripts"), "$.scripts", diag);
+    names.objects = CollectNames(Member(root, "objects"), "$.objects", diag);
+    names.rooms = CollectNames(Member(root, "rooms"), "$.rooms", diag);
+    ReadList(root, "scripts", &project.scripts, diag,
+             [&](json_object* item, const std::string& path) { return ReadScript(item, path, diag); });
+    ReadList(root, "objects", &project.objects, diag,
+             [&](json_object* item, const std::string& path) { return ReadObject(item, path, names, diag); });
+    std::vector<bool> idGiven;
+    ReadList(root, "rooms", &project.rooms, diag, [&](json_object* item, const std::string& path) {
+        return ReadRoom(item, path, names, &idGiven, diag);
+    });
+    AssignInstanceIds(&project, idGiven, diag);
+    ReadRoomOrder(root, names, &project, diag);
+    return project;
+}
+
+}  // namespace quillpack

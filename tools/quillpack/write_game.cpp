@@ -1,0 +1,262 @@
+#include "write_game.h"
+
+namespace quillpack {
+
+namespace {
+
+// Header versions that change the layouts the loaders read.
+constexpr int kVersionPhysics = 6;         // object and room physics words
+constexpr int kVersionObjectFriction = 9;  // object friction, awake, kinematic
+constexpr int kVersionWindow = 8;          // game name, window fields; room order at word 25
+constexpr int kVersionCaption = 10;        // caption at word 25, room order at word 26
+constexpr int kHeaderWordsBeforeOrder = 25;
+constexpr int kOldHeaderWordsBeforeOrder = 9;
+constexpr uint32_t kOptionLoadingImageWord = 26;
+constexpr int kEventTypes = 12;
+constexpr int kRoomLayers = 8;  // background layers and views per room
+constexpr int kDefaultViewWidth = 640, kDefaultViewHeight = 480;
+constexpr int kViewBorder = 32;
+
+struct Context {
+    const Project& project;
+    CodeStore& code;
+    StringPool& strings;
+};
+
+void Zeros(ChunkWriter& out, int words) {
+    for (int i = 0; i < words; ++i) out.U32(0);
+}
+
+// ---- GEN8 -------------------------------------------------------------------
+
+void WriteRoomOrder(ChunkWriter& out, const Project& project) {
+    out.U32(static_cast<uint32_t>(project.roomOrder.size()));
+    for (int32_t room : project.roomOrder) out.I32(room);
+}
+
+void WriteHeader(WadWriter& wad, const Context& c) {
+    const Project& p = c.project;
+    ChunkWriter& out = wad.AddChunk("GEN8");
+    out.U32(p.flags | static_cast<uint32_t>(p.headerVersion) << 8);
+    out.String(c.strings, p.displayName);
+    out.String(c.strings, p.config);
+    out.I32(p.lastInstanceId);
+    out.I32(p.lastTileId);
+    out.I32(p.gameId);
+    Zeros(out, 3);
+    if (p.headerVersion < kVersionWindow) {
+        // Old headers: the room order follows at word 9.
+        static_assert(kOldHeaderWordsBeforeOrder == 9);
+        WriteRoomOrder(out, p);
+        return;
+    }
+    out.U32(0);  // word 9
+    out.String(c.strings, p.name);
+    Zeros(out, 4);
+    const RoomDef* first = p.rooms.empty() ? nullptr : &p.rooms[0];
+    out.I32(p.windowWidth > 0 ? p.windowWidth : first ? first->width : kDefaultViewWidth);
+    out.I32(p.windowHeight > 0 ? p.windowHeight : first ? first->height : kDefaultViewHeight);
+    out.U32(p.windowFlags);
+    Zeros(out, kHeaderWordsBeforeOrder - 18);
+    if (p.headerVersion == kVersionCaption) out.String(c.strings, p.caption.value_or(p.displayName));
+    WriteRoomOrder(out, p);
+}
+
+// ---- OPTN -------------------------------------------------------------------
+
+void WriteOptions(WadWriter& wad, const Context& c) {
+    ChunkWriter& out = wad.AddChunk("OPTN");
+    for (uint32_t word = 0; word < kOptionWords; ++word)
+        out.U32(word == kOptionLoadingImageWord ? 0 : c.project.options[word]);
+    out.U32(static_cast<uint32_t>(c.project.constants.size()));
+    for (const auto& [name, value] : c.project.constants) {
+        out.String(c.strings, name);
+        out.String(c.strings, value);
+    }
+}
+
+// ---- SCPT -------------------------------------------------------------------
+
+void WriteScripts(WadWriter& wad, const Context& c) {
+    ChunkWriter& out = wad.AddChunk("SCPT");
+    size_t slots = out.List(static_cast<uint32_t>(c.project.scripts.size()));
+    for (size_t i = 0; i < c.project.scripts.size(); ++i) {
+        const ScriptDef& script = c.project.scripts[i];
+        out.SetLocal(slots + 4 * i, out.Here());
+        out.String(c.strings, script.name);
+        c.code.WriteCodeWord(out, c.strings, script.code, "Script." + script.name);
+    }
+}
+
+// ---- OBJT -------------------------------------------------------------------
+
+void WriteObjectPhysics(ChunkWriter& out, const ObjectPhysics& physics, int version) {
+    if (version < kVersionPhysics) return;
+    out.Bool(physics.enabled);
+    out.Bool(physics.sensor);
+    out.I32(physics.shape);
+    out.F32(physics.density);
+    out.F32(physics.restitution);
+    out.I32(physics.group);
+    out.F32(physics.linearDamping);
+    out.F32(physics.angularDamping);
+    out.U32(static_cast<uint32_t>(physics.points.size()));
+    if (version >= kVersionObjectFriction) {
+        out.F32(physics.friction);
+        out.Bool(physics.awake);
+        out.Bool(physics.kinematic);
+    }
+    for (const auto& [x, y] : physics.points) {
+        out.F32(x);
+        out.F32(y);
+    }
+}
+
+// An event entry: u32 sub-event, then its action list {u32 count, offsets};
+// the one action record follows.
+void WriteEvent(ChunkWriter& out, const Context& c, const ObjectDef& object, const EventDef& event) {
+    out.I32(event.number);
+    out.U32(1);
+    size_t actionSlot = out.Placeholder();
+    size_t record = out.Here();
+    out.SetLocal(actionSlot, record);
+    Zeros(out, kActionWords);
+    std::string unit = "Object." + object.name + "." + std::to_string(event.type) + "." + std::to_string(event.number);
+    c.code.WriteActionCode(out, c.strings, record, event.code, unit);
+}
+
+void WriteEventLists(ChunkWriter& out, const Context& c, const ObjectDef& object) {
+    out.U32(kEventTypes);
+    size_t typeSlots = out.Here();
+    Zeros(out, kEventTypes);
+    for (int type = 0; type < kEventTypes; ++type) {
+        out.SetLocal(typeSlots + 4 * static_cast<size_t>(type), out.Here());
+        std::vector<const EventDef*> events;
+        for (const EventDef& event : object.events)
+            if (event.type == type) events.push_back(&event);
+        size_t slots = out.List(static_cast<uint32_t>(events.size()));
+        for (size_t i = 0; i < events.size(); ++i) {
+            out.SetLocal(slots + 4 * i, out.Here());
+            WriteEvent(out, c, object, *events[i]);
+        }
+    }
+}
+
+void WriteObjects(WadWriter& wad, const Context& c) {
+    ChunkWriter& out = wad.AddChunk("OBJT");
+    size_t slots = out.List(static_cast<uint32_t>(c.project.objects.size()));
+    for (size_t i = 0; i < c.project.objects.size(); ++i) {
+        const ObjectDef& object = c.project.objects[i];
+        out.SetLocal(slots + 4 * i, out.Here());
+        out.String(c.strings, object.name);
+        out.I32(object.sprite);
+        out.Bool(object.visible);
+        out.Bool(object.solid);
+        out.I32(object.depth);
+        out.Bool(object.persistent);
+        out.I32(object.parent);
+        out.I32(object.mask);
+        WriteObjectPhysics(out, object.physics, c.project.headerVersion);
+        WriteEventLists(out, c, object);
+    }
+}
+
+// ---- ROOM -------------------------------------------------------------------
+
+void WriteBackgroundRecords(ChunkWriter& out) {
+    size_t slots = out.List(kRoomLayers);
+    for (int i = 0; i < kRoomLayers; ++i) {
+        out.SetLocal(slots + 4 * static_cast<size_t>(i), out.Here());
+        // visible, foreground, index, x, y, htiled, vtiled, hspeed, vspeed, stretch
+        const int32_t words[] = {0, 0, -1, 0, 0, 1, 1, 0, 0, 0};
+        for (int32_t word : words) out.I32(word);
+    }
+}
+
+void WriteViewRecords(ChunkWriter& out) {
+    size_t slots = out.List(kRoomLayers);
+    for (int i = 0; i < kRoomLayers; ++i) {
+        out.SetLocal(slots + 4 * static_cast<size_t>(i), out.Here());
+        // visible, xview, yview, wview, hview, xport, yport, wport, hport,
+        // hborder, vborder, hspeed, vspeed, followed object
+        const int32_t words[] = {0, 0, 0, kDefaultViewWidth, kDefaultViewHeight, 0, 0, kDefaultViewWidth,
+                                 kDefaultViewHeight, kViewBorder, kViewBorder, -1, -1, -1};
+        for (int32_t word : words) out.I32(word);
+    }
+}
+
+void WriteInstanceRecords(ChunkWriter& out, const Context& c, const RoomDef& room) {
+    size_t slots = out.List(static_cast<uint32_t>(room.instances.size()));
+    for (size_t i = 0; i < room.instances.size(); ++i) {
+        const InstanceDef& instance = room.instances[i];
+        out.SetLocal(slots + 4 * i, out.Here());
+        out.I32(instance.x);
+        out.I32(instance.y);
+        out.I32(instance.object);
+        out.I32(instance.id);
+        c.code.WriteCodeWord(out, c.strings, instance.code, "Instance." + std::to_string(instance.id));
+        out.F32(instance.xscale);
+        out.F32(instance.yscale);
+        out.U32(instance.colour);
+        out.F32(instance.rotation);
+    }
+}
+
+void WriteRoom(ChunkWriter& out, const Context& c, const RoomDef& room) {
+    out.String(c.strings, room.name);
+    out.String(c.strings, room.caption);
+    out.I32(room.width);
+    out.I32(room.height);
+    out.I32(room.speed);
+    out.Bool(room.persistent);
+    out.U32(room.colour);
+    out.Bool(room.showColour);
+    c.code.WriteCodeWord(out, c.strings, room.code, "Room." + room.name);
+    out.Bool(room.viewsEnabled);
+    size_t lists = out.Here();
+    Zeros(out, 4);  // backgrounds, views, instances, tiles
+    if (c.project.headerVersion >= kVersionPhysics) {
+        out.Bool(room.physics);
+        Zeros(out, 4);
+        out.F32(room.gravityX);
+        out.F32(room.gravityY);
+        out.F32(room.pixelToMetre);
+    }
+    out.SetLocal(lists, out.Here());
+    WriteBackgroundRecords(out);
+    out.SetLocal(lists + 4, out.Here());
+    WriteViewRecords(out);
+    out.SetLocal(lists + 8, out.Here());
+    WriteInstanceRecords(out, c, room);
+    out.SetLocal(lists + 12, out.Here());
+    out.U32(0);  // no tiles yet
+}
+
+void WriteRooms(WadWriter& wad, const Context& c) {
+    ChunkWriter& out = wad.AddChunk("ROOM");
+    size_t slots = out.List(static_cast<uint32_t>(c.project.rooms.size()));
+    for (size_t i = 0; i < c.project.rooms.size(); ++i) {
+        out.SetLocal(slots + 4 * i, out.Here());
+        WriteRoom(out, c, c.project.rooms[i]);
+    }
+}
+
+}  // namespace
+
+bool WriteGame(const Project& project, CodeStore& code, std::vector<uint8_t>* file, std::string* error) {
+    WadWriter wad;
+    Context c{project, code, wad.Strings()};
+    WriteHeader(wad, c);
+    WriteOptions(wad, c);
+    WriteScripts(wad, c);
+    WriteObjects(wad, c);
+    WriteRooms(wad, c);
+    if (!code.AddChunks(wad, error)) return false;
+    if (!wad.Finish(file)) {
+        *error = "the game data file would pass 4 GB";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace quillpack
