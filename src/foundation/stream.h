@@ -83,9 +83,8 @@ public:
     void ReadString(char** out);
     char* ReadStringCopy();
 
-    // The not-owned flag is stored into this stream first.
-    //   count 0: the whole of src is written to this stream, src's position
-    //            becomes its size; returns the number written.
+    //   count 0: the whole of src (from offset 0) is written to this stream,
+    //            src's position becomes its size; returns the number written.
     //   count > 0, notOwned false: min(count, src's bytes left) bytes from src's
     //            position are written here, src advances; returns that number.
     //   count > 0, notOwned true: this stream becomes a view of the next count
@@ -94,7 +93,8 @@ public:
     //            count; returns count.  A count beyond src's bytes left is
     //            rejected: nothing changes but the flag, src is marked failed,
     //            and the result is 0.
-    // Negative counts are rejected (result 0).
+    // Negative counts are rejected (result 0).  The copying forms always leave
+    // this stream owning its bytes: a not-owned flag there would leak them.
     int64_t CopyFrom(CStream* src, int64_t count, bool notOwned);
     int64_t CopyFromStream(CStream* src, int64_t count) { return CopyFrom(src, count, false); }
 
