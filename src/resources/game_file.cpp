@@ -354,6 +354,8 @@ bool PatchTexturePages() {
         memcpy(&index, field, sizeof index);
         if (index < 0 || static_cast<uint32_t>(index) >= g_wad.textureCount)
             return Wad_Fail("texture page %u names texture %d, but TXTR holds %u", i, index, g_wad.textureCount);
+        if (g_wad.textureIds[index] < 0)
+            return Wad_Fail("texture page %u names texture %d, an empty TXTR slot", i, index);
         int16_t id = static_cast<int16_t>(g_wad.textureIds[index]);
         memcpy(field, &id, sizeof id);
     }

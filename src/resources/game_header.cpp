@@ -20,7 +20,7 @@ constexpr uint32_t kWordWindowFlags = 17;
 constexpr uint32_t kWordCaption = 25;
 // Header versions that gate fields.
 constexpr int kVersionWindowFields = 8;  // window width, height and flags
-constexpr int kVersionCaption = 10;      // caption at word 25 (exactly from 10 on)
+constexpr int kVersionCaption = 10;  // caption at word 25; above 10 that word is the room-order count
 // Up to this version word 10 is the first room-order entry, not the game name.
 constexpr int kVersionLastWithoutGameName = 7;
 
@@ -123,7 +123,7 @@ bool Game_HeaderPass1(const WadChunk& chunk) {
         g_header.gameName = g_header.displayName;
     }
     MakeSaveFolderName(g_header.gameName);
-    if (g_header.version >= kVersionCaption && !ReadStringField(chunk, kWordCaption, &g_header.caption)) return false;
+    if (g_header.version == kVersionCaption && !ReadStringField(chunk, kWordCaption, &g_header.caption)) return false;
     if (!ReadWindow(chunk)) return false;
     g_header.restrictedPlatform = (g_header.windowFlags & kWindowFlagRestricted) != 0;
     g_header.present = true;

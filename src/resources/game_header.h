@@ -9,7 +9,8 @@
 //   word 5   game id                             words 6-9 kept, not read
 //   word 10  offset of the game name (names the save folder)
 //   words 15-17 window width, height, flags (header version 8 and above)
-//   word 25  version 10: offset of the window caption
+//   word 25  version 10: offset of the window caption (above 10 the word is
+//            the room-order count, so only version 10 has a caption)
 //   room order: count then entries; count at word 9 (version 7 and below),
 //   word 25 (8, 9, above 10) or word 26 (10)
 #include <cstdint>
@@ -27,7 +28,7 @@ struct GameHeaderInfo {
     const char* displayName = "";  // in the block
     const char* configName = "";   // in the block
     const char* gameName = "";     // in the block, as stored
-    const char* caption = nullptr; // header version 10 and above, else null
+    const char* caption = nullptr; // header version 10, else null
     int32_t lastInstanceId = 0;
     int32_t lastTileId = 0;
     int32_t gameId = 0;
