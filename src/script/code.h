@@ -55,8 +55,11 @@ private:
     char* m_name = nullptr;      // owned
 };
 
-// Selects the tree-walking executor ("-oldexec") instead of the VM.
+// Selects the tree-walking executor ("-oldexec") instead of the VM.  The
+// executor plugs itself in; until it does, every unit runs on the VM.
 void Code_SetOldExec(bool oldExec);
+using TreeExecutor = bool (*)(CInstance* self, CInstance* other, CCode* code, ScriptValue* result);
+void Code_SetTreeExecutor(TreeExecutor executor);
 
 // Runs the unit; false after a run-time or internal error (its text in
 // Code_Error_LastText).  result must be a valid value.

@@ -8,6 +8,7 @@
 
 #include "foundation/int_math.h"
 #include "foundation/memory_manager.h"
+#include "script/operators.h"
 #include "script/vm_error.h"
 #include "script/vm_state.h"
 
@@ -171,10 +172,18 @@ char* Concatenate(const char* left, const char* right) {
     return text;
 }
 
-char* Repeat(const char* text, double times) {
+// The repeated text, or null for the empty text; *tooLong when the result
+// would pass the bound the compiler's operators use (the count comes from
+// the script: one expression must not ask for gigabytes).
+char* Repeat(const char* text, double times, bool* tooLong) {
     int64_t n = int_math::TruncToInt64(times);
     size_t length = text != nullptr ? strlen(text) : 0;
+    *tooLong = false;
     if (n <= 0 || length == 0) return nullptr;
+    if (length > kMaxRepeatedStringLength / static_cast<uint64_t>(n)) {
+        *tooLong = true;
+        return nullptr;
+    }
     char* out = static_cast<char*>(MEM_ALLOC_NOCLEAR(length * static_cast<size_t>(n) + 1));
     for (int64_t k = 0; k < n; ++k) memcpy(out + k * length, text, length);
     out[length * n] = '\0';
@@ -408,7 +417,12 @@ uint8_t* DoMul(uint8_t types, uint8_t* sp, VMState* state) {
     Pair p = Operands(types, sp);
     if (p.r.kind == R_STRING && IsNumber(p.l.kind)) {
         // A number times a text repeats the text.
-        char* text = Repeat(p.r.s, p.l.d);
+        bool tooLong;
+        char* text = Repeat(p.r.s, p.l.d, &tooLong);
+        if (tooLong) {
+            VM_Error(state, "DoMul :: String repetition result is too long");
+            return sp;
+        }
         FreeOperands(p);
         return Place(p, Text(text));
     }
