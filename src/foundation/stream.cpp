@@ -166,13 +166,12 @@ void CStream::WriteBoolean(uint8_t value) { WriteInteger(value == 1 ? 1 : 0); }
 void CStream::WriteString(const char* text) {
     size_t length = text != nullptr ? strlen(text) : 0;
     if (length > static_cast<size_t>(kMaxStreamSize) - 4) return;
-    if (!Reserve(4 + static_cast<int64_t>(length), 4)) return;
-    PutLE32(m_buffer + m_position, static_cast<uint32_t>(length));
-    m_position += 4;
-    if (length > 0) {
-        memcpy(m_buffer + m_position, text, length);
-        m_position += static_cast<int64_t>(length);
-    }
+    // The length and the bytes grow the buffer in two steps, as two writes:
+    // the capacity that results is part of what a compressed copy of the
+    // stream holds, so it must not depend on how the writes were grouped.
+    if (!Reserve(4, 4) || (length > 0 && !Reserve(4 + static_cast<int64_t>(length), 0))) return;
+    WriteInteger(static_cast<int32_t>(length));
+    Write(text, static_cast<int32_t>(length));
 }
 
 bool CStream::TakeTyped(void* dest, int32_t width) {

@@ -77,6 +77,13 @@ TEST(Stream, GrowthDoublesAndKeepsMinimums) {
     CStream r(0);
     r.WriteReal(2.0);
     EXPECT_EQ(r.GetSize(), 8);
+    // A string grows the buffer for its length, then for its bytes: the
+    // capacity (which a compressed copy of the stream holds) depends on it.
+    CStream t(0);
+    t.WriteString("ab");
+    EXPECT_EQ(t.GetSize(), 8);  // 4, then max(2 * 4, 4 + 2)
+    t.WriteString("");
+    EXPECT_EQ(t.GetSize(), 16);
     uint8_t byte = 9;
     CStream w(0);
     EXPECT_EQ(w.Write(&byte, 1), 1);
@@ -410,4 +417,25 @@ TEST(Stream, UnscrambleUndoesTheSubstitution) {
     for (int i = 1; i < 5; ++i) EXPECT_EQ(s.GetBuffer()[i], plain[i]) << i;
     EXPECT_EQ(s.GetBuffer()[5], scrambled[5]);
     s.Unscramble(seed, 1000, 50);  // clipped: nothing outside the buffer
+}
+
+TEST(Stream, AttachTakesTheBufferAtPositionZero) {
+    uint32_t blocks = MemoryManager::BlockCount();
+    auto* s = new CStream(16);  // its own buffer goes when another is attached
+    auto* block = static_cast<uint8_t*>(MEM_ALLOC(8));
+    block[0] = 7;
+    s->SetPosition(5);
+    s->Attach(block, 8);
+    EXPECT_EQ(s->GetBuffer(), block);
+    EXPECT_EQ(s->GetSize(), 8);
+    EXPECT_EQ(s->GetPosition(), 0);
+    EXPECT_EQ(s->ReadInteger(), 7);
+    CStream::Delete(s);  // frees the attached block: it is owned
+    EXPECT_EQ(MemoryManager::BlockCount(), blocks);
+
+    uint8_t borrowed[4] = {1, 0, 0, 0};
+    CStream view(0);
+    view.SetNotOwned(true);
+    view.Attach(borrowed, 4);
+    EXPECT_EQ(view.ReadInteger(), 1);
 }
