@@ -32,13 +32,6 @@ char* g_workingDirectory = nullptr;  // null while unset
 WhiteListNode* g_readList = nullptr;
 WhiteListNode* g_writeList = nullptr;
 
-char* CopyText(const char* text) {
-    size_t length = strlen(text);
-    char* copy = static_cast<char*>(MEM_ALLOC(length + 1));
-    memcpy(copy, text, length + 1);
-    return copy;
-}
-
 void ReplaceText(char** slot, char* text) {
     if (*slot != nullptr) MEM_FREE(*slot);
     *slot = text;
@@ -164,7 +157,7 @@ bool OnList(const WhiteListNode* list, const std::string& full) {
 
 void AddToList(WhiteListNode** list, const char* name) {
     if (name == nullptr || name[0] == '\0') return;
-    WhiteListNode* node = new WhiteListNode{*list, CopyText(FullName(name).c_str())};
+    WhiteListNode* node = new WhiteListNode{*list, File_CopyText(FullName(name).c_str())};
     *list = node;
 }
 
@@ -248,7 +241,7 @@ void LoadSave_SetGameFile(const char* gameFilePath) {
     size_t slash = path.find_last_of('/');
     std::string folder = slash == std::string::npos ? CurrentFolder() : FullName(path.substr(0, slash + 1).c_str());
     if (folder.back() != '/') folder += "/";
-    ReplaceText(&g_programFolder, CopyText(folder.c_str()));
+    ReplaceText(&g_programFolder, File_CopyText(folder.c_str()));
 }
 
 const char* GetProgramDirectory() {
@@ -263,7 +256,7 @@ char* LoadSave_SafeFolderName(const char* gameName) {
     // Removing one ".." can join two dots into another: repeat until none is left.
     for (size_t at = name.find(".."); at != std::string::npos; at = name.find("..")) name.erase(at, 2);
     if (name.empty() || name == ".") name = kFallbackGameFolder;
-    return CopyText(name.c_str());
+    return File_CopyText(name.c_str());
 }
 
 void LoadSave_SetGameName(const char* gameName) {
@@ -280,12 +273,12 @@ const char* GetSaveDirectory() {
     MEM_FREE(base);
     // Nothing is kept when the folder cannot be made, so a later call tries again.
     if (!CreateDirectoryTree(folder.c_str())) return nullptr;
-    g_saveFolder = CopyText((folder + "/").c_str());
+    g_saveFolder = File_CopyText((folder + "/").c_str());
     return g_saveFolder;
 }
 
 void LoadSave_SetWorkingDirectory(const char* directory) {
-    ReplaceText(&g_workingDirectory, directory != nullptr ? CopyText(FullName(directory).c_str()) : nullptr);
+    ReplaceText(&g_workingDirectory, directory != nullptr ? File_CopyText(FullName(directory).c_str()) : nullptr);
 }
 
 void LoadSave_AddReadWhiteList(const char* fullName) { AddToList(&g_readList, fullName); }

@@ -17,15 +17,6 @@ constexpr int32_t kTempFileNumberRange = 100000;
 // The per-run temporary folder; null until made.
 char* g_tempFolder = nullptr;
 
-char* CopyRange(const char* text, size_t length) {
-    char* copy = static_cast<char*>(MEM_ALLOC(length + 1));
-    memcpy(copy, text, length);
-    copy[length] = '\0';
-    return copy;
-}
-
-char* CopyText(const char* text) { return CopyRange(text, strlen(text)); }
-
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 // The last backslash, or the last slash when the name has no backslash.
@@ -36,36 +27,45 @@ const char* LastSeparator(const char* name) {
 
 }  // namespace
 
+char* File_CopyRange(const char* text, size_t length) {
+    char* copy = static_cast<char*>(MEM_ALLOC(length + 1));
+    memcpy(copy, text, length);
+    copy[length] = '\0';
+    return copy;
+}
+
+char* File_CopyText(const char* text) { return File_CopyRange(text, strlen(text)); }
+
 bool FileExists(const char* path) { return Platform_FileKind(path) == PlatformFileKind::Regular; }
 
 bool DirectoryExists(const char* path) { return Platform_FileKind(path) == PlatformFileKind::Directory; }
 
 char* ExtractFilePath(const char* name) {
-    if (name == nullptr) return CopyText("");
+    if (name == nullptr) return File_CopyText("");
     const char* separator = LastSeparator(name);
-    if (separator == nullptr || separator == name) return CopyText("");
-    return CopyRange(name, static_cast<size_t>(separator - name));
+    if (separator == nullptr || separator == name) return File_CopyText("");
+    return File_CopyRange(name, static_cast<size_t>(separator - name));
 }
 
 char* ExtractFileName(const char* name) {
-    if (name == nullptr) return CopyText("");
+    if (name == nullptr) return File_CopyText("");
     const char* separator = LastSeparator(name);
-    return CopyText(separator != nullptr ? separator + 1 : name);
+    return File_CopyText(separator != nullptr ? separator + 1 : name);
 }
 
 char* ExtractFileDrive(const char* name) {
     bool hasDrive = name != nullptr && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')) &&
                     name[1] == ':';
-    return hasDrive ? CopyRange(name, 2) : CopyText("");
+    return hasDrive ? File_CopyRange(name, 2) : File_CopyText("");
 }
 
 char* ExtractFileExt(const char* name) {
-    if (name == nullptr) return CopyText("");
+    if (name == nullptr) return File_CopyText("");
     const char* base = name;
     for (const char* p = name; *p != '\0'; ++p)
         if (IsSeparator(*p)) base = p + 1;
     const char* dot = strrchr(base, '.');
-    return CopyText(dot != nullptr ? dot : "");
+    return File_CopyText(dot != nullptr ? dot : "");
 }
 
 bool File_IsDelimiter(const char* name, int i) {
@@ -81,12 +81,12 @@ void File_ExcludeTrailingBackslash(char* name) {
 
 char* File_GetCurrentDir() {
     char* cwd = Platform_CurrentDirectory();
-    return cwd != nullptr ? cwd : CopyText("");
+    return cwd != nullptr ? cwd : File_CopyText("");
 }
 
 bool CreateDirectoryTree(const char* path) {
     if (path == nullptr || path[0] == '\0') return false;
-    char* own = CopyText(path);
+    char* own = File_CopyText(path);
     File_ExcludeTrailingBackslash(own);
     bool ok = DirectoryExists(own);
     if (!ok) {
@@ -105,7 +105,7 @@ bool File_CreateParentDirectories(const char* path) {
     if (path == nullptr) return false;
     const char* separator = LastSeparator(path);
     if (separator == nullptr || separator == path) return true;
-    char* folder = CopyRange(path, static_cast<size_t>(separator - path));
+    char* folder = File_CopyRange(path, static_cast<size_t>(separator - path));
     bool ok = CreateDirectoryTree(folder);
     MEM_FREE(folder);
     return ok;
@@ -134,7 +134,7 @@ bool TempFolder_Delete() {
     return ok;
 }
 
-char* File_TempDirectory() { return g_tempFolder != nullptr ? CopyText(g_tempFolder) : nullptr; }
+char* File_TempDirectory() { return g_tempFolder != nullptr ? File_CopyText(g_tempFolder) : nullptr; }
 
 char* File_TempFileName(const char* ext) {
     if (g_tempFolder == nullptr) return nullptr;

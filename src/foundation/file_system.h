@@ -5,7 +5,12 @@
 //
 // Every char* result is a new memory-manager string (MEM_FREE it).  Failures
 // are results (false, an empty string, null); nothing is shown to the user.
+#include <cstddef>
 #include <cstdint>
+
+// Copies of names and texts as new memory-manager strings (NUL-terminated).
+char* File_CopyText(const char* text);
+char* File_CopyRange(const char* text, size_t length);
 
 // A regular file (not a folder, not a device) exists at the path.
 bool FileExists(const char* path);

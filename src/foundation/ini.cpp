@@ -9,6 +9,7 @@
 
 #include "foundation/confined_file.h"
 #include "foundation/console.h"
+#include "foundation/file_system.h"
 #include "foundation/memory_manager.h"
 
 namespace {
@@ -20,15 +21,6 @@ constexpr const char* kFlushKey = "INI_FILE_FLUSH";
 constexpr const char* kFlushValue = "NOW";
 
 constexpr uint8_t kByteOrderMark[3] = {0xEF, 0xBB, 0xBF};
-
-char* CopyRange(const char* text, size_t length) {
-    char* copy = static_cast<char*>(MEM_ALLOC(length + 1));
-    memcpy(copy, text, length);
-    copy[length] = '\0';
-    return copy;
-}
-
-char* CopyText(const char* text) { return CopyRange(text, strlen(text)); }
 
 bool IsLineEnd(uint8_t c) { return c == '\r' || c == '\n'; }
 bool IsSpaceOrTab(uint8_t c) { return c == ' ' || c == '\t'; }
@@ -95,7 +87,7 @@ bool Unlink(Node** head, Node* target) {
 bool IniFile::Open(const char* name, bool show) {
     Close();
     if (name == nullptr) return false;
-    m_fileName = CopyText(name);
+    m_fileName = File_CopyText(name);
     int32_t length = 0;
     uint8_t* text = LoadSave_ReadSaveThenBundleFile(name, &length);
     if (text == nullptr) return false;
@@ -109,7 +101,7 @@ bool IniFile::Open(const char* name, bool show) {
 
 bool IniFile::OpenFromText(const char* name, const char* text, int32_t length) {
     Close();
-    m_fileName = CopyText(name != nullptr ? name : "");
+    m_fileName = File_CopyText(name != nullptr ? name : "");
     if (text == nullptr || length < 0) return false;
     m_text = reinterpret_cast<const uint8_t*>(text);
     m_length = length;
@@ -162,7 +154,7 @@ void IniFile::SkipToLineEnd() {
 }
 
 char* IniFile::TakeName(int32_t start, int32_t end) const {
-    return CopyRange(reinterpret_cast<const char*>(m_text + start), static_cast<size_t>(end - start));
+    return File_CopyRange(reinterpret_cast<const char*>(m_text + start), static_cast<size_t>(end - start));
 }
 
 // At '[': the name runs to ']'; a header missing its ']' ends at its line end.
@@ -266,16 +258,16 @@ bool IniFile::WriteKey(const char* section, const char* key, const char* value) 
     if (section == nullptr || key == nullptr) return false;
     IniSection* owner = FindSection(section);
     if (owner == nullptr) {
-        owner = new IniSection{m_sections, nullptr, CopyText(section)};
+        owner = new IniSection{m_sections, nullptr, File_CopyText(section)};
         m_sections = owner;
     }
     IniKey* node = FindKey(owner, key);
     if (node == nullptr) {
-        node = new IniKey{owner->keys, CopyText(key), nullptr};
+        node = new IniKey{owner->keys, File_CopyText(key), nullptr};
         owner->keys = node;
     }
     if (node->value != nullptr) MEM_FREE(node->value);
-    node->value = CopyText(value != nullptr ? value : "");
+    node->value = File_CopyText(value != nullptr ? value : "");
     return true;
 }
 
@@ -307,7 +299,7 @@ char* IniFile::BuildText(int32_t* length) const {
             text += WritableName(key->name, '=') + "=" + WritableValue(key->value) + "\r\n";
     }
     if (length != nullptr) *length = static_cast<int32_t>(text.size());
-    return CopyRange(text.data(), text.size());
+    return File_CopyRange(text.data(), text.size());
 }
 
 bool IniFile::Save() {
