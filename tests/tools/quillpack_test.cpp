@@ -1,0 +1,152 @@
+// quillpack's command line and its errors: every problem of a project is
+// reported with its JSON path, and no game file is written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/test_support.h"
+
+namespace {
+
+using qmtest::RunResult;
+
+struct ProjectError {
+    const char* name;
+    const char* json;
+    const char* error;  // one line of quillpack's output, after "quillpack: PROJECT.json: "
+};
+
+#define OBJ(events) R"({"name": "g", "objects": [{"name": "a", "events": [)" events R"(]}, {"name": "b"}]})"
+
+const ProjectError kErrors[] = {
+    {"unknown_key", R"({"name": "g", "bogus": 1})", "$.bogus: unknown key"},
+    {"missing_name", R"({})", "$.name: missing"},
+    {"name_not_a_string", R"({"name": 5})", "$.name: expected a string"},
+    {"not_json", "{\"name\": \"g\",\n", "$: not valid JSON (line 2)"},
+    {"root_not_an_object", "[1]", "$: expected an object"},
+    {"objects_not_an_array", R"({"name": "g", "objects": {}})", "$.objects: expected an array"},
+    {"object_not_an_object", R"({"name": "g", "objects": [3]})", "$.objects[0]: expected an object"},
+    {"header_version_range", R"({"name": "g", "header_version": 0})", "$.header_version: must be between 1 and 255"},
+    {"unknown_event_type", OBJ(R"({"type": "jump", "code": ""})"), "$.objects[0].events[0].type: unknown event type \"jump\""},
+    {"event_type_range", OBJ(R"({"type": 12, "code": ""})"), "$.objects[0].events[0].type: must be between 0 and 11"},
+    {"event_type_missing", OBJ(R"({"code": ""})"), "$.objects[0].events[0].type: missing"},
+    {"sub_event_range", OBJ(R"({"type": "alarm", "number": 256, "code": ""})"),
+     "$.objects[0].events[0].number: must be between 0 and 255"},
+    {"sub_event_not_whole", OBJ(R"({"type": "alarm", "number": 1.5, "code": ""})"),
+     "$.objects[0].events[0].number: expected a whole number"},
+    {"collision_without_other", OBJ(R"({"type": "collision", "code": ""})"),
+     "$.objects[0].events[0].with: a collision event names the other object"},
+    {"with_on_another_event", OBJ(R"({"type": "step", "with": "b", "code": ""})"),
+     "$.objects[0].events[0].with: only collision events name another object"},
+    {"with_unknown_object", OBJ(R"({"type": "collision", "with": "ghost", "code": ""})"),
+     "$.objects[0].events[0].with: no object named \"ghost\""},
+    {"event_twice", OBJ(R"({"type": "create", "code": ""}, {"type": 0, "number": 0, "code": "x"})"),
+     "$.objects[0].events[1]: this event is defined twice"},
+    {"event_without_code", OBJ(R"({"type": "draw"})"), "$.objects[0].events[0].code: missing"},
+    {"event_unknown_key", OBJ(R"({"type": "draw", "code": "", "action": 1})"),
+     "$.objects[0].events[0].action: unknown key"},
+    {"unknown_parent", R"({"name": "g", "objects": [{"name": "a", "parent": "p"}]})",
+     "$.objects[0].parent: no object named \"p\""},
+    {"object_name_twice", R"({"name": "g", "objects": [{"name": "a"}, {"name": "a"}]})",
+     "$.objects[1].name: the name \"a\" is used twice"},
+    {"depth_not_whole", R"({"name": "g", "objects": [{"name": "a", "depth": 0.5}]})",
+     "$.objects[0].depth: expected a whole number"},
+    {"bad_point", R"({"name": "g", "objects": [{"name": "a", "physics": {"points": [[1]]}}]})",
+     "$.objects[0].physics.points[0]: expected a pair of numbers [x, y]"},
+    {"room_width_range", R"({"name": "g", "rooms": [{"name": "r", "width": 0}]})",
+     "$.rooms[0].width: must be between 1 and 2147483647"},
+    {"instance_unknown_object", R"({"name": "g", "rooms": [{"name": "r", "instances": [{"object": "o"}]}]})",
+     "$.rooms[0].instances[0].object: no object named \"o\""},
+    {"instance_unknown_key",
+     R"({"name": "g", "objects": [{"name": "o"}], "rooms": [{"name": "r", "instances": [{"object": "o", "z": 1}]}]})",
+     "$.rooms[0].instances[0].z: unknown key"},
+    {"instance_id_twice",
+     R"({"name": "g", "objects": [{"name": "o"}], "rooms": [{"name": "r", "instances":
+        [{"object": "o", "id": 100001}, {"object": "o", "id": 100001}]}]})",
+     "$.rooms[0].instances[1].id: the instance id 100001 is used twice"},
+    {"room_order_unknown", R"({"name": "g", "room_order": ["nowhere"]})", "$.room_order[0]: no room named \"nowhere\""},
+    {"unknown_option", R"({"name": "g", "options": {"fullscreen": true}})", "$.options.fullscreen: unknown key"},
+    {"option_flag_type", R"({"name": "g", "options": {"full_screen": 1}})",
+     "$.options.full_screen: expected true or false"},
+    {"constant_not_a_string", R"({"name": "g", "options": {"constants": {"A": 1}}})",
+     "$.options.constants.A: expected the constant's value as a string"},
+    {"precompile_not_yet", R"({"name": "g", "precompile": true})", "$.precompile: precompiled code is not written yet"},
+};
+
+class ProjectErrorTest : public testing::TestWithParam<ProjectError> {};
+
+TEST_P(ProjectErrorTest, IsReportedWithItsPath) {
+    qmtest::TempDir dir;
+    std::string game;
+    RunResult result = qmtest::Pack(dir, GetParam().json, &game);
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    std::string line = "quillpack: " + dir.File("PROJECT.json") + ": " + GetParam().error;
+    EXPECT_NE(result.output.find(line), std::string::npos) << result.output;
+    EXPECT_FALSE(std::filesystem::exists(game)) << "no game file for a project with errors";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProjectErrorTest, testing::ValuesIn(kErrors),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(QuillpackTest, ReportsEveryErrorOfAProject) {
+    qmtest::TempDir dir;
+    std::string game;
+    RunResult result = qmtest::Pack(
+        dir, R"({"name": "g", "x": 1, "objects": [{"name": "a", "y": 2}], "rooms": [{"name": "r", "speed": 0}]})",
+        &game);
+    EXPECT_EQ(result.exitCode, 1);
+    for (const char* path : {"$.x: ", "$.objects[0].y: ", "$.rooms[0].speed: "})
+        EXPECT_NE(result.output.find(path), std::string::npos) << path << " in\n" << result.output;
+}
+
+TEST(QuillpackTest, BadCommandLinesExitWithUsage) {
+    qmtest::TempDir dir;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {"project.json"}, {"-o", "out.win"}, {"a.json", "b.json", "-o", "c"}}) {
+        std::vector<std::string> argv = {qmtest::QuillpackPath()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        RunResult result = qmtest::Run(argv);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_NE(result.output.find("usage: quillpack PROJECT.json -o GAME.win"), std::string::npos);
+    }
+    RunResult missing = qmtest::Run({qmtest::QuillpackPath(), dir.File("none.json"), "-o", dir.File("g.win")});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.output.find("cannot read"), std::string::npos);
+}
+
+TEST(QuillpackTest, WritesAContainerWhoseLengthWordMatches) {
+    std::vector<uint8_t> file = qmtest::PackBytes(R"({"name": "hello",
+      "scripts": [{"name": "scr_add", "code": "return argument0 + argument1;"}],
+      "objects": [{"name": "obj_main", "sprite": null, "depth": 0, "parent": null, "persistent": false,
+                   "events": [{"type": "create", "code": "show_debug_message(scr_add(2, 3)); game_end();"},
+                              {"type": "alarm", "number": 0, "code": "x = 1;"}]}],
+      "rooms": [{"name": "rm_main", "width": 640, "height": 480, "speed": 30, "code": "",
+                 "instances": [{"object": "obj_main", "x": 0, "y": 0, "code": ""}]}]})");
+    ASSERT_GE(file.size(), 16u);
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "FORM");
+    EXPECT_EQ(qmtest::GetU32(file, 4), file.size() - 8);
+    // Chunks in the order the writer promises, STRG last.
+    std::string ids;
+    for (size_t at = 8; at + 8 <= file.size(); at += 8 + qmtest::GetU32(file, at + 4))
+        ids += std::string(file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(at) + 4) + " ";
+    EXPECT_EQ(ids, "GEN8 OPTN SCPT OBJT ROOM STRG ");
+}
+
+TEST(QuillpackTest, EventTypeNamesAreTheirNumbers) {
+    const char* names[] = {"create", "destroy", "alarm", "step", "collision", "keyboard",
+                           "mouse", "other", "draw", "keypress", "keyrelease", "trigger"};
+    std::string byName, byNumber;
+    for (int type = 0; type < 12; ++type) {
+        std::string sep = type == 0 ? "" : ", ";
+        std::string number = type == 4 ? "\"with\": \"o\"" : "\"number\": 1";
+        byName += sep + "{\"type\": \"" + names[type] + "\", " + number + ", \"code\": \"\"}";
+        byNumber += sep + "{\"type\": " + std::to_string(type) + ", " + (type == 4 ? "\"number\": 0" : "\"number\": 1") +
+                    ", \"code\": \"\"}";
+    }
+    auto project = [](const std::string& events) {
+        return R"({"name": "g", "objects": [{"name": "o", "events": [)" + events + "]}]}";
+    };
+    EXPECT_EQ(qmtest::PackBytes(project(byName)), qmtest::PackBytes(project(byNumber)));
+}
+
+}  // namespace
