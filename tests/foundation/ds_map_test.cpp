@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/crc32.h"
+#include "foundation/ds_map.h"
+#include "foundation/memory_manager.h"
+
+namespace {
+
+// A value that owns its text for the length of a test.
+class Val {
+public:
+    Val(double real) { m_value.real = real; }
+    Val(const char* text) { ScriptValue_SetString(&m_value, text); }
+    ~Val() { ScriptValue_Free(&m_value); }
+    Val(const Val&) = delete;
+    const ScriptValue* operator&() const { return &m_value; }
+
+private:
+    ScriptValue m_value = ScriptValue_Zero();
+};
+
+std::string Written(const CDS_Map& map) {
+    char* text = nullptr;
+    map.WriteToString(&text);
+    std::string result = text != nullptr ? text : "<null>";
+    MEM_FREE(text);
+    return result;
+}
+
+std::string KeyOf(const DsMapPair* pair) {
+    if (pair == nullptr) return "none";
+    if (pair->key.kind == VALUE_STRING) return ScriptValue_Text(&pair->key);
+    return std::to_string(pair->key.real);
+}
+
+// Two different texts with the same CRC-32.
+constexpr const char* kCollidingA = "amrzgcow";
+constexpr const char* kCollidingB = "gcmhgnyf";
+
+}  // namespace
+
+TEST(DsMap, AddReplaceDeleteAndFind) {
+    CDS_Map map;
+    EXPECT_TRUE(map.Add(&Val("k"), &Val(1.0)));
+    EXPECT_FALSE(map.Add(&Val("k"), &Val(2.0)));  // the first value stays
+    EXPECT_EQ(map.Find(&Val("k"))->real, 1.0);
+    EXPECT_TRUE(map.Replace(&Val("k"), &Val("v")));
+    EXPECT_STREQ(map.Find(&Val("k"))->str, "v");
+    EXPECT_FALSE(map.Replace(&Val(5.0), &Val("five")));  // missing: added
+    EXPECT_TRUE(map.Exists(&Val(5.0)));
+    EXPECT_FALSE(map.Exists(&Val("5")));  // kinds differ
+    EXPECT_EQ(map.Size(), 2);
+    EXPECT_TRUE(map.Delete(&Val("k")));
+    EXPECT_FALSE(map.Delete(&Val("k")));
+    EXPECT_EQ(map.Find(&Val("k")), nullptr);
+    map.Clear();
+    EXPECT_TRUE(map.Empty());
+}
+
+TEST(DsMap, KeysWithTheSameCrcAreStillDifferentKeys) {
+    ASSERT_EQ(CRC32_String(kCollidingA), CRC32_String(kCollidingB));
+    CDS_Map map;
+    EXPECT_TRUE(map.Add(&Val(kCollidingA), &Val(1.0)));
+    EXPECT_TRUE(map.Add(&Val(kCollidingB), &Val(2.0)));
+    EXPECT_EQ(map.Size(), 2);
+    EXPECT_EQ(map.Find(&Val(kCollidingA))->real, 1.0);
+    EXPECT_EQ(map.Find(&Val(kCollidingB))->real, 2.0);
+    EXPECT_TRUE(map.Delete(&Val(kCollidingB)));
+    EXPECT_EQ(map.Find(&Val(kCollidingB)), nullptr);
+    EXPECT_EQ(map.Find(&Val(kCollidingA))->real, 1.0);
+}
+
+TEST(DsMap, IterationFollowsBucketsThenInsertionOrder) {
+    CDS_Map map;
+    EXPECT_EQ(map.FindFirst(), nullptr);
+    EXPECT_EQ(map.FindLast(), nullptr);
+    // Collect some keys and their buckets; the walk must be ordered by bucket.
+    const char* keys[] = {"alpha", "beta", "gamma", "delta", kCollidingA, kCollidingB};
+    for (const char* key : keys) map.Add(&Val(key), &Val(0.0));
+    uint32_t previousBucket = 0;
+    int visited = 0;
+    std::string order;
+    for (const DsMapPair* pair = map.FindFirst(); pair != nullptr; pair = map.FindNext(&pair->key)) {
+        uint32_t bucket = pair->hash & (kDsMapBuckets - 1);
+        EXPECT_GE(bucket, previousBucket);
+        previousBucket = bucket;
+        order += KeyOf(pair) + " ";
+        ++visited;
+    }
+    EXPECT_EQ(visited, 6);
+    // The colliding pair shares a bucket: insertion order within it.
+    EXPECT_LT(order.find(kCollidingA), order.find(kCollidingB));
+    EXPECT_EQ(map.FindNext(&map.FindLast()->key), nullptr);
+    EXPECT_EQ(map.FindPrevious(&map.FindFirst()->key), nullptr);
+    EXPECT_EQ(KeyOf(map.FindPrevious(&Val(kCollidingB))), kCollidingA);
+    EXPECT_EQ(map.FindNext(&Val("missing")), nullptr);
+}
+
+TEST(DsMap, AssignCopiesEveryPairInOrder) {
+    CDS_Map source, copy;
+    source.Add(&Val("a"), &Val("text"));
+    source.Add(&Val(2.0), &Val(3.0));
+    copy.Add(&Val("old"), &Val(0.0));
+    copy.Assign(&source);
+    source.Clear();
+    EXPECT_EQ(copy.Size(), 2);
+    EXPECT_FALSE(copy.Exists(&Val("old")));
+    EXPECT_STREQ(copy.Find(&Val("a"))->str, "text");
+    ScriptValue key = ScriptValue_Zero();
+    DsValue::KeyToScriptValue(copy.FindFirst(), &key);
+    EXPECT_TRUE(copy.Exists(&key));
+    ScriptValue_Free(&key);
+}
+
+// ---- the map string form ----------------------------------------------------------------
+
+TEST(DsMapText, HandComputedForms) {
+    struct Case {
+        const char* what;
+        const char* key;  // null: the real keyReal
+        double keyReal;
+        const char* value;  // null: the real valueReal
+        double valueReal;
+        const char* text;
+    } cases[] = {
+        {"string key, real value", "a", 0, nullptr, 1.0, "1:61:3FF0"},
+        {"real 0 key, empty string value", nullptr, 0.0, "", 0, "2::"},
+        {"both strings, UTF-8", "\xC3\xA9t\xC3\xA9", 0, "\xE2\x9C\x93", 0, "3:C3A974C3A9:E29C93"},
+        {"reals lose trailing zero bytes", nullptr, 0.5, nullptr, 256.0, "0:3FE0:4070"},
+        {"inner zero bytes stay", nullptr, 1.0000000000000002, nullptr, -2.0, "0:3FF0000000000001:C0"},
+        {"a real without zero bytes", nullptr, 0.1, nullptr, 0.0, "0:3FB999999999999A:"},
+    };
+    for (const Case& c : cases) {
+        CDS_Map map;
+        Val key = c.key != nullptr ? Val(c.key) : Val(c.keyReal);
+        Val value = c.value != nullptr ? Val(c.value) : Val(c.valueReal);
+        map.Add(&key, &value);
+        EXPECT_EQ(Written(map), c.text) << c.what;
+        CDS_Map read;
+        ASSERT_TRUE(read.ReadFromString(c.text)) << c.what;
+        ASSERT_EQ(read.Size(), 1) << c.what;
+        const ScriptValue* found = read.Find(&key);
+        ASSERT_NE(found, nullptr) << c.what;
+        EXPECT_EQ(DsValue::Compare(found, &value), 0) << c.what;
+        EXPECT_EQ(found->kind, value.operator&()->kind) << c.what;
+    }
+}
+
+TEST(DsMapText, ManyPairsRoundTripInIterationOrder) {
+    CDS_Map map;
+    EXPECT_EQ(Written(map), "");
+    for (int i = 0; i < 50; ++i) {
+        std::string key = "key" + std::to_string(i) + "\xD0\x96";
+        map.Add(&Val(key.c_str()), &Val(i * 1.25));
+        map.Add(&Val(static_cast<double>(-i)), &Val(key.c_str()));
+    }
+    std::string text = Written(map);
+    CDS_Map read;
+    read.Add(&Val("stale"), &Val(1.0));
+    ASSERT_TRUE(read.ReadFromString(text.c_str()));
+    EXPECT_EQ(read.Size(), 100);
+    EXPECT_FALSE(read.Exists(&Val("stale")));  // reading replaces the pairs
+    EXPECT_EQ(Written(read), text);
+    ASSERT_TRUE(read.ReadFromString(""));
+    EXPECT_TRUE(read.Empty());
+}
+
+TEST(DsMapText, LowerCaseDigitsDecodeAndDuplicatesAreKept) {
+    CDS_Map map;
+    ASSERT_TRUE(map.ReadFromString("1:61:3ff8,1:61:4000"));
+    EXPECT_EQ(map.Size(), 2);  // the text may repeat a key; both pairs go in
+    EXPECT_EQ(map.Find(&Val("a"))->real, 1.5);  // the first is found
+    EXPECT_EQ(Written(map), "1:61:3FF8,1:61:40");
+}
+
+TEST(DsMapText, DamagedTextsFailAndLeaveTheMapAlone) {
+    const char* damaged[] = {
+        "1:61:3FF0,",          // a separator promises another entry
+        "1:6:3FF0",            // odd number of digits
+        "4:61:3FF0",           // flag outside 0..3
+        "/:61:3FF0",
+        "161:3FF0",            // no ':' after the flag
+        "1:61",                // no value
+        "1:61,3FF0",           // ',' where ':' belongs
+        "1:61:3FF0:12",        // ':' where ',' or the end belongs
+        "0:3FF0000000000000000:", "0:3FF000000000000000:",  // a real of more than 8 bytes
+        "1:6G:3FF0",           // not a hexadecimal digit
+        "1:61:3F F0",
+        "3:6100:62",           // a NUL byte inside a text
+        "1",
+        ",",
+    };
+    for (const char* text : damaged) {
+        CDS_Map map;
+        map.Add(&Val("keep"), &Val(1.0));
+        EXPECT_FALSE(map.ReadFromString(text)) << text;
+        EXPECT_EQ(Written(map), "1:6B656570:3FF0") << text;
+    }
+    CDS_Map map;
+    EXPECT_FALSE(map.ReadFromString(nullptr));
+}
+
+TEST(DsMapText, EveryPrefixOfATextReadsCleanly) {
+    CDS_Map map;
+    map.Add(&Val("k\xC3\xA9y"), &Val(0.1));
+    map.Add(&Val(3.0), &Val("v"));
+    std::string text = Written(map);
+    for (size_t n = 0; n < text.size(); ++n) {
+        std::string prefix = text.substr(0, n);
+        CDS_Map read;
+        if (read.ReadFromString(prefix.c_str())) {
+            std::string again = Written(read);
+            EXPECT_LE(read.Size(), 2) << prefix;
+        } else {
+            EXPECT_TRUE(read.Empty()) << prefix;
+        }
+    }
+}
