@@ -224,7 +224,9 @@ void CStream::ReadString(char** out) {
 // ---- sub-streams -------------------------------------------------------------------
 
 int64_t CStream::CopyFrom(CStream* src, int64_t count, bool notOwned) {
-    if (src == nullptr || count < 0) return 0;
+    // A stream cannot take its own bytes: growing (or dropping) its buffer
+    // would free what is being read.
+    if (src == nullptr || src == this || count < 0) return 0;
     if (count == 0) {
         // The whole of src, from offset 0.  The copy is this stream's own
         // bytes, so the not-owned flag only matters for a view (below).

@@ -93,7 +93,7 @@ public:
     //            count; returns count.  A count beyond src's bytes left is
     //            rejected: nothing changes but the flag, src is marked failed,
     //            and the result is 0.
-    // Negative counts are rejected (result 0).  The copying forms always leave
+    // Negative counts, and src being this stream, are rejected (result 0).  The copying forms always leave
     // this stream owning its bytes: a not-owned flag there would leak them.
     int64_t CopyFrom(CStream* src, int64_t count, bool notOwned);
     int64_t CopyFromStream(CStream* src, int64_t count) { return CopyFrom(src, count, false); }

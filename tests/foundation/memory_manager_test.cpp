@@ -137,6 +137,12 @@ TEST(MemoryManagerDeathTest, ReAllocStopsOnACorruptedHeader) {
     }
 }
 
+// The size word keeps its top bit free: a larger request cannot be recorded.
+TEST(MemoryManagerDeathTest, BlocksAboveTheSizeLimitStopTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(MEM_ALLOC(MemoryManager::kMaxBlockSize + 1), "Out of memory");
+}
+
 TEST(MemoryManager, AlignedBlocksAreAlignedCountedAndReleased) {
     for (size_t alignment : {16u, 64u, 256u, 4096u}) {
         Totals before;

@@ -351,6 +351,23 @@ TEST(Stream, CopyFromCopiesOrViews) {
     src.SetPosition(0);
     EXPECT_EQ(whole.CopyFrom(&src, 0, false), src.GetSize());
     EXPECT_EQ(src.GetPosition(), src.GetSize());
+
+    src.SetPosition(0);
+    EXPECT_EQ(src.CopyFrom(&src, 0, false), 0);  // not from itself
+    EXPECT_EQ(src.CopyFrom(&src, 2, true), 0);
+    EXPECT_EQ(memcmp(src.GetBuffer(), "0123456789", 10), 0);
+}
+
+// No stream grows past the 32-bit size: such a write fails and changes nothing.
+TEST(Stream, WritesPastTheSizeLimitFail) {
+    CStream s(8);
+    s.SetPosition(INT32_MAX - 2);
+    uint8_t bytes[4] = {1, 2, 3, 4};
+    EXPECT_EQ(s.Write(bytes, 4), 0);
+    s.WriteInteger(1);
+    s.WriteString("abc");
+    EXPECT_EQ(s.GetSize(), 8);
+    EXPECT_EQ(s.GetPosition(), INT32_MAX - 2);
 }
 
 // ---- files ----------------------------------------------------------------------------
