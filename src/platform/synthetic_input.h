@@ -4,6 +4,7 @@
 // message pump and the input state end to end.  Each call answers false when
 // SDL's queue refused the event (the video layer is not started).
 #include <SDL2/SDL_keyboard.h>
+#include <SDL2/SDL_mouse.h>
 
 bool SyntheticInput_Key(SDL_Scancode scancode, SDL_Keycode sym, bool down, Uint16 mod = KMOD_NONE,
                         bool repeat = false);

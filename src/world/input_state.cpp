@@ -139,8 +139,9 @@ void IO_KeyUp(int vk) {
     int key = MapKey(vk);
     if (key < 0) return;
     if (key == g_InputLive.currentKey) g_InputLive.currentKey = 0;
+    // The press stays until the fold: a key tapped between two steps is seen
+    // as pressed and released in the next one.
     g_InputLive.keyHeld[key] = 0;
-    g_InputLive.keyPressed[key] = 0;
     g_InputLive.keyReleased[key] = 1;
 }
 
@@ -171,8 +172,8 @@ void IO_MouseDown(int button) {
 void IO_MouseUp(int button) {
     if (!ValidButton(button)) return;
     g_InputLive.mouseButton = 0;
+    // As for keys, a click between two steps keeps its press.
     g_InputLive.mouseHeld[button - 1] = 0;
-    g_InputLive.mousePressed[button - 1] = 0;
     g_InputLive.mouseReleased[button - 1] = 1;
 }
 
