@@ -4,7 +4,7 @@
 #include <cstdint>
 
 class CStream;
-class IBitmap;
+struct IBitmap;
 
 struct CBitmap32Data {
     uint32_t size;      // bytes

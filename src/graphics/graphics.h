@@ -11,9 +11,10 @@
 
 #include "graphics/bitmap32.h"
 #include "graphics/device_texture.h"
+#include "graphics/graphics_device.h"
 
 struct SDL_Window;
-class IBitmap;
+struct IBitmap;
 
 // ---------------------------------------------------------------------------
 // Shared records
@@ -65,7 +66,8 @@ void GR_Overlay_Set_Marker_Sprite(int sprite);
 void GR_Set_Game_File_Length(int64_t lengthPlus128);
 
 // ---------------------------------------------------------------------------
-// Device, frames and display
+// Device, frames and display (Graphics::Reset, ResetIfPending,
+// GetLetterboxOffsets, FreeScreen and Shutdown are in graphics_device.h)
 
 bool GR_D3D_Init(SDL_Window* window, int width, int height, int flags);
 bool GR_D3D_Start_Frame();
@@ -73,19 +75,20 @@ bool GR_D3D_Finish_Frame(bool present);
 void GR_D3D_Resize(int width, int height);
 void GR_Get_Window_Size(int* width, int* height);
 
-namespace Graphics {
-bool Reset();
-void ResetIfPending();
-void GetLetterboxOffsets(int* x, int* y);
-void FreeScreen();
-void Shutdown();
-}  // namespace Graphics
 
 int Display_GetWidth();
 int Display_GetHeight();
 int Display_GetColourDepth();
 int Display_GetFrequency();
 bool Display_SetAll(int width, int height, int frequency, int colourDepth);
+bool Display_TestAll(int width, int height, int frequency, int colourDepth);
+bool Display_SetSize(int width, int height);
+bool Display_SetFrequency(int frequency);
+bool Display_SetColourDepth(int colourDepth);
+int Display_GetMouseX();
+int Display_GetMouseY();
+// Moves the cursor only while the game window has the input focus.
+void Display_SetMouse(int x, int y);
 
 // ---------------------------------------------------------------------------
 // Drawing state and 2-D primitives
@@ -107,13 +110,11 @@ void GR_Init_Circle_Precision();
 void GR_Primitive_Begin(int kind, int texture);
 void GR_Primitive_Vertex(float x, float y);
 void GR_Primitive_End();
+// The batch (Graphics::AllocVerts, ReturnVerts, Flush), device textures
+// (Graphics::CreateTextureFromFileInMemory, FreeTexture, ReadScreenPixels) and
+// render targets (Graphics::PushRenderTarget, SetRenderTargetTexture,
+// PopRenderTarget) are declared in graphics_device.h.
 
-namespace Graphics {
-// Reserves count vertices in the batch and says where to write them.
-void* AllocVerts(int kind, DeviceTexture* texture, int vertexSize, int count);
-void ReturnVerts(int count);
-void Flush();
-}  // namespace Graphics
 
 void Overlay_BeginDraw();
 void Overlay_EndDraw();
@@ -121,7 +122,15 @@ void Overlay_EndDraw();
 // ---------------------------------------------------------------------------
 // Textures
 
+int GR_Texture_Alloc_Slot();
+// A blank texture (one level, 32-bit); a render target when asked.
+int GR_Texture_Create(int width, int height, bool renderTarget);
 int GR_Texture_Load(const void* data, int length, int unused, int flags);
+int GR_Texture_Create_From_Pixels(const uint32_t* pixels, int bytes, int width, int height);
+// The u and v extent of the image on its texture (0..1); 1.0 for an invalid id.
+float GR_Texture_Get_Width(int id);
+float GR_Texture_Get_Height(int id);
+void GR_Texture_Set_Priority(int id, int priority);
 int GR_Texture_Create_From_Bitmap(CBitmap32* bitmap);
 struct GR_ByteBlock { int size; const uint8_t* bytes; };
 int GR_Texture_Create_Font(int width, int height, GR_ByteBlock glyphs);
@@ -131,10 +140,6 @@ void GR_Texture_Preload(int id);
 DeviceTexture* GR_Texture_Get_Device(int id);
 void GR_Texture_Free_All();
 
-namespace Graphics {
-DeviceTexture* CreateTextureFromFileInMemory(const void* data, int length, TextureImageInfo* info, int kind);
-void FreeTexture(DeviceTexture* texture);
-}  // namespace Graphics
 
 // ---------------------------------------------------------------------------
 // Drawing images: the texture-id form, then the texture-page-entry form.
@@ -171,10 +176,6 @@ void GR_TPE_Draw_Pos(TexturePageEntry* entry, float x1, float y1, float x2, floa
 uint32_t* PNG_LoadToBitmap(const void* data, int length, int* width, int* height, int flags);
 void PNG_Free();
 IBitmap* GR_Screen_ToBitmap(int x, int y, int width, int height);
-namespace Graphics {
-// A new memory-manager buffer the caller frees, or null.
-uint32_t* ReadScreenPixels(int limitWidth, int limitHeight, int x, int y, int width, int height);
-}  // namespace Graphics
 uint8_t* GR_Make_BMP(const uint32_t* pixels, int width, int height, int* fileSize, int bytesPerPixel);
 
 // ---------------------------------------------------------------------------
@@ -182,11 +183,6 @@ uint8_t* GR_Make_BMP(const uint32_t* pixels, int width, int height, int* fileSiz
 
 bool GR_Surface_Exists(int id);
 int GR_Surface_Get_Texture(int id);
-namespace Graphics {
-bool PushRenderTarget();
-bool SetRenderTargetTexture(int stage, DeviceTexture* texture);
-bool PopRenderTarget();
-}  // namespace Graphics
 
 // ---------------------------------------------------------------------------
 // Particles, transitions, profiler, text, GUI

@@ -209,7 +209,11 @@ bool DisplayChangeMode(int width, int height, int frequency, int bitsPerPixel, b
 }
 
 void DisplayGetMouse(int* x, int* y) { SDL_GetGlobalMouseState(x, y); }
-void DisplaySetMouse(int x, int y) { SDL_WarpMouseGlobal(x, y); }
+void DisplaySetMouse(int x, int y)
+{
+    SDL_Window* window = Objects().window;
+    if (window != nullptr && SDL_GetKeyboardFocus() == window) SDL_WarpMouseGlobal(x, y);
+}
 
 bool MultiSampleSupported(uint32_t samples)
 {
