@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/confined_file.h"
 #include "foundation/console.h"
 #include "foundation/memory_manager.h"
 #include "resources/chunk_hooks.h"
@@ -17,9 +18,6 @@ namespace {
 constexpr uint32_t kContainerHeaderSize = 8;  // magic + length word
 constexpr uint32_t kChunkHeaderSize = 8;      // id + size
 constexpr uint32_t kLengthForGraphicsExtra = 128;
-// The largest file the memory manager can hold in one block (its size word
-// keeps the top bit for itself).
-constexpr long kMaxGameFileSize = 0x7fffffffL;
 // VARI and FUNC are runs of 12-byte records {name, occurrence count, first occurrence}.
 constexpr uint32_t kLinkRecordSize = 12;
 // A TXTR entry: u32 flags, u32 offset of the encoded image.
@@ -375,18 +373,9 @@ bool WadChunk::Contains(uint32_t at, uint64_t bytes) const {
 bool Wad_ReadGameFile(const char* path) {
     Wad_Free();
     dbg_csol.Output("Reading File %s\n", path);
-    FILE* file = fopen(path, "rb");
-    if (file == nullptr) return FailToRead(path);
-    long size = -1;
-    if (fseek(file, 0, SEEK_END) == 0) size = ftell(file);
-    if (size < 0 || size > kMaxGameFileSize || fseek(file, 0, SEEK_SET) != 0) {
-        fclose(file);
-        return FailToRead(path);
-    }
-    auto* block = static_cast<uint8_t*>(MEM_ALLOC_NOCLEAR(size > 0 ? size : 1));
-    size_t got = fread(block, 1, static_cast<size_t>(size), file);
-    fclose(file);
-    if (got != static_cast<size_t>(size)) {
+    int32_t size = 0;
+    uint8_t* block = LoadSave_ReadWholeFile(path, &size);
+    if (block == nullptr || size < 0) {
         MEM_FREE(block);
         return FailToRead(path);
     }

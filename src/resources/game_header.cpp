@@ -1,7 +1,7 @@
 #include "resources/game_header.h"
 
-#include <cstring>
-
+#include "foundation/confined_file.h"
+#include "foundation/memory_manager.h"
 #include "resources/room_order.h"
 
 namespace {
@@ -24,11 +24,8 @@ constexpr int kVersionCaption = 10;  // caption at word 25; above 10 that word i
 // Up to this version word 10 is the first room-order entry, not the game name.
 constexpr int kVersionLastWithoutGameName = 7;
 
-// The save-folder name is built once per header; game names are short.
-constexpr size_t kSaveFolderNameSize = 256;
-
 GameHeaderInfo g_header;
-char g_saveFolderName[kSaveFolderNameSize] = "game";
+char* g_saveFolderName = nullptr;  // memory-manager copy of the file layer's safe name
 
 uint32_t WordOffset(const WadChunk& chunk, uint32_t word) { return chunk.offset + 4 * word; }
 
@@ -55,20 +52,12 @@ bool ReadStringField(const WadChunk& chunk, uint32_t word, const char** text) {
     return true;
 }
 
-// Drops path separators and ".." so that the name stays one folder inside
-// the save root, whatever the file says.
-void MakeSaveFolderName(const char* name) {
-    size_t out = 0;
-    for (size_t i = 0; name[i] != '\0' && out + 1 < kSaveFolderNameSize; ++i) {
-        if (name[i] == '/' || name[i] == '\\') continue;
-        if (name[i] == '.' && name[i + 1] == '.') {
-            while (name[i + 1] == '.') ++i;  // a run of dots goes whole
-            continue;
-        }
-        g_saveFolderName[out++] = name[i];
-    }
-    g_saveFolderName[out] = '\0';
-    if (out == 0 || strcmp(g_saveFolderName, ".") == 0) strcpy(g_saveFolderName, "game");
+// The game name becomes one folder of the save root: the file layer drops
+// path separators and ".." from it (the file is anyone's to edit).
+void NameSaveFolder(const char* name) {
+    LoadSave_SetGameName(name);
+    MEM_FREE(g_saveFolderName);
+    g_saveFolderName = LoadSave_SafeFolderName(name);
 }
 
 bool ReadVersion(const WadChunk& chunk) {
@@ -103,11 +92,12 @@ bool ReadIntWord(const WadChunk& chunk, uint32_t word, int32_t* value) {
 
 const GameHeaderInfo& Game_Header() { return g_header; }
 int Game_HeaderVersion() { return g_header.version; }
-const char* Game_SaveFolderName() { return g_saveFolderName; }
+const char* Game_SaveFolderName() { return g_saveFolderName != nullptr ? g_saveFolderName : ""; }
 
 void Game_HeaderReset() {
     g_header = GameHeaderInfo{};
-    strcpy(g_saveFolderName, "game");
+    MEM_FREE(g_saveFolderName);
+    g_saveFolderName = nullptr;
 }
 
 bool Game_HeaderPass1(const WadChunk& chunk) {
@@ -122,7 +112,7 @@ bool Game_HeaderPass1(const WadChunk& chunk) {
     } else {
         g_header.gameName = g_header.displayName;
     }
-    MakeSaveFolderName(g_header.gameName);
+    NameSaveFolder(g_header.gameName);
     if (g_header.version == kVersionCaption && !ReadStringField(chunk, kWordCaption, &g_header.caption)) return false;
     if (!ReadWindow(chunk)) return false;
     g_header.restrictedPlatform = (g_header.windowFlags & kWindowFlagRestricted) != 0;

@@ -43,9 +43,9 @@ struct GameHeaderInfo {
 const GameHeaderInfo& Game_Header();
 // The header version (byte 1); 0 before any header was read.
 int Game_HeaderVersion();
-// The game name made safe to be one folder name: path separators and ".."
-// removed (the name comes from the file, which anyone can edit); a name left
-// empty becomes "game".
+// The save folder's name that pass 1 handed to the file layer
+// (LoadSave_SetGameName): the game name without path separators and "..";
+// "" before a header was read.
 const char* Game_SaveFolderName();
 // Forgets the header (Wad_Free).
 void Game_HeaderReset();

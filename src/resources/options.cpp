@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/confined_file.h"
+#include "foundation/console.h"
+#include "foundation/ini.h"
 #include "foundation/memory_manager.h"
 #include "resources/game_header.h"
 
@@ -14,10 +17,13 @@ constexpr uint32_t kWordLoadingImage = 26;
 constexpr uint32_t kWordConstantCount = kOptionWordCount;  // right after the option words
 constexpr char kOptionsIniName[] = "/options.ini";
 constexpr char kIniSection[] = "DEFAULT";
+// Room for the options-ini path: the resolved-name size of the file layer.
+constexpr int kIniPathSize = kLoadSavePathSize;
 
 GameOptions g_options;
 bool g_inAWindow = false;
 RunnerIniSettings g_ini;
+IniFile* g_optionsIni = nullptr;  // kept for the whole run once read
 
 char** g_constantNames = nullptr;   // memory-manager arrays of g_constantCount owned copies
 char** g_constantValues = nullptr;
@@ -121,10 +127,13 @@ bool ReadConstants(const WadChunk& chunk) {
     return true;
 }
 
-// An ini key read as a decimal integer, `missing` when absent.
-int IniInt(void* ini, IniLookup lookup, const char* key, int missing) {
-    const char* text = lookup(ini, kIniSection, key);
-    return text == nullptr ? missing : ParseDecimal(text);
+// An orientation key: a decimal integer, a missing key counting as 1.
+bool Orientation(const IniFile& ini, const char* key) { return ini.ReadInt(kIniSection, key, 1) != 0; }
+
+// A switch given as a decimal integer; `given` tells whether the key is there.
+bool Switch(const IniFile& ini, const char* key, bool* given) {
+    *given = ini.ReadString(kIniSection, key, nullptr) != nullptr;
+    return ini.ReadInt(kIniSection, key, 0) != 0;
 }
 
 }  // namespace
@@ -187,16 +196,39 @@ bool Runner_OptionsIniPath(const char* gamePath, char* out, int outSize) {
     return true;
 }
 
-void Runner_ReadIni(void* ini, IniLookup lookup) {
+bool Runner_LoadOptionsIni(const char* gamePath) {
+    char path[kIniPathSize];
+    if (!Runner_OptionsIniPath(gamePath, path, sizeof path)) return false;
+    dbg_csol.Output("Checking if INIFile %s Exists\n", path);
+    int32_t length = 0;
+    uint8_t* text = LoadSave_ReadWholeFile(path, &length);
+    if (text == nullptr) {
+        dbg_csol.Output("!!!!No INI File %s\n", path);
+        return false;
+    }
+    Runner_FreeOptionsIni();
+    g_optionsIni = new IniFile();
+    g_optionsIni->OpenFromText(path, reinterpret_cast<const char*>(text), length);
+    MEM_FREE(text);
+    Runner_ReadIni(*g_optionsIni);
+    return true;
+}
+
+IniFile* Runner_OptionsIni() { return g_optionsIni; }
+
+void Runner_ReadIni(const IniFile& ini) {
     g_ini = RunnerIniSettings{};
-    g_ini.landscape = IniInt(ini, lookup, "OrientLandscape", 1) != 0;
-    g_ini.portrait = IniInt(ini, lookup, "OrientPortrait", 1) != 0;
-    g_ini.landscapeFlipped = IniInt(ini, lookup, "OrientLandscapeFlipped", 1) != 0;
-    g_ini.portraitFlipped = IniInt(ini, lookup, "OrientPortraitFlipped", 1) != 0;
-    g_ini.debugGiven = lookup(ini, kIniSection, "Debug") != nullptr;
-    g_ini.debug = IniInt(ini, lookup, "Debug", 0) != 0;
-    g_ini.traceGiven = lookup(ini, kIniSection, "Trace") != nullptr;
-    g_ini.trace = IniInt(ini, lookup, "Trace", 0) != 0;
+    g_ini.landscape = Orientation(ini, "OrientLandscape");
+    g_ini.portrait = Orientation(ini, "OrientPortrait");
+    g_ini.landscapeFlipped = Orientation(ini, "OrientLandscapeFlipped");
+    g_ini.portraitFlipped = Orientation(ini, "OrientPortraitFlipped");
+    g_ini.debug = Switch(ini, "Debug", &g_ini.debugGiven);
+    g_ini.trace = Switch(ini, "Trace", &g_ini.traceGiven);
 }
 
 const RunnerIniSettings& Runner_IniSettings() { return g_ini; }
+
+void Runner_FreeOptionsIni() {
+    delete g_optionsIni;
+    g_optionsIni = nullptr;
+}

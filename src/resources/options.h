@@ -81,9 +81,19 @@ struct RunnerIniSettings {
     bool debugGiven = false, debug = false;  // "Debug": as "-debug"
     bool traceGiven = false, trace = false;  // "Trace": as "-trace"
 };
-// How Runner_ReadIni reads a key: the value text of section/key, or null when
-// the key is missing.  The ini object passes itself as `ini`.
-using IniLookup = const char* (*)(void* ini, const char* section, const char* key);
+
+class IniFile;
+// Looks for "options.ini" beside the game file: logs "Checking if INIFile %s
+// Exists\n", and when the file is there reads it (kept for the whole run:
+// Runner_OptionsIni) and applies it with Runner_ReadIni; otherwise logs
+// "!!!!No INI File %s\n".  A game path without a folder reads no ini and logs
+// nothing.  True when an ini was read.  Start-up then hands Runner_OptionsIni()
+// to the virtual-button reader.
+bool Runner_LoadOptionsIni(const char* gamePath);
+// The options ini read by Runner_LoadOptionsIni, or null.
+IniFile* Runner_OptionsIni();
 // Applies the "DEFAULT" section of the options file.
-void Runner_ReadIni(void* ini, IniLookup lookup);
+void Runner_ReadIni(const IniFile& ini);
 const RunnerIniSettings& Runner_IniSettings();
+// Frees the options ini (the end of the run).
+void Runner_FreeOptionsIni();

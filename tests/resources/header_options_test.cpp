@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "foundation/ini.h"
 #include "resources/game_header.h"
 #include "resources/options.h"
 #include "resources/room_order.h"
@@ -108,9 +109,9 @@ TEST_F(HeaderTest, NegativeRoomOrderCountLeavesTheOrderEmpty) {
 
 TEST_F(HeaderTest, SaveFolderNameKeepsToOneFolder) {
     const std::map<std::string, std::string> cases = {
-        {"My Game", "My Game"}, {"a.b", "a.b"},       {"../../etc", "etc"},  {"..\\..\\x", "x"},
-        {"my/../game", "mygame"}, {"..", "game"},     {".", "game"},          {"a...b", "ab"},
-        {"/", "game"},          {"", "game"},
+        {"My Game", "My Game"},   {"a.b", "a.b"},           {"../../etc", "etc"}, {"..\\..\\x", "x"},
+        {"my/../game", "mygame"}, {"..", "unnamed_game"},   {".", "unnamed_game"}, {"a...b", "a.b"},
+        {"/", "unnamed_game"},    {"", "unnamed_game"},
     };
     for (const auto& [name, folder] : cases) {
         qmtest::WadBuilder b;
@@ -260,17 +261,11 @@ TEST(OptionsIniTest, PathIsBesideTheGameFile) {
     EXPECT_FALSE(Runner_OptionsIniPath("/a/very/long/folder/name/game.win", path, 16)) << "does not fit";
 }
 
-const char* LookUp(void* ini, const char* section, const char* key) {
-    auto* keys = static_cast<std::map<std::string, std::string>*>(ini);
-    if (std::string(section) != "DEFAULT") return nullptr;
-    auto found = keys->find(key);
-    return found == keys->end() ? nullptr : found->second.c_str();
-}
-
 TEST(OptionsIniTest, DefaultSectionSetsOrientationsDebugAndTrace) {
-    std::map<std::string, std::string> keys = {{"OrientLandscape", "0"}, {"OrientPortraitFlipped", "2"},
-                                               {"Debug", "1"}};
-    Runner_ReadIni(&keys, LookUp);
+    const char text[] = "[DEFAULT]\nOrientLandscape=0\nOrientPortraitFlipped=2\nDebug=1\n[OTHER]\nTrace=1\n";
+    IniFile ini;
+    ini.OpenFromText("options.ini", text, static_cast<int32_t>(sizeof text - 1));
+    Runner_ReadIni(ini);
     const RunnerIniSettings& s = Runner_IniSettings();
     EXPECT_FALSE(s.landscape);
     EXPECT_TRUE(s.portrait) << "a missing key counts as 1";
@@ -278,12 +273,28 @@ TEST(OptionsIniTest, DefaultSectionSetsOrientationsDebugAndTrace) {
     EXPECT_TRUE(s.portraitFlipped);
     EXPECT_TRUE(s.debugGiven);
     EXPECT_TRUE(s.debug);
-    EXPECT_FALSE(s.traceGiven);
-    keys = {{"Trace", "0"}};
-    Runner_ReadIni(&keys, LookUp);
-    EXPECT_TRUE(Runner_IniSettings().traceGiven);
-    EXPECT_FALSE(Runner_IniSettings().trace);
-    EXPECT_FALSE(Runner_IniSettings().debugGiven);
+    EXPECT_FALSE(s.traceGiven) << "only the DEFAULT section counts";
+}
+
+TEST(OptionsIniTest, FileBesideTheGameIsReadAndKept) {
+    qmtest::TempDir dir;
+    std::string game = dir.File("game.win");
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(Runner_LoadOptionsIni(game.c_str()));
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("Checking if INIFile " + dir.File("options.ini") + " Exists\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("!!!!No INI File " + dir.File("options.ini") + "\n"), std::string::npos) << log;
+
+    qmtest::WriteFile(dir.File("options.ini"), "[DEFAULT]\r\nOrientPortrait = 0\r\nTrace=1\r\n");
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(Runner_LoadOptionsIni(game.c_str()));
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(Runner_OptionsIni(), nullptr);
+    EXPECT_FALSE(Runner_IniSettings().portrait);
+    EXPECT_TRUE(Runner_IniSettings().trace);
+    EXPECT_EQ(Runner_OptionsIni()->ReadInt("DEFAULT", "Trace", 0), 1);
+    Runner_FreeOptionsIni();
+    EXPECT_FALSE(Runner_LoadOptionsIni("game.win")) << "no folder: no ini";
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ void ReadIndexRef(json_object* object, const char* key, const std::string& path,
 // Collects the names of an array of named resources; duplicates are reported.
 std::map<std::string, int> CollectNames(json_object* array, const std::string& path, Diagnostics& diag) {
     std::map<std::string, int> names;
-    if (array == nullptr) return names;
+    if (!json_object_is_type(array, json_type_array)) return names;  // reported where the array is read
     for (size_t i = 0; i < json_object_array_length(array); ++i) {
         json_object* item = json_object_array_get_idx(array, i);
         std::string name;
