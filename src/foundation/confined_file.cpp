@@ -285,6 +285,8 @@ void LoadSave_AddReadWhiteList(const char* fullName) { AddToList(&g_readList, fu
 
 void LoadSave_AddWriteWhiteList(const char* fullName) { AddToList(&g_writeList, fullName); }
 
+void LoadSave_SetOptionsIni(IniFile*) {}
+
 void LoadSave_Init() { CStream::SetFileSource(&LoadSave_ReadSaveThenBundleFile); }
 
 void LoadSave_Free() {

@@ -55,6 +55,11 @@ void LoadSave_SetWorkingDirectory(const char* directory);
 void LoadSave_AddReadWhiteList(const char* fullName);
 void LoadSave_AddWriteWhiteList(const char* fullName);
 
+// The game loader hands the options ini over here; nothing in it concerns
+// file access, so the hook does nothing.
+class IniFile;
+void LoadSave_SetOptionsIni(IniFile* options);
+
 // Installs the save-then-program-folder lookup as the file source of CStream.
 void LoadSave_Init();
 // Frees the folders and the white lists (shutdown).

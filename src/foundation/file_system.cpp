@@ -1,6 +1,7 @@
 #include "foundation/file_system.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "foundation/memory_manager.h"
@@ -34,7 +35,7 @@ char* File_CopyRange(const char* text, size_t length) {
     return copy;
 }
 
-char* File_CopyText(const char* text) { return File_CopyRange(text, strlen(text)); }
+char* File_CopyText(const char* text) { return text != nullptr ? File_CopyRange(text, strlen(text)) : File_CopyRange("", 0); }
 
 bool FileExists(const char* path) { return Platform_FileKind(path) == PlatformFileKind::Regular; }
 
@@ -120,9 +121,17 @@ bool File_GetTimes(const char* path, FileTimes* out) {
     return true;
 }
 
+namespace {
+// Fatal errors end the program with exit() and never reach the shutdown
+// sequence; the folder must not be left behind on those paths either.
+void DeleteTempFolderAtExit() { TempFolder_Delete(); }
+}  // namespace
+
 bool TempFolder_Create() {
+    static bool s_exitHookSet = false;
     if (g_tempFolder != nullptr) return true;
     g_tempFolder = Platform_MakeUniqueDirectory(Platform_TempBase(), kTempFolderPrefix);
+    if (g_tempFolder != nullptr && !s_exitHookSet) s_exitHookSet = atexit(&DeleteTempFolderAtExit) == 0;
     return g_tempFolder != nullptr;
 }
 

@@ -57,7 +57,7 @@ bool File_GetTimes(const char* path, FileTimes* out);
 
 // The per-run temporary folder: a private folder with an unpredictable name
 // under $TMPDIR (else /tmp), made at start-up and removed with its contents at
-// shutdown.
+// shutdown, or at exit() when a fatal error ends the program first.
 bool TempFolder_Create();
 bool TempFolder_Delete();
 // A copy of the temporary folder's path, or null before it is made.

@@ -163,6 +163,21 @@ TEST_F(FileSystemTest, TemporaryFolderLivesForTheRun) {
     else unsetenv("TMPDIR");
 }
 
+TEST_F(FileSystemTest, TemporaryFolderGoesWhenTheProgramExitsEarly) {
+    std::string base = m_root + "/tmp";
+    ASSERT_TRUE(CreateDirectoryTree(base.c_str()));
+    EXPECT_EXIT(
+        {
+            setenv("TMPDIR", base.c_str(), 1);
+            if (!TempFolder_Create()) _exit(2);
+            char* folder = File_TempDirectory();
+            WriteFile(std::string(folder) + "/left.txt", "x");
+            exit(0);  // as a fatal error does, without the shutdown sequence
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(rmdir(base.c_str()), 0) << "the run's folder was left in " << base;
+}
+
 TEST_F(FileSystemTest, FileTimesAreUnixSeconds) {
     std::string file = m_root + "/t.txt";
     WriteFile(file, "x");
