@@ -221,6 +221,10 @@ bool Code_Phase1(const CodeUnitText* code, TokenList* tokens) {
     Code_Error_Clear();
     const char* source = code->source != nullptr ? code->source : "";
     size_t source_length = strlen(source);
+    if (source_length > static_cast<size_t>(kMaxSourceLength)) {
+        Code_Error(code, 0, "Source too long.");
+        return false;
+    }
     char* buffer = MakeWorkBuffer(source, source_length);
     Lexer lx = {buffer, source_length + kLookaheadPadding, source_length, 0};
     bool ok = true;

@@ -10,6 +10,9 @@
 // names differing only after the limit never silently become one variable.
 constexpr int32_t kMaxIdentifierLength = 511;
 
+// Positions are i32 byte offsets, so a longer source is refused.
+constexpr int64_t kMaxSourceLength = INT32_MAX - 16;
+
 struct Token {
     int32_t kind;      // TokenKind; -1 in a fresh token
     char* text;        // owned (memory manager): identifiers, numbers and strings; null otherwise

@@ -43,6 +43,7 @@ using ConstantFinder = bool (*)(const char* name, ScriptValue* value);
 void Code_SetConstantFinder(ConstantFinder finder);
 
 // Runs phases 1 to 4 on code into root (which must hold nothing); the
-// tokens and symbols are freed in every case.  For tests, tools and the
-// code-unit class.
+// tokens and symbols are freed in every case, and on failure the root is
+// left empty (kind -1, nothing owned).  For tests, tools and the code-unit
+// class.
 bool Code_CompileTree(const CodeUnitText* code, CodeNode* root);

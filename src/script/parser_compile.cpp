@@ -13,6 +13,8 @@ bool Code_CompileTree(const CodeUnitText* code, CodeNode* root) {
                                         : Code_Phase3_Expression(code, &symbols, root);
     }
     ok = ok && Code_Phase4(code, root);
+    // A half-built tree is of no use to anyone; leave nothing to free.
+    if (!ok) CodeNode_Free(root);
     SymbolList_Free(&symbols);
     TokenList_Free(&tokens);
     return ok;
