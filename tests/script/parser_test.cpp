@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/console.h"
 #include "script/code_error.h"
 #include "script/code_tree_printer.h"
 #include "script/fold.h"
@@ -283,6 +284,34 @@ TEST_F(ParserTest, CopyIsDeep) {
     CodeNode_Free(&root);
     EXPECT_EQ(CodeTree_Format(&copy), before);
     CodeNode_Free(&copy);
+}
+
+std::string g_listing;
+void CaptureListing(const char* text) { g_listing += text; }
+
+TEST_F(ParserTest, ConsoleListing) {
+    CodeUnitText code = {CODE_PROGRAM, "if a b += foo(1, 'z') else global.c = -d"};
+    CodeNode root;
+    ASSERT_TRUE(Code_CompileTree(&code, &root));
+    g_listing.clear();
+    TConsole::SetDebugSink(CaptureListing);
+    Code_PrintTree(&code, &root, &dbg_csol);
+    TConsole::SetDebugSink(nullptr);
+    CodeNode_Free(&root);
+    EXPECT_EQ(g_listing.rfind("Program - if a", 0), 0u) << g_listing;
+    for (const char* fragment : {"if(", "not_specified.", " +=\n", "function: foo (", "double - 1\n", "string - z\n",
+                                 "} else {\n", "global."}) {
+        EXPECT_NE(g_listing.find(fragment), std::string::npos) << fragment;
+    }
+}
+
+TEST_F(ParserTest, FailedCompileLeavesNothing) {
+    CodeUnitText code = {CODE_PROGRAM, "a = (1 + foo(2) * 'x'"};
+    CodeNode root;
+    EXPECT_FALSE(Code_CompileTree(&code, &root));
+    EXPECT_EQ(root.kind, NODE_EMPTY);
+    EXPECT_EQ(root.child_count, 0);
+    EXPECT_EQ(root.children, nullptr);
 }
 
 }  // namespace
