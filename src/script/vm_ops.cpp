@@ -508,7 +508,7 @@ uint8_t* DoNot(uint8_t types, uint8_t* sp, VMState* state) {
     case VT_DOUBLE: VM_Double(sp) = static_cast<double>(~int_math::TruncToInt64(VM_Double(sp))); break;
     case VT_INT: VM_Int(sp) = ~VM_Int(sp); break;
     case VT_LONG: VM_Long(sp) = ~VM_Long(sp); break;
-    case VT_BOOL: VM_Long(sp) = 0; VM_Int(sp) = VM_Bool(sp) ? 0 : 1; break;
+    case VT_BOOL: VM_Long(sp) = VM_Bool(sp) ? 0 : 1; break;
     case VT_STRING: VM_Error(state, "%s", kOnString); break;
     case VT_VAR: {
         ScriptValue& v = VM_Value(sp);

@@ -1,0 +1,235 @@
+// The VM on hand-assembled code words: the instruction format, the operators
+// and conversions, and the run-time errors (death tests: every VM error is
+// fatal and ends the process with exit code -1).
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "script/code.h"
+#include "script/instance_lookup.h"
+#include "script/variables.h"
+#include "script/vm_buffer.h"
+#include "script/vm_error.h"
+#include "script/vm_exec.h"
+#include "script/vm_opcodes.h"
+#include "vm_support_test.h"
+
+namespace {
+
+// Assembles words and runs them.
+struct Asm {
+    VMWriteBuffer buffer;
+    Asm& W(uint8_t op, uint8_t t1 = 0, uint8_t t2 = 0, int32_t imm = 0) {
+        buffer.WriteWord(VM_Word(op, t1, t2, imm));
+        return *this;
+    }
+    Asm& I(int32_t v) { buffer.WriteInt32(v); return *this; }
+    Asm& D(double v) { buffer.WriteDouble(v); return *this; }
+    Asm& S(const char* text) { buffer.WriteWord(VM_StringConstant_Add(text)); return *this; }
+    Asm& B(uint8_t op, int32_t words) { buffer.WriteWord(VM_BranchWord(op, words)); return *this; }
+    ScriptValue Run() {
+        buffer.Finish();
+        ScriptValue result{VALUE_REAL, nullptr, -999};
+        VM_Execute("asm", nullptr, nullptr, &buffer, &result, nullptr, nullptr);
+        return result;
+    }
+    double Real() {
+        ScriptValue v = Run();
+        EXPECT_EQ(v.kind, VALUE_REAL);
+        return v.real;
+    }
+    std::string Text() {
+        ScriptValue v = Run();
+        EXPECT_EQ(v.kind, VALUE_STRING);
+        std::string text = ScriptValue_Text(&v);
+        ScriptValue_Free(&v);
+        return text;
+    }
+};
+
+TEST(VMFormat, WordLayoutAndOperandSizes) {
+    EXPECT_EQ(VM_Word(OP_PUSH, VT_INLINE, 0, -1), 0xC00FFFFFu);
+    EXPECT_EQ(VM_Immediate(0xC00FFFFFu), -1);
+    EXPECT_EQ(VM_BranchOffset(VM_BranchWord(OP_B, -1)), -1);
+    EXPECT_EQ(VM_TypeSize(VT_DOUBLE), 8);
+    EXPECT_EQ(VM_TypeSize(VT_VAR), 4);
+    EXPECT_EQ(VM_TypeSize(VT_INLINE), 0);
+    EXPECT_STREQ(VM_OpcodeName(OP_PUSHENV), "pushenv");
+    EXPECT_STREQ(VM_OpcodeName(0x77), "unknown");
+    EXPECT_STREQ(VM_TypeSuffix(VT_INLINE), ".e");
+    // A word without bit 6 has no operand whatever its types.
+    uint8_t code[8];
+    uint32_t words[2] = {VM_Word(OP_POPZ, VT_DOUBLE, 0, 0), VM_Word(OP_PUSH, VT_DOUBLE, 0, 0)};
+    memcpy(code, words, 8);
+    EXPECT_EQ(VM_NextInstruction(code, 0), 4);
+    EXPECT_EQ(VM_NextInstruction(code, 4), 16);
+}
+
+TEST(VMExec, PushesAndBranches) {
+    EXPECT_EQ(Asm().W(OP_PUSH, VT_INLINE, 0, 0xFFFF).W(OP_CONV, VT_INT, VT_VAR).Real(), -1);
+    EXPECT_EQ(Asm().W(OP_PUSH, VT_DOUBLE).D(2.25).W(OP_CONV, VT_DOUBLE, VT_VAR).Real(), 2.25);
+    EXPECT_EQ(Asm().W(OP_PUSH, VT_STRING).S("hi").W(OP_CONV, VT_STRING, VT_VAR).Text(), "hi");
+    // b with offset 0xFFFFFF jumps to the word before it.
+    Asm back;
+    back.B(OP_B, 2).B(OP_B, 2).B(OP_B, -1).W(OP_PUSH, VT_INLINE, 0, 9).W(OP_CONV, VT_INT, VT_VAR);
+    EXPECT_EQ(back.Real(), 9);
+    // Unknown opcodes are skipped, with their operand when bit 6 is set.
+    Asm unknown;
+    unknown.W(0x01).W(0x42, VT_DOUBLE).D(1e300).W(OP_BREAK, VT_INLINE).W(OP_PUSH, VT_INLINE, 0, 4).W(OP_CONV, VT_INT, VT_VAR);
+    EXPECT_EQ(unknown.Real(), 4);
+    uint32_t before = VM_BranchCount();
+    Asm().B(OP_B, 1).B(OP_B, 1).W(OP_PUSH, VT_INLINE, 0, 0).W(OP_CONV, VT_INT, VT_BOOL).B(OP_BF, 1).Run();
+    EXPECT_EQ(VM_BranchCount() - before, 3u);
+}
+
+// x86 results for the integer corner cases, never a trap.
+TEST(VMExec, IntegerCornerCases) {
+    auto intOp = [](uint8_t op, int32_t a, int32_t b) {
+        return Asm().W(OP_PUSH, VT_INT).I(a).W(OP_PUSH, VT_INT).I(b).W(op, VT_INT, VT_INT).W(OP_CONV, VT_INT, VT_VAR)
+            .Real();
+    };
+    EXPECT_EQ(intOp(OP_DIV, 7, 2), 3);
+    EXPECT_EQ(intOp(OP_DIV, INT_MIN, -1), INT_MIN);
+    EXPECT_EQ(intOp(OP_REM, INT_MIN, -1), INT_MIN);
+    EXPECT_EQ(intOp(OP_MOD, INT_MIN, -1), 0);
+    EXPECT_EQ(intOp(OP_ADD, INT_MAX, 1), INT_MIN);
+    EXPECT_EQ(intOp(OP_MUL, 65536, 65536), 0);
+    EXPECT_EQ(intOp(OP_SHL, 1, 40), 256);
+    EXPECT_EQ(intOp(OP_SHL, 1, 33), 2);
+    EXPECT_EQ(intOp(OP_SHR, -8, 33), -4);
+    EXPECT_EQ(intOp(OP_SHR, INT_MIN, -1), -1);
+    EXPECT_EQ(intOp(OP_SUB, INT_MIN, 1), INT_MAX);
+    // Comparisons of extreme int32 values keep their order.
+    EXPECT_EQ(Asm().W(OP_PUSH, VT_INT).I(INT_MIN).W(OP_PUSH, VT_INT).I(1).W(OP_SLT, VT_INT, VT_INT)
+                  .W(OP_CONV, VT_BOOL, VT_VAR).Real(), 1);
+    auto realShift = [](uint8_t op, double a, int32_t count) {
+        return Asm().W(OP_PUSH, VT_DOUBLE).D(a).W(OP_PUSH, VT_INT).I(count).W(op, VT_INT, VT_DOUBLE)
+            .W(OP_CONV, VT_DOUBLE, VT_VAR).Real();
+    };
+    EXPECT_EQ(realShift(OP_SHL, 1, 40), 1099511627776.0);
+    EXPECT_EQ(realShift(OP_SHL, 1, 64), 0);
+    EXPECT_EQ(realShift(OP_SHR, -5, 70), -1);
+    EXPECT_EQ(realShift(OP_SHL, 1, -1), 0);
+}
+
+TEST(VMExec, RealOperatorsAndComparisons) {
+    auto real = [](uint8_t op, double a, double b) {
+        return Asm().W(OP_PUSH, VT_DOUBLE).D(a).W(OP_PUSH, VT_DOUBLE).D(b).W(op, VT_DOUBLE, VT_DOUBLE)
+            .W(OP_CONV, VT_DOUBLE, VT_VAR).Real();
+    };
+    auto test = [](uint8_t op, double a, double b) {
+        return Asm().W(OP_PUSH, VT_DOUBLE).D(a).W(OP_PUSH, VT_DOUBLE).D(b).W(op, VT_DOUBLE, VT_DOUBLE)
+            .W(OP_CONV, VT_BOOL, VT_VAR).Real();
+    };
+    EXPECT_EQ(real(OP_DIV, 7, 2), 3.5);
+    EXPECT_EQ(real(OP_REM, -7, 2), -3);
+    EXPECT_EQ(real(OP_MOD, -7, 2), -1);
+    EXPECT_EQ(real(OP_AND, 12.7, 10.2), 8);
+    EXPECT_EQ(real(OP_OR, -1.5, 4), -1);
+    EXPECT_EQ(test(OP_SEQ, 0.1 + 0.2, 0.3), 1);
+    EXPECT_EQ(test(OP_SEQ, 1, 1.0001), 0);
+    EXPECT_EQ(test(OP_SLE, 1.000001, 1), 1);
+    EXPECT_EQ(test(OP_SGT, 1.000001, 1), 0);
+    EXPECT_EQ(test(OP_SNE, 2, 1), 1);
+    EXPECT_EQ(test(OP_SGE, 1, 2), 0);
+}
+
+TEST(VMExec, Conversions) {
+    auto toBool = [](const char* text) {
+        return Asm().W(OP_PUSH, VT_STRING).S(text).W(OP_CONV, VT_STRING, VT_BOOL).W(OP_CONV, VT_BOOL, VT_VAR).Real();
+    };
+    EXPECT_EQ(toBool("true"), 1);
+    EXPECT_EQ(toBool("True"), 0);
+    // A real variable holding -1 is true (absolute value); the double -1 is false.
+    EXPECT_EQ(Asm().W(OP_PUSH, VT_INLINE, 0, -1).W(OP_CONV, VT_INT, VT_VAR).W(OP_CONV, VT_VAR, VT_BOOL)
+                  .W(OP_CONV, VT_BOOL, VT_VAR).Real(), 1);
+    EXPECT_EQ(Asm().W(OP_PUSH, VT_DOUBLE).D(-1).W(OP_CONV, VT_DOUBLE, VT_BOOL).W(OP_CONV, VT_BOOL, VT_VAR).Real(), 0);
+    EXPECT_EQ(Asm().W(OP_PUSH, VT_DOUBLE).D(2.5).W(OP_CONV, VT_DOUBLE, VT_STRING).W(OP_CONV, VT_STRING, VT_VAR)
+                  .Text(), "2.5");
+    EXPECT_EQ(Asm().W(OP_PUSH, VT_STRING).S("42").W(OP_CONV, VT_STRING, VT_INT).W(OP_CONV, VT_INT, VT_VAR).Real(),
+              42);
+    EXPECT_EQ(Asm().W(OP_PUSH, VT_DOUBLE).D(1e20).W(OP_CONV, VT_DOUBLE, VT_INT).W(OP_CONV, VT_INT, VT_VAR).Real(),
+              INT_MIN);  // out of range: the x86 "integer indefinite"
+    EXPECT_EQ(Asm().W(OP_PUSH, VT_INLINE, 0, 0).W(OP_CONV, VT_INT, VT_BOOL).W(OP_CONV, VT_BOOL, VT_STRING)
+                  .W(OP_CONV, VT_STRING, VT_VAR).Text(), "false");
+    // A number times a text repeats it; n <= 0 gives the empty text.
+    EXPECT_EQ(Asm().W(OP_PUSH, VT_INLINE, 0, 3).W(OP_PUSH, VT_STRING).S("ab").W(OP_MUL, VT_STRING, VT_INT)
+                  .W(OP_CONV, VT_STRING, VT_VAR).Text(), "ababab");
+}
+
+TEST(VMExec, StackValuesOfDupAndPopz) {
+    // dup of two ScriptValues keeps their order and copies strings afresh.
+    Asm a;
+    a.W(OP_PUSH, VT_STRING).S("x").W(OP_CONV, VT_STRING, VT_VAR)
+        .W(OP_PUSH, VT_STRING).S("y").W(OP_CONV, VT_STRING, VT_VAR)
+        .W(OP_DUP, VT_VAR, 0, 1)
+        .W(OP_ADD, VT_VAR, VT_VAR)   // x + y (the copies)
+        .W(OP_POPZ, VT_VAR)
+        .W(OP_ADD, VT_VAR, VT_VAR);  // x + y (the originals)
+    EXPECT_EQ(a.Text(), "xy");
+}
+
+TEST(VMExec, ExitAndRetAtDepthZero) {
+    EXPECT_EQ(Asm().W(OP_PUSH, VT_INLINE, 0, 5).W(OP_CONV, VT_INT, VT_VAR).W(OP_EXIT, VT_INT).Real(), -999);
+    EXPECT_EQ(Asm().W(OP_PUSH, VT_INLINE, 0, 5).W(OP_RET, VT_INT).W(OP_PUSH, VT_INLINE, 0, 6).Real(), 5);
+    EXPECT_EQ(Asm().Real(), -999);
+}
+
+// ---- fatal errors -------------------------------------------------------------
+
+using VMDeathTest = ::testing::Test;
+
+void RunQSL(const char* source) {
+    CInstance* self = InstanceLookup_AddStandIn(100001, 1);
+    vmtest::RunProgram(source, self, self);
+}
+
+TEST(VMDeathTest, OperatorErrorsAreFatal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunQSL("a = \"ab\"; return a * 3;"), ::testing::ExitedWithCode(255), "DoMul :: Execution Error");
+    EXPECT_EXIT(RunQSL("a = \"ab\"; return a + 1;"), ::testing::ExitedWithCode(255), "DoAdd :: Execution Error");
+    EXPECT_EXIT(RunQSL("a = 0; return 1 / a;"), ::testing::ExitedWithCode(255), "DoDiv :: Divide by zero");
+    EXPECT_EXIT(RunQSL("a = 0; return 5 mod a;"), ::testing::ExitedWithCode(255), "DoMod :: Divide by zero");
+    EXPECT_EXIT(RunQSL("a = \"s\"; return -a;"), ::testing::ExitedWithCode(255),
+                "DoNeg :: Execution Engine - Cannot operate on string type");
+    EXPECT_EXIT(RunQSL("a = \"s\"; return a < 1;"), ::testing::ExitedWithCode(255), "DoSet :: Invalid comparison type");
+}
+
+TEST(VMDeathTest, VariableErrorsNameTheVariableAndLine) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunQSL("a[2] = 1;\nb = a[1, 4];"), ::testing::ExitedWithCode(255),
+                "Variable Index \\[1,4\\] out of range \\[1,-1\\].*\r?\n at test \\(line 1\\) - b = a\\[1, 4\\];");
+    EXPECT_EXIT(RunQSL("b = noone.x + (55).y;"), ::testing::ExitedWithCode(255), "Variable Get 55.y");
+    EXPECT_EXIT(RunQSL("a[-1] = 1;"), ::testing::ExitedWithCode(255), "Variable index out of range a");
+}
+
+TEST(VMDeathTest, RunawayRecursionIsAStackOverflowReport) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            vmtest::AddScript("deep", "return deep(argument0 + 1) + 1;");
+            RunQSL("return deep(0);");
+        },
+        ::testing::ExitedWithCode(255), "Stack overflow\\.\\.\\.(.|\n)*stack frame is\r?\ndeep(.|\n)*called from - deep");
+}
+
+TEST(VMDeathTest, WithOverGlobalOrLocal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunQSL("with (global) x = 1;"), ::testing::ExitedWithCode(255), "Cannot use global in with statement");
+    EXPECT_EXIT(RunQSL("with (local) x = 1;"), ::testing::ExitedWithCode(255), "Cannot use local in with statement");
+}
+
+TEST(VMExec, SilencedErrorsEndTheRunQuietly) {
+    VM_SetSilentErrors(true);
+    CCode code("a = 1; b = \"x\" + a; c = 3;", false);
+    ASSERT_TRUE(code.Compile("watch"));
+    ScriptValue result = ScriptValue_Zero();
+    EXPECT_FALSE(Code_Execute(nullptr, nullptr, &code, &result));
+    EXPECT_FALSE(Code_Execute_Value(nullptr, nullptr, &code, &result));
+    EXPECT_STREQ(ScriptValue_Text(&result), "ERROR");
+    ScriptValue_Free(&result);
+    VM_SetSilentErrors(false);
+}
+
+}  // namespace

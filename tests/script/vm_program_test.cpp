@@ -1,0 +1,171 @@
+// QSL programs run through the compiler, the code generator and the VM,
+// each against the value it returns.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "script/instance_lookup.h"
+#include "script/variables.h"
+#include "vm_support_test.h"
+
+namespace {
+
+struct RealCase {
+    const char* source;
+    double expected;
+};
+
+class VMProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Variable_Init();
+        self_ = InstanceLookup_AddStandIn(100001, 1);
+    }
+    void TearDown() override {
+        InstanceLookup_ClearStandIns();
+        vmtest::ClearScripts();
+    }
+    CInstance* self_ = nullptr;
+};
+
+const RealCase kArithmetic[] = {
+    {"return 1 + 2 * 3;", 7},
+    {"a = 7; b = 2; return a / b;", 3.5},
+    {"a = 7; b = 2; return a div b;", 3},
+    {"a = -7; b = 2; return a mod b;", -1},
+    {"a = -7; b = 2; return a div b;", -3},
+    {"a = 7.5; return a mod 2;", 1.5},
+    {"a = 5; a += 3; a -= 1; a *= 2; a /= 7; return a;", 2},
+    {"a = 6; a |= 1; a &= 5; a ^= 12; return a;", 9},
+    {"a = 1; return a << 4;", 16},
+    {"a = -16; return a >> 2;", -4},
+    {"a = 5; return -a;", -5},
+    {"a = 5; return ~a;", -6},
+    {"a = 12; b = 10; return (a & b) + (a | b) * 100 + (a ^ b) * 10000;", 8 + 1400 + 60000},
+    {"a = 3; return !a;", 0},
+    {"a = 0; return not a;", 1},
+    {"return 40000 + 1;", 40001},
+    {"a = 2147483647; return a + 1;", 2147483648.0},
+    {"a = 0.1; return a + 0.2 == 0.3;", 1},
+    {"a = 1; return a == 1.0001;", 0},
+    {"a = 3; return (a > 2) + (a >= 3) + (a < 4) + (a <= 2) + (a != 3) + (a <> 4);", 4},
+    // Shift operands are converted to int32, which shifts by the count's low 5 bits.
+    {"x = 1; return x << 40;", 256},
+    {"x = 1; return 1 << 40;", 256},
+};
+
+TEST_F(VMProgram, ArithmeticAndComparisons) {
+    for (const RealCase& c : kArithmetic) EXPECT_DOUBLE_EQ(vmtest::RunReal(c.source, self_), c.expected) << c.source;
+}
+
+const RealCase kLogic[] = {
+    {"a = 1; b = 0; return a and b;", 0},
+    {"a = 1; b = 0; return a or b;", 1},
+    {"a = 1; b = 1; return a xor b;", 0},
+    {"a = 0.4; return a && 1;", 0},
+    {"a = 0.6; return a || 0;", 1},
+    // The VM evaluates both operands: no short-circuit.
+    {"a = 0; b = a and test_count(); return test_count();", 2},
+    {"a = 1; b = a or test_count(); return test_count();", 2},
+};
+
+TEST_F(VMProgram, LogicalOperatorsEvaluateBothSides) {
+    for (const RealCase& c : kLogic) {
+        vmtest::RunReal("return 0;");  // registers the built-ins
+        double before = vmtest::CountCalls();
+        bool counts = std::string(c.source).find("test_count") != std::string::npos;
+        double got = vmtest::RunReal(c.source, self_);
+        EXPECT_DOUBLE_EQ(got - (counts ? before : 0), c.expected) << c.source;
+    }
+}
+
+TEST_F(VMProgram, Strings) {
+    EXPECT_EQ(vmtest::RunString("a = \"ab\"; b = \"cd\"; return a + b;", self_), "abcd");
+    EXPECT_EQ(vmtest::RunString("a = \"ab\"; return 3 * a;", self_), "ababab");
+    EXPECT_EQ(vmtest::RunString("a = \"ab\"; n = 0; return n * a;", self_), "");
+    EXPECT_EQ(vmtest::RunString("s = \"\"; for (i = 0; i < 3; i += 1) s += \"x\"; return s;", self_), "xxx");
+    EXPECT_EQ(vmtest::RunString("return test_concat(\"a\", \"b\");", self_), "ab");
+    // A condition times a text: the result is the text, wherever it goes next.
+    EXPECT_EQ(vmtest::RunString("a = 2; return (a > 1) * \"yes\" + \"!\";", self_), "yes!");
+    EXPECT_DOUBLE_EQ(vmtest::RunReal("a = \"abc\"; b = \"abd\"; return (a < b) + 2 * (a == \"abc\");", self_), 3);
+}
+
+const RealCase kControl[] = {
+    {"s = 0; for (i = 1; i <= 10; i += 1) s += i; return s;", 55},
+    {"s = 0; i = 0; while (i < 5) { i += 1; if (i == 3) continue; s += i; } return s;", 12},
+    {"s = 0; i = 0; do { i += 1; s += i; } until (i >= 4); return s;", 10},
+    {"s = 0; repeat (3) s += 2; return s;", 6},
+    {"s = 0; repeat (0) s += 2; return s;", 0},
+    {"s = 0; i = 0; repeat (3) { i += 1; if (i == 2) continue; s += 1; } return s * 10 + i;", 23},
+    {"s = 0; for (i = 0; i < 100; i += 1) { if (i == 5) break; s += 1; } return s;", 5},
+    {"a = 2; switch (a) { case 1: r = 10; break; case 2: r = 20; break; default: r = 30; } return r;", 20},
+    {"a = 9; switch (a) { case 1: r = 10; break; default: r = 30; } return r;", 30},
+    {"a = 1; r = 0; switch (a) { case 1: r += 1; case 2: r += 2; break; case 3: r += 4; } return r;", 3},
+    {"a = 3; r = 5; switch (a) { case 1: r = 1; case 3: } return r;", 5},
+    {"a = \"b\"; switch (a) { case \"a\": r = 1; break; case \"b\": r = 2; break; } return r;", 2},
+    {"if 1 then r = 1 else r = 2; return r;", 1},
+    {"a = 0; if (a) r = 1; else r = 2; return r;", 2},
+    {"r = 0; break; continue; return 7;", 7},
+    {"a[3] = 5; a[1] = 2; return a[3] + a[1] + a[0] + a;", 7},
+    {"a[2, 3] = 4; a[0, 1] = 1; return a[2, 3] * 10 + a[0, 1];", 41},
+    {"for (i = 0; i < 100; i += 1) b[i] = i * i; s = 0; for (i = 0; i < 100; i += 1) s += b[i]; return s;",
+     328350},
+    {"var x; x = 4; return x * 2;", 8},
+    {"globalvar gv; gv = 3; return global.gv + gv;", 6},
+    {"global.q = 2; return global.q;", 2},
+};
+
+TEST_F(VMProgram, ControlFlowAndArrays) {
+    for (const RealCase& c : kControl) EXPECT_DOUBLE_EQ(vmtest::RunReal(c.source, self_), c.expected) << c.source;
+}
+
+// continue inside a switch inside a loop must drop the switched value: a
+// loop of many passes would otherwise exhaust the stack.
+TEST_F(VMProgram, ContinueInsideSwitchDropsTheSwitchedValue) {
+    const char* source =
+        "s = 0; for (i = 0; i < 100000; i += 1) { switch (i mod 2) { case 0: continue; default: s += 1; } } return s;";
+    EXPECT_DOUBLE_EQ(vmtest::RunReal(source, self_), 50000);
+    const char* repeatSource =
+        "s = 0; k = 0; repeat (50000) { k += 1; switch (k mod 3) { case 0: continue; } s += 1; } return s * 10 + 0;";
+    EXPECT_DOUBLE_EQ(vmtest::RunReal(repeatSource, self_), 333340);
+}
+
+TEST_F(VMProgram, ExitLeavesTheResultUntouched) {
+    InstanceLookup_AddStandIn(100002, 7);
+    // exit at depth 0 inside a with and inside a switch: the stack holds
+    // environment words or the switched value, never a result.
+    EXPECT_DOUBLE_EQ(vmtest::RunReal("with (7) { exit; } return 1;", self_), -999);
+    EXPECT_DOUBLE_EQ(vmtest::RunReal("a = \"x\"; switch (a) { case \"x\": exit; } return 1;", self_), -999);
+    EXPECT_DOUBLE_EQ(vmtest::RunReal("a = 1; exit; return 1;", self_), -999);
+    EXPECT_DOUBLE_EQ(vmtest::RunReal("a = 1;", self_), -999);
+}
+
+TEST_F(VMProgram, ScriptsWithArgumentsAndRecursion) {
+    vmtest::AddScript("fib", "if (argument0 < 2) return argument0; return fib(argument0 - 1) + fib(argument0 - 2);");
+    vmtest::AddScript("args", "return argument0 * 100 + argument1 * 10 + argument2 + argument_count * 1000;");
+    vmtest::AddScript("noreturn", "x = argument0;");
+    vmtest::AddScript("early", "exit; return 5;");
+    vmtest::AddScript("concat3", "return argument0 + argument1 + argument2;");
+    EXPECT_DOUBLE_EQ(vmtest::RunReal("return fib(15);", self_), 610);
+    EXPECT_DOUBLE_EQ(vmtest::RunReal("return args(1, 2);", self_), 2120);
+    EXPECT_DOUBLE_EQ(vmtest::RunReal("return args(1, 2) + argument_count;", self_), 2120);
+    EXPECT_DOUBLE_EQ(vmtest::RunReal("return noreturn(4);", self_), 0);
+    EXPECT_DOUBLE_EQ(vmtest::RunReal("return x;", self_), 4);
+    EXPECT_DOUBLE_EQ(vmtest::RunReal("return noreturn(4) + x;", self_), 4);
+    EXPECT_DOUBLE_EQ(vmtest::RunReal("return early() + 1;", self_), 1);
+    EXPECT_EQ(vmtest::RunString("return concat3(\"a\", \"b\", \"c\");", self_), "abc");
+    EXPECT_DOUBLE_EQ(vmtest::RunReal("return test_sum(1, 2, 3, 4);", self_), 10);
+}
+
+TEST_F(VMProgram, ScriptArgumentsAreRestoredAfterTheCall) {
+    vmtest::AddScript("inner", "return argument0 + argument1;");
+    vmtest::AddScript("outer", "a = inner(10, 20); return a + argument0 + argument1 + argument2;");
+    EXPECT_DOUBLE_EQ(vmtest::RunReal("return outer(1, 2);", self_), 33);
+}
+
+TEST_F(VMProgram, LocalsBelongToTheirScript) {
+    vmtest::AddScript("setlocal", "var v; v = 99; return v;");
+    EXPECT_DOUBLE_EQ(vmtest::RunReal("var v; v = 1; w = setlocal(); return v * 1000 + w;", self_), 1099);
+}
+
+}  // namespace
