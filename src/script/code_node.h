@@ -57,7 +57,9 @@ struct CodeNode {
     ScriptValue value;    // owned; only meaningful for NODE_CONSTANT (and var children's names)
     int32_t child_count;
     CodeNode* children;   // owned array of child_count nodes (memory manager), or null
-    int32_t position;     // byte offset in the source of the symbol that starts the node
+    int32_t position;     // byte offset in the source of the symbol that starts the node:
+                          // the operator for unary and binary nodes, the target's first
+                          // symbol for assignments
 };
 
 // Kind -1, no children, real 0 value, the position.  Owns nothing afterwards:

@@ -14,8 +14,10 @@
 // operator chains, "." chains, unary operators, each counts one).  Every
 // later consumer of the tree (folding, printing, code generation, the tree
 // walker, freeing) recurses over it, so bad source must not be able to make
-// it deep enough to exhaust the stack.
-constexpr int32_t kMaxNestingDepth = 512;
+// it deep enough to exhaust the stack.  At this depth the parser itself
+// needs about 2 MB of stack in a debug build (4 MB with AddressSanitizer);
+// the main thread has 8 MB.
+constexpr int32_t kMaxNestingDepth = 1000;
 
 struct Symbol {
     int32_t kind;       // token kind, or SYMBOL_CONSTANT / SYMBOL_FUNCTION / SYMBOL_VARIABLE
