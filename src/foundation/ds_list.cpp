@@ -81,23 +81,3 @@ void CDS_List::Shuffle() {
     }
 }
 
-void CDS_List::Clear() {
-    m_count = 0;
-    m_storage.FreeTexts();
-}
-
-void CDS_List::Assign(const CDS_List* other) {
-    if (other == this) return;
-    if (other == nullptr) {
-        Clear();
-        return;
-    }
-    m_count = other->m_count;
-    m_storage.CopyFrom(other->m_storage);
-}
-
-void CDS_List::WriteToString(char** out) const { DsWriteCountedCells(kDsListTypeId, m_storage, m_count, out); }
-
-bool CDS_List::ReadFromString(const char* text) {
-    return DsReadCountedCells(text, kDsListTypeId, &m_storage, &m_count);
-}

@@ -9,7 +9,7 @@
 
 constexpr int32_t kDsListTypeId = 301;
 
-class CDS_List {
+class CDS_List : public DsCountedCells {
 public:
     CDS_List() = default;
     virtual ~CDS_List() = default;
@@ -31,19 +31,14 @@ public:
     void Sort(bool ascending);
     // count x 8 swaps of two cells drawn with Random_Int.
     void Shuffle();
-    bool Empty() const { return m_count == 0; }
-    int32_t Size() const { return m_count; }
-    int32_t Capacity() const { return m_storage.capacity; }
-    void Clear();
-    void Assign(const CDS_List* other);
+    void Clear() { ClearCells(); }
+    void Assign(const CDS_List* other) { AssignCells(other); }
 
-    void WriteToString(char** out) const;
-    bool ReadFromString(const char* text);
+    void WriteToString(char** out) const { WriteCells(kDsListTypeId, out); }
+    // False, and the list unchanged, for a text of another type or a damaged one.
+    bool ReadFromString(const char* text) { return ReadCells(kDsListTypeId, text); }
 
 private:
     // Reports (once per call) a cell storage that is not 8-byte aligned.
     void CheckAlignment(const char* where) const;
-
-    int32_t m_count = 0;
-    DsCellArray m_storage;
 };

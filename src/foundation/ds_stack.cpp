@@ -14,23 +14,3 @@ const ScriptValue* CDS_Stack::Pop() {
 
 const ScriptValue* CDS_Stack::Top() const { return m_count == 0 ? nullptr : &m_storage.cells[m_count - 1]; }
 
-void CDS_Stack::Clear() {
-    m_count = 0;
-    m_storage.FreeTexts();
-}
-
-void CDS_Stack::Assign(const CDS_Stack* other) {
-    if (other == this) return;
-    if (other == nullptr) {
-        Clear();
-        return;
-    }
-    m_count = other->m_count;
-    m_storage.CopyFrom(other->m_storage);
-}
-
-void CDS_Stack::WriteToString(char** out) const { DsWriteCountedCells(kDsStackTypeId, m_storage, m_count, out); }
-
-bool CDS_Stack::ReadFromString(const char* text) {
-    return DsReadCountedCells(text, kDsStackTypeId, &m_storage, &m_count);
-}

@@ -9,7 +9,7 @@
 
 constexpr int32_t kDsStackTypeId = 101;
 
-class CDS_Stack {
+class CDS_Stack : public DsCountedCells {
 public:
     CDS_Stack() = default;
     virtual ~CDS_Stack() = default;
@@ -21,20 +21,13 @@ public:
     // valid until the next change of the stack.
     const ScriptValue* Pop();
     const ScriptValue* Top() const;
-    bool Empty() const { return m_count == 0; }
-    int32_t Size() const { return m_count; }
-    int32_t Capacity() const { return m_storage.capacity; }
     // Count 0; the texts of all storage cells are freed.
-    void Clear();
+    void Clear() { ClearCells(); }
     // A deep copy of other (its whole storage); null clears.
-    void Assign(const CDS_Stack* other);
+    void Assign(const CDS_Stack* other) { AssignCells(other); }
 
     // *out receives a new memory-manager string.
-    void WriteToString(char** out) const;
+    void WriteToString(char** out) const { WriteCells(kDsStackTypeId, out); }
     // False, and the stack unchanged, for a text of another type or a damaged one.
-    bool ReadFromString(const char* text);
-
-private:
-    int32_t m_count = 0;
-    DsCellArray m_storage;
+    bool ReadFromString(const char* text) { return ReadCells(kDsStackTypeId, text); }
 };

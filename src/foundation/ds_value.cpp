@@ -252,21 +252,38 @@ bool DsStreamCanHold(const CStream* stream, int64_t count, int64_t itemBytes) {
     return count >= 0 && count <= stream->Remaining() / itemBytes;
 }
 
-void DsWriteCountedCells(int32_t typeId, const DsCellArray& cells, int32_t count, char** out) {
+// ---- the shared body of stacks and lists ---------------------------------------------------
+
+void DsCountedCells::ClearCells() {
+    m_count = 0;
+    m_storage.FreeTexts();
+}
+
+void DsCountedCells::AssignCells(const DsCountedCells* other) {
+    if (other == this) return;
+    if (other == nullptr) {
+        ClearCells();
+        return;
+    }
+    m_count = other->m_count;
+    m_storage.CopyFrom(other->m_storage);
+}
+
+void DsCountedCells::WriteCells(int32_t typeId, char** out) const {
     CStream stream;
     stream.WriteInteger(typeId);
-    stream.WriteInteger(count);
-    cells.WriteCells(&stream, count);
+    stream.WriteInteger(m_count);
+    m_storage.WriteCells(&stream, m_count);
     DsCloseStringForm(&stream, out);
 }
 
-bool DsReadCountedCells(const char* text, int32_t typeId, DsCellArray* cells, int32_t* count) {
+bool DsCountedCells::ReadCells(int32_t typeId, const char* text) {
     CStream stream;
     if (!DsOpenStringForm(text, typeId, &stream)) return false;
-    int32_t n = stream.ReadInteger();
+    int32_t count = stream.ReadInteger();
     DsCellArray read;
-    if (!read.ReadCells(&stream, n) || !DsStringFormComplete(&stream)) return false;
-    cells->Swap(read);
-    *count = n;
+    if (!read.ReadCells(&stream, count) || !DsStringFormComplete(&stream)) return false;
+    m_storage.Swap(read);
+    m_count = count;
     return true;
 }

@@ -119,8 +119,28 @@ void DsCloseStringForm(const CStream* stream, char** out);
 // Whether `count` items of at least `itemBytes` bytes each can still be in the stream.
 bool DsStreamCanHold(const CStream* stream, int64_t count, int64_t itemBytes);
 
-// The string form shared by stacks and lists: i32 type id, i32 count, then
-// count cells.  Reading replaces *cells with exactly count cells (capacity
-// count) only when the whole text is sound; otherwise false and nothing changes.
-void DsWriteCountedCells(int32_t typeId, const DsCellArray& cells, int32_t count, char** out);
-bool DsReadCountedCells(const char* text, int32_t typeId, DsCellArray* cells, int32_t* count);
+// The shared body of the stack and the list: count cells at the front of a
+// storage that grows by kDsGrowCells.
+//
+// Their string form: i32 type id, i32 count, then count cells.  Reading
+// replaces the cells by exactly count cells (capacity count) only when the
+// whole text is sound; otherwise false and nothing changes.
+class DsCountedCells {
+public:
+    bool Empty() const { return m_count == 0; }
+    int32_t Size() const { return m_count; }
+    int32_t Capacity() const { return m_storage.capacity; }
+
+protected:
+    DsCountedCells() = default;
+    ~DsCountedCells() = default;
+    // Count 0; the texts of all storage cells are freed.
+    void ClearCells();
+    // A deep copy of other (its whole storage); null clears.
+    void AssignCells(const DsCountedCells* other);
+    void WriteCells(int32_t typeId, char** out) const;
+    bool ReadCells(int32_t typeId, const char* text);
+
+    int32_t m_count = 0;
+    DsCellArray m_storage;
+};
