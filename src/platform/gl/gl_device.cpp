@@ -488,6 +488,12 @@ void SetSamplerState(uint32_t stage, uint32_t state, uint32_t value)
     MarkStateDirty();
 }
 
+uint32_t GetSamplerState(uint32_t stage, uint32_t state)
+{
+    if (stage >= uint32_t(kSamplerStages) || state >= kSamplerStateCount) return 0;
+    return s_state.samplerStates[stage][state];
+}
+
 void SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value)
 {
     if (stage != 0) return;

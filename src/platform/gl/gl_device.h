@@ -237,6 +237,7 @@ void WindowSetRect(int x, int y, int width, int height);
 void SetRenderState(uint32_t state, uint32_t value);
 uint32_t GetRenderState(uint32_t state);
 void SetSamplerState(uint32_t stage, uint32_t state, uint32_t value);
+uint32_t GetSamplerState(uint32_t stage, uint32_t state);
 void SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value);
 void SetTransform(TransformKind kind, const float matrix[16]);
 void GetTransform(TransformKind kind, float matrix[16]);

@@ -150,14 +150,21 @@ GLenum DepthAttachment(const GlSurface* depth)
     return depth->format == kFmtD24S8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
 }
 
+// Both framebuffers are made before either is bound: making one binds it.
+void BindBlitFramebuffers(GlSurface* source, GlSurface* destination)
+{
+    const GLuint read = SurfaceFramebuffer(source), draw = SurfaceFramebuffer(destination);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, draw);
+}
+
 // A multisampled source is first resolved at its own size: GL blits cannot
 // resolve and scale at once.
 GlSurface* ResolvedCopy(GlSurface* source)
 {
     GlSurface* resolved = CreateRenderTarget(source->width, source->height, kFmtA8R8G8B8, 0, false);
     if (resolved == nullptr) return nullptr;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, SurfaceFramebuffer(source));
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, SurfaceFramebuffer(resolved));
+    BindBlitFramebuffers(source, resolved);
     glBlitFramebuffer(0, 0, GLint(source->width), GLint(source->height), 0, 0, GLint(source->width),
                       GLint(source->height), GL_COLOR_BUFFER_BIT, GL_NEAREST);
     return resolved;
@@ -408,8 +415,7 @@ bool StretchRect(GlSurface* source, const Rect* sourceRect, GlSurface* destinati
         if (resolved == nullptr) return false;
         source = resolved;
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, SurfaceFramebuffer(source));
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, SurfaceFramebuffer(destination));
+    BindBlitFramebuffers(source, destination);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glBlitFramebuffer(s.left, s.top, s.right, s.bottom, t.left, t.top, t.right, t.bottom, GL_COLOR_BUFFER_BIT,
