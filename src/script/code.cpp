@@ -22,13 +22,10 @@ const char* BuiltInNameOrNull(int32_t id) {
 }
 
 // The compiler's name table and the built-in registry know of each other
-// only through these hooks.
+// only through these hooks; every compilation puts them in place.
 void InstallNameHooks() {
-    static bool installed = false;
-    if (installed) return;
     Code_Variable_SetBuiltinLookup(Variable_BuiltIn_Find, BuiltInNameOrNull);
     VariableList_SetNameSource(Code_Variable_GetName);
-    installed = true;
 }
 
 // A copy of the name with every white-space character replaced by "_".

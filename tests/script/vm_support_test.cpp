@@ -112,17 +112,21 @@ void ClearScripts() {
     Scripts().clear();
 }
 
+// Other tests of this program replace the constant finder and empty the
+// tables, so everything is checked and put back before every run.
 void RegisterBuiltIns() {
-    static bool registered = false;
-    if (registered) return;
     Code_SetConstantFinder(FindConstant);
-    Variable_BuiltIn_Add("argument", GetArgumentArray, nullptr, true, false);
-    Variable_BuiltIn_Add("argument_count", GetArgumentCount, nullptr, true, false);
-    AddArgumentVariables(std::make_integer_sequence<int, kArgumentSlotCount>());
-    Function_Add("test_sum", TestSum, -1);
-    Function_Add("test_concat", TestConcat, 2);
-    Function_Add("test_count", TestCount, 0);
-    registered = true;
+    if (Variable_BuiltIn_Find("argument0") < 0) {
+        Variable_BuiltIn_Add("argument", GetArgumentArray, nullptr, true, false);
+        Variable_BuiltIn_Add("argument_count", GetArgumentCount, nullptr, true, false);
+        AddArgumentVariables(std::make_integer_sequence<int, kArgumentSlotCount>());
+    }
+    int32_t id;
+    if (!Function_Find("test_sum", &id)) {
+        Function_Add("test_sum", TestSum, -1);
+        Function_Add("test_concat", TestConcat, 2);
+        Function_Add("test_count", TestCount, 0);
+    }
 }
 
 int CountCalls() { return g_countCalls; }
