@@ -132,9 +132,13 @@ void ReleasePair(DsMapPair* pair) {
 
 CDS_Map::CDS_Map() : m_buckets(static_cast<Bucket*>(MEM_ALLOC(sizeof(Bucket) * kDsMapBuckets))) {}
 
-CDS_Map::~CDS_Map() {
+CDS_Map::~CDS_Map() { Destroy(); }
+
+void CDS_Map::Destroy() {
+    if (m_buckets == nullptr) return;
     Clear();
     MEM_FREE(m_buckets);
+    m_buckets = nullptr;
 }
 
 void CDS_Map::Swap(CDS_Map& other) {

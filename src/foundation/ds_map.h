@@ -49,6 +49,9 @@ public:
     int32_t Size() const { return m_count; }
     bool Empty() const { return m_count == 0; }
     void Clear();
+    // Clears the map and frees its buckets; the object is only deleted after
+    // that.  The destructor calls it too (a second call does nothing).
+    void Destroy();
     // Clears this map and copies every pair of other in its iteration order.
     void Assign(const CDS_Map* other);
 
@@ -86,7 +89,7 @@ private:
     const DsMapPair* NextOf(const DsMapPair* pair) const;
     const DsMapPair* PreviousOf(const DsMapPair* pair) const;
 
-    Bucket* m_buckets;  // kDsMapBuckets buckets from the memory manager
+    Bucket* m_buckets;  // kDsMapBuckets buckets from the memory manager; null after Destroy
     int32_t m_count = 0;
 };
 

@@ -87,6 +87,14 @@ void DsQueue_AsyncEnqueue(int32_t id, int32_t count, const char* const* texts) {
     ScriptValue_Free(&value);
 }
 
+void DsQueue_AsyncEnqueueReal(int32_t id, double real) {
+    CDS_Queue* queue = DsQueues().Find(id);
+    if (queue == nullptr) return;
+    ScriptValue value = ScriptValue_Zero();
+    value.real = real;
+    queue->Enqueue(&value);
+}
+
 void DsQueue_AsyncClear(int32_t id) {
     CDS_Queue* queue = DsQueues().Find(id);
     if (queue != nullptr) queue->Clear();

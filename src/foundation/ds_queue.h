@@ -54,4 +54,5 @@ private:
 // new queue's id; the others do nothing for an id that names no queue.
 int32_t DsQueue_AsyncCreate();
 void DsQueue_AsyncEnqueue(int32_t id, int32_t count, const char* const* texts);
+void DsQueue_AsyncEnqueueReal(int32_t id, double real);
 void DsQueue_AsyncClear(int32_t id);

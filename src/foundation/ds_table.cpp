@@ -47,4 +47,6 @@ void DsTables_DestroyAll() {
     DsGrids().DestroyAll();
 }
 
+int32_t DsList_NewId() { return DsLists().NewId(); }
+
 int32_t DsMap_NewId() { return DsMaps().NewId(); }

@@ -96,5 +96,7 @@ DsTable<CDS_Grid>& DsGrids();
 // Empties every table (the structures are deleted).
 void DsTables_DestroyAll();
 
-// The id for a new ds_map; the caller fills the slot (DsMaps().Set).
+// The id for a new ds_list or ds_map made outside scripts (JSON decoding,
+// asynchronous events); the caller fills the slot (DsLists().Set, DsMaps().Set).
+int32_t DsList_NewId();
 int32_t DsMap_NewId();

@@ -33,6 +33,11 @@ int32_t CompareReals(double a, double b) {
     return difference < 0 ? -1 : 1;
 }
 
+// A real or a string; a real may carry the marks of a nested structure.
+bool IsCellKind(int32_t kind) {
+    return kind == VALUE_STRING || (static_cast<uint32_t>(kind) & ~kDsNestedMarks) == VALUE_REAL;
+}
+
 size_t TextLength(const char* text) { return text != nullptr ? strlen(text) : 0; }
 
 // Both texts one after the other in a new block (null when both are empty).
@@ -78,8 +83,9 @@ namespace DsValue {
 int32_t Compare(const ScriptValue* a, const ScriptValue* b) {
     if (a->kind == VALUE_REAL && b->kind == VALUE_REAL) return CompareReals(a->real, b->real);
     // A null text stands for the empty string, so kinds, not null pointers,
-    // tell a real from a string here: "" equals "".
-    if (a->kind != b->kind) return 1;
+    // tell a real from a string here: "" equals "".  Anything else (a real
+    // and a string, or a cell marked as a nested structure) is unequal.
+    if (a->kind != VALUE_STRING || b->kind != VALUE_STRING) return 1;
     int order = strcmp(ScriptValue_Text(a), ScriptValue_Text(b));
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
@@ -140,12 +146,12 @@ bool Read(CStream* stream, ScriptValue* cell) {
     int32_t kind = stream->ReadInteger();
     double real = stream->ReadReal();
     char* text = stream->ReadStringCopy();
-    if (stream->Failed() || (kind != VALUE_REAL && kind != VALUE_STRING)) {
+    if (stream->Failed() || !IsCellKind(kind)) {
         if (text != nullptr) MEM_FREE(text);
         *cell = ScriptValue_Zero();
         return false;
     }
-    if (kind == VALUE_REAL && text != nullptr) {
+    if (kind != VALUE_STRING && text != nullptr) {
         MEM_FREE(text);
         text = nullptr;
     }

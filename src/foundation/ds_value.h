@@ -13,6 +13,12 @@
 
 class CStream;
 
+// Cells made by JSON decoding that stand for a nested ds_map or ds_list are
+// reals (the id) with one of these bits set in the kind word.  They are kept
+// and written as they are; everything else treats them as neither a plain
+// real nor a string.
+constexpr uint32_t kDsNestedMarks = 0xC0000000u;
+
 // Comparison precision at start-up (ds_set_precision changes it).
 constexpr double kDsDefaultPrecision = 1e-08;
 // Cell storages of the sequences grow by this many cells at a time.
@@ -36,7 +42,8 @@ namespace DsValue {
 // -1, 0 or 1.  Two reals are rounded to single precision, subtracted, and the
 // difference rounded again: within the precision they are equal (0), else
 // the sign of the difference.  A real and a string compare as 1 in either
-// order; two strings compare byte-wise.  With precision 0 two equal reals
+// order; two strings compare byte-wise; a cell marked as a nested structure
+// compares as 1 with anything.  With precision 0 two equal reals
 // compare as 1: nothing is found by value then.
 int32_t Compare(const ScriptValue* a, const ScriptValue* b);
 
@@ -57,8 +64,9 @@ void ToScriptValue(const ScriptValue* cell, ScriptValue* out);
 // Stream form of a cell: i32 kind, f64 real, string (i32 length + bytes).
 void Write(CStream* stream, const ScriptValue* cell);
 // Reads a cell, freeing the cell's old text first.  False (the cell then a
-// real 0) when the stream runs short or the kind is neither real nor string.
-// A real that carries text in the stream drops the text: a real owns none.
+// real 0) when the stream runs short or the kind is neither real (marked as a
+// nested structure or not) nor string.  A real that carries text in the
+// stream drops the text: a real owns none.
 bool Read(CStream* stream, ScriptValue* cell);
 // The least number of bytes a cell takes in the stream form (a cell without text).
 constexpr int32_t kMinStreamSize = 4 + 8 + 4;

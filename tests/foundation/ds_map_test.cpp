@@ -57,6 +57,9 @@ TEST(DsMap, AddReplaceDeleteAndFind) {
     EXPECT_EQ(map.Find(&Val("k")), nullptr);
     map.Clear();
     EXPECT_TRUE(map.Empty());
+    map.Add(&Val("left"), &Val("behind"));
+    map.Destroy();  // the object itself goes later (here: at the end of the scope)
+    map.Destroy();
 }
 
 TEST(DsMap, KeysWithTheSameCrcAreStillDifferentKeys) {

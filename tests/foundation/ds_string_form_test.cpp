@@ -299,6 +299,25 @@ TEST(DsStringForm, CountsAndSizesAreCheckedAgainstTheText) {
     }
 }
 
+TEST(DsStringForm, CellsMarkedAsNestedStructuresSurviveTheRoundTrip) {
+    // JSON decoding marks a real holding a nested map id with bit 31.
+    ScriptValue nested = ScriptValue_Zero();
+    nested.kind = static_cast<int32_t>(0x80000000u);
+    nested.real = 3.0;
+    CDS_List list;
+    list.Add(&nested);
+    std::string text = Written(list);
+    EXPECT_EQ(text, "2D010000" "01000000" "00000080" "0000000000000840" "00000000");
+    CDS_List read;
+    ASSERT_TRUE(read.ReadFromString(text.c_str()));
+    EXPECT_EQ(read.GetValue(0)->kind, nested.kind);
+    EXPECT_EQ(DsValue::Compare(read.GetValue(0), &nested), 1);  // never equal to anything
+    EXPECT_EQ(DsValue::Compare(read.GetValue(0), &Val(3.0)), 1);
+    // A string kind with a mark, or any other kind word, is damage.
+    EXPECT_FALSE(read.ReadFromString("2D010000" "01000000" "01000080" "0000000000000000" "00000000"));
+    EXPECT_FALSE(read.ReadFromString("2D010000" "01000000" "00010000" "0000000000000000" "00000000"));
+}
+
 TEST(DsStringForm, StrangeButSoundTextsAreRead) {
     // A real cell that carries text in the stream drops the text.
     CDS_Stack stack;

@@ -316,8 +316,14 @@ TEST(DsTables, MapsFromEntriesAndAsynchronousQueues) {
     CDS_Queue* queue = DsQueues().Find(queueId);
     ASSERT_NE(queue, nullptr);
     EXPECT_EQ(Describe(queue->Tail()), "\"two\"");
+    DsQueue_AsyncEnqueueReal(queueId, 4.5);
+    EXPECT_EQ(queue->Tail()->real, 4.5);
     DsQueue_AsyncClear(queueId);
+    DsQueue_AsyncClear(-1);
     EXPECT_TRUE(queue->Empty());
+    int32_t listId = DsList_NewId();
+    DsLists().Set(listId, new CDS_List());
+    EXPECT_NE(DsLists().Find(listId), nullptr);
     DsTables_DestroyAll();
     EXPECT_EQ(DsQueues().Count(), 0);
 }
