@@ -31,43 +31,41 @@ int g_constantCount = 0;
 int g_versionMajor = 0;
 int g_versionMinor = 0;
 
-bool Flag(const uint32_t* words, int index) { return words[index] != 0; }
+// Option words read as flags (true when not 0) and as plain numbers.  Words
+// 0, 28 and 34 have rules of their own (ApplyWords).
+struct FlagWord {
+    int word;
+    bool GameOptions::*field;
+};
+struct NumberWord {
+    int word;
+    uint32_t GameOptions::*field;
+};
+
+constexpr FlagWord kFlagWords[] = {
+    {1, &GameOptions::option1},           {2, &GameOptions::newAudio},          {3, &GameOptions::option3},
+    {4, &GameOptions::showCursor},        {6, &GameOptions::option6},           {7, &GameOptions::option7},
+    {9, &GameOptions::setDisplayMode},    {13, &GameOptions::option13},         {15, &GameOptions::altEnterSwitches},
+    {16, &GameOptions::option16},         {17, &GameOptions::option17},         {18, &GameOptions::option18},
+    {19, &GameOptions::option19},         {20, &GameOptions::option20},         {22, &GameOptions::freezeOnLostFocus},
+    {23, &GameOptions::option23},         {27, &GameOptions::option27},         {29, &GameOptions::option29},
+    {30, &GameOptions::displayErrors},    {31, &GameOptions::option31},         {32, &GameOptions::abortOnError},
+    {33, &GameOptions::unsetVariableError},
+};
+
+constexpr NumberWord kNumberWords[] = {
+    {5, &GameOptions::option5},          {8, &GameOptions::windowColour},   {10, &GameOptions::colourDepthCode},
+    {11, &GameOptions::resolutionCode},  {12, &GameOptions::frequencyCode}, {14, &GameOptions::option14},
+    {21, &GameOptions::option21},        {kWordLoadingImage, &GameOptions::loadingImage},
+};
 
 void ApplyWords(const uint32_t* w) {
     GameOptions& o = g_options;
-    o.fullScreen = Flag(w, 0) && !g_inAWindow;
-    o.option1 = Flag(w, 1);
-    o.newAudio = Flag(w, 2);
-    o.option3 = Flag(w, 3);
-    o.showCursor = Flag(w, 4);
-    o.option5 = w[5];
-    o.option6 = Flag(w, 6);
-    o.option7 = Flag(w, 7);
-    o.windowColour = w[8];
-    o.setDisplayMode = Flag(w, 9);
-    o.colourDepthCode = w[10];
-    o.resolutionCode = w[11];
-    o.frequencyCode = w[12];
-    o.option13 = Flag(w, 13);
-    o.option14 = w[14];
-    o.altEnterSwitches = Flag(w, 15);
-    o.option16 = Flag(w, 16);
-    o.option17 = Flag(w, 17);
-    o.option18 = Flag(w, 18);
-    o.option19 = Flag(w, 19);
-    o.option20 = Flag(w, 20);
-    o.option21 = w[21];
-    o.freezeOnLostFocus = Flag(w, 22);
-    o.option23 = Flag(w, 23);
-    o.loadingImage = w[kWordLoadingImage];
-    o.option27 = Flag(w, 27);
-    o.option28 = Flag(w, 28) ? 1 : 0;
-    o.option29 = Flag(w, 29);
-    o.displayErrors = Flag(w, 30);
-    o.option31 = Flag(w, 31);
-    o.abortOnError = Flag(w, 32);
-    o.unsetVariableError = Flag(w, 33);
-    if (Game_HeaderVersion() >= kOptionCreateFirstVersion) o.createEventFirst = Flag(w, kOptionCreateFirstWord);
+    for (const FlagWord& flag : kFlagWords) o.*flag.field = w[flag.word] != 0;
+    for (const NumberWord& number : kNumberWords) o.*number.field = w[number.word];
+    o.fullScreen = w[0] != 0 && !g_inAWindow;
+    o.option28 = w[28] != 0 ? 1 : 0;  // a flag kept in a word whose default is 255
+    if (Game_HeaderVersion() >= kOptionCreateFirstVersion) o.createEventFirst = w[kOptionCreateFirstWord] != 0;
 }
 
 char* CopyText(const char* text) {

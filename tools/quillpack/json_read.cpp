@@ -87,6 +87,13 @@ void ReadInt(json_object* object, const char* key, const std::string& path, int6
     *out = number;
 }
 
+void ReadInt32(json_object* object, const char* key, const std::string& path, int64_t min, int64_t max,
+               int32_t* out, Diagnostics& diag) {
+    int64_t value = *out;
+    ReadInt(object, key, path, min, max, &value, diag);
+    *out = static_cast<int32_t>(value);
+}
+
 void ReadBool(json_object* object, const char* key, const std::string& path, bool* out, Diagnostics& diag) {
     json_object* value;
     if (!Present(object, key, &value)) return;
@@ -126,6 +133,14 @@ void ReadOptionalString(json_object* object, const char* key, const std::string&
     std::string text;
     ReadString(object, key, path, &text, diag);
     *out = text;
+}
+
+json_object* ReadSubObject(json_object* object, const char* key, const std::string& path, std::string* where,
+                           Diagnostics& diag) {
+    json_object* value = Member(object, key);
+    *where = PathKey(path, key);
+    if (value == nullptr || !ExpectObject(value, *where, diag)) return nullptr;
+    return value;
 }
 
 json_object* ReadArray(json_object* object, const char* key, const std::string& path, Diagnostics& diag) {

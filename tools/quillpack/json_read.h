@@ -40,6 +40,9 @@ json_object* Member(json_object* object, const char* key);
 // a value of the wrong type or out of range is reported.
 void ReadInt(json_object* object, const char* key, const std::string& path, int64_t min, int64_t max,
              int64_t* out, Diagnostics& diag);
+// The same for a 32-bit field.
+void ReadInt32(json_object* object, const char* key, const std::string& path, int64_t min, int64_t max,
+               int32_t* out, Diagnostics& diag);
 void ReadBool(json_object* object, const char* key, const std::string& path, bool* out, Diagnostics& diag);
 void ReadFloat(json_object* object, const char* key, const std::string& path, float* out, Diagnostics& diag);
 void ReadString(json_object* object, const char* key, const std::string& path, std::string* out,
@@ -47,6 +50,10 @@ void ReadString(json_object* object, const char* key, const std::string& path, s
 // A string that may also be null or absent (no value).
 void ReadOptionalString(json_object* object, const char* key, const std::string& path,
                         std::optional<std::string>* out, Diagnostics& diag);
+// The member `key` when it is an object (its path in `where`); null when it
+// is absent or (reported) not an object.
+json_object* ReadSubObject(json_object* object, const char* key, const std::string& path, std::string* where,
+                           Diagnostics& diag);
 // The array member, or null (absent, or reported when not an array).
 json_object* ReadArray(json_object* object, const char* key, const std::string& path, Diagnostics& diag);
 

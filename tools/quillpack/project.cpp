@@ -44,9 +44,7 @@ void ReadObjectRef(json_object* object, const char* key, const std::string& path
 // A reference to a resource not written yet (sprites): null or its index.
 void ReadIndexRef(json_object* object, const char* key, const std::string& path, int32_t* out,
                   Diagnostics& diag) {
-    int64_t index = *out;
-    ReadInt(object, key, path, -1, kInt32Max, &index, diag);
-    *out = static_cast<int32_t>(index);
+    ReadInt32(object, key, path, -1, kInt32Max, out, diag);
 }
 
 // Collects the names of an array of named resources; duplicates are reported.
@@ -162,10 +160,9 @@ void ReadPoints(json_object* item, const std::string& path, ObjectPhysics* physi
 }
 
 void ReadObjectPhysics(json_object* item, const std::string& path, ObjectPhysics* physics, Diagnostics& diag) {
-    json_object* value = Member(item, "physics");
+    std::string where;
+    json_object* value = ReadSubObject(item, "physics", path, &where, diag);
     if (value == nullptr) return;
-    std::string where = PathKey(path, "physics");
-    if (!ExpectObject(value, where, diag)) return;
     CheckKeys(value, where,
               {"enabled", "sensor", "shape", "density", "restitution", "group", "linear_damping", "angular_damping",
                "friction", "awake", "kinematic", "points"},
@@ -174,11 +171,8 @@ void ReadObjectPhysics(json_object* item, const std::string& path, ObjectPhysics
     ReadBool(value, "sensor", where, &physics->sensor, diag);
     ReadBool(value, "awake", where, &physics->awake, diag);
     ReadBool(value, "kinematic", where, &physics->kinematic, diag);
-    int64_t shape = physics->shape, group = physics->group;
-    ReadInt(value, "shape", where, 0, 2, &shape, diag);
-    ReadInt(value, "group", where, kInt32Min, kInt32Max, &group, diag);
-    physics->shape = static_cast<int32_t>(shape);
-    physics->group = static_cast<int32_t>(group);
+    ReadInt32(value, "shape", where, 0, 2, &physics->shape, diag);
+    ReadInt32(value, "group", where, kInt32Min, kInt32Max, &physics->group, diag);
     ReadFloat(value, "density", where, &physics->density, diag);
     ReadFloat(value, "restitution", where, &physics->restitution, diag);
     ReadFloat(value, "linear_damping", where, &physics->linearDamping, diag);
@@ -196,9 +190,7 @@ ObjectDef ReadObject(json_object* item, const std::string& path, const Names& na
     RequireName(item, path, &object.name, diag);
     ReadIndexRef(item, "sprite", path, &object.sprite, diag);
     ReadIndexRef(item, "mask", path, &object.mask, diag);
-    int64_t depth = 0;
-    ReadInt(item, "depth", path, kInt32Min, kInt32Max, &depth, diag);
-    object.depth = static_cast<int32_t>(depth);
+    ReadInt32(item, "depth", path, kInt32Min, kInt32Max, &object.depth, diag);
     ReadObjectRef(item, "parent", path, names, &object.parent, diag);
     ReadBool(item, "persistent", path, &object.persistent, diag);
     ReadBool(item, "visible", path, &object.visible, diag);
@@ -223,14 +215,10 @@ InstanceDef ReadInstance(json_object* item, const std::string& path, const Names
     CheckKeys(item, path, {"object", "x", "y", "id", "code", "xscale", "yscale", "colour", "rotation"}, diag);
     if (Member(item, "object") == nullptr) diag.Error(PathKey(path, "object"), "missing");
     ReadObjectRef(item, "object", path, names, &instance.object, diag);
-    int64_t x = 0, y = 0, id = 0;
-    ReadInt(item, "x", path, kInt32Min, kInt32Max, &x, diag);
-    ReadInt(item, "y", path, kInt32Min, kInt32Max, &y, diag);
-    ReadInt(item, "id", path, kFirstInstanceId + 1, kInt32Max, &id, diag);
+    ReadInt32(item, "x", path, kInt32Min, kInt32Max, &instance.x, diag);
+    ReadInt32(item, "y", path, kInt32Min, kInt32Max, &instance.y, diag);
+    ReadInt32(item, "id", path, kFirstInstanceId + 1, kInt32Max, &instance.id, diag);
     *hasId = Member(item, "id") != nullptr;
-    instance.x = static_cast<int32_t>(x);
-    instance.y = static_cast<int32_t>(y);
-    instance.id = static_cast<int32_t>(id);
     ReadOptionalString(item, "code", path, &instance.code, diag);
     ReadFloat(item, "xscale", path, &instance.xscale, diag);
     ReadFloat(item, "yscale", path, &instance.yscale, diag);
@@ -240,10 +228,9 @@ InstanceDef ReadInstance(json_object* item, const std::string& path, const Names
 }
 
 void ReadRoomPhysics(json_object* item, const std::string& path, RoomDef* room, Diagnostics& diag) {
-    json_object* value = Member(item, "physics");
+    std::string where;
+    json_object* value = ReadSubObject(item, "physics", path, &where, diag);
     if (value == nullptr) return;
-    std::string where = PathKey(path, "physics");
-    if (!ExpectObject(value, where, diag)) return;
     CheckKeys(value, where, {"enabled", "gravity_x", "gravity_y", "pixel_to_metre"}, diag);
     ReadBool(value, "enabled", where, &room->physics, diag);
     ReadFloat(value, "gravity_x", where, &room->gravityX, diag);
@@ -261,13 +248,9 @@ RoomDef ReadRoom(json_object* item, const std::string& path, const Names& names,
               diag);
     RequireName(item, path, &room.name, diag);
     ReadString(item, "caption", path, &room.caption, diag);
-    int64_t width = room.width, height = room.height, speed = room.speed;
-    ReadInt(item, "width", path, 1, kInt32Max, &width, diag);
-    ReadInt(item, "height", path, 1, kInt32Max, &height, diag);
-    ReadInt(item, "speed", path, 1, kInt32Max, &speed, diag);
-    room.width = static_cast<int32_t>(width);
-    room.height = static_cast<int32_t>(height);
-    room.speed = static_cast<int32_t>(speed);
+    ReadInt32(item, "width", path, 1, kInt32Max, &room.width, diag);
+    ReadInt32(item, "height", path, 1, kInt32Max, &room.height, diag);
+    ReadInt32(item, "speed", path, 1, kInt32Max, &room.speed, diag);
     ReadBool(item, "persistent", path, &room.persistent, diag);
     ReadColour(item, "colour", path, &room.colour, diag);
     ReadBool(item, "show_colour", path, &room.showColour, diag);
@@ -311,25 +294,21 @@ void AssignInstanceIds(Project* project, const std::vector<bool>& idGiven, Diagn
 // ---- header and options ------------------------------------------------------------
 
 void ReadWindow(json_object* root, Project* project, Diagnostics& diag) {
-    json_object* value = Member(root, "window");
+    std::string where;
+    json_object* value = ReadSubObject(root, "window", "$", &where, diag);
     if (value == nullptr) return;
-    std::string where = "$.window";
-    if (!ExpectObject(value, where, diag)) return;
     CheckKeys(value, where, {"width", "height", "flags"}, diag);
-    int64_t width = 0, height = 0, flags = 0;
-    ReadInt(value, "width", where, 1, kInt32Max, &width, diag);
-    ReadInt(value, "height", where, 1, kInt32Max, &height, diag);
+    ReadInt32(value, "width", where, 1, kInt32Max, &project->windowWidth, diag);
+    ReadInt32(value, "height", where, 1, kInt32Max, &project->windowHeight, diag);
+    int64_t flags = 0;
     ReadInt(value, "flags", where, 0, UINT32_MAX, &flags, diag);
-    project->windowWidth = static_cast<int32_t>(width);
-    project->windowHeight = static_cast<int32_t>(height);
     project->windowFlags = static_cast<uint32_t>(flags);
 }
 
 void ReadConstants(json_object* options, const std::string& path, Project* project, Diagnostics& diag) {
-    json_object* value = Member(options, "constants");
+    std::string where;
+    json_object* value = ReadSubObject(options, "constants", path, &where, diag);
     if (value == nullptr) return;
-    std::string where = PathKey(path, "constants");
-    if (!ExpectObject(value, where, diag)) return;
     json_object_object_foreach(value, key, text) {
         if (!json_object_is_type(text, json_type_string)) {
             diag.Error(PathKey(where, key), "expected the constant's value as a string");
@@ -375,18 +354,13 @@ void ReadHeader(json_object* root, Project* project, Diagnostics& diag) {
     ReadString(root, "display_name", "$", &project->displayName, diag);
     ReadString(root, "config", "$", &project->config, diag);
     ReadOptionalString(root, "caption", "$", &project->caption, diag);
-    int64_t version = project->headerVersion, flags = project->flags, gameId = 0, lastTile = project->lastTileId;
-    int64_t lastInstance = project->lastInstanceId;
-    ReadInt(root, "header_version", "$", 1, kMaxHeaderVersion, &version, diag);
-    ReadInt(root, "flags", "$", 0, 255, &flags, diag);
-    ReadInt(root, "game_id", "$", kInt32Min, kInt32Max, &gameId, diag);
-    ReadInt(root, "last_instance_id", "$", 0, kInt32Max, &lastInstance, diag);
-    ReadInt(root, "last_tile_id", "$", 0, kInt32Max, &lastTile, diag);
-    project->headerVersion = static_cast<int>(version);
+    int32_t flags = project->flags;
+    ReadInt32(root, "header_version", "$", 1, kMaxHeaderVersion, &project->headerVersion, diag);
+    ReadInt32(root, "flags", "$", 0, 255, &flags, diag);
     project->flags = static_cast<uint8_t>(flags);
-    project->gameId = static_cast<int32_t>(gameId);
-    project->lastInstanceId = static_cast<int32_t>(lastInstance);
-    project->lastTileId = static_cast<int32_t>(lastTile);
+    ReadInt32(root, "game_id", "$", kInt32Min, kInt32Max, &project->gameId, diag);
+    ReadInt32(root, "last_instance_id", "$", 0, kInt32Max, &project->lastInstanceId, diag);
+    ReadInt32(root, "last_tile_id", "$", 0, kInt32Max, &project->lastTileId, diag);
     ReadBool(root, "precompile", "$", &project->precompile, diag);
     ReadWindow(root, project, diag);
 }

@@ -62,7 +62,7 @@ struct RoomDef {
 struct Project {
     std::string name, displayName, config = "Default";
     std::optional<std::string> caption;
-    int headerVersion = 10;
+    int32_t headerVersion = 10;
     uint8_t flags = 1;  // bit 0 set: debug_mode reads 0
     int32_t gameId = 0, lastInstanceId = 100000, lastTileId = 10000000;
     int32_t windowWidth = 0, windowHeight = 0;  // 0: the first room's size

@@ -27,6 +27,21 @@ void Zeros(ChunkWriter& out, int words) {
     for (int i = 0; i < words; ++i) out.U32(0);
 }
 
+void Words(ChunkWriter& out, std::initializer_list<int32_t> words) {
+    for (int32_t word : words) out.I32(word);
+}
+
+// A counted offset list of `count` entries, each written by write(i) right
+// where its slot points.
+template <typename WriteEntry>
+void WriteList(ChunkWriter& out, size_t count, WriteEntry write) {
+    size_t slots = out.List(static_cast<uint32_t>(count));
+    for (size_t i = 0; i < count; ++i) {
+        out.SetLocal(slots + 4 * i, out.Here());
+        write(i);
+    }
+}
+
 // ---- GEN8 -------------------------------------------------------------------
 
 void WriteRoomOrder(ChunkWriter& out, const Project& project) {
@@ -79,13 +94,11 @@ void WriteOptions(WadWriter& wad, const Context& c) {
 
 void WriteScripts(WadWriter& wad, const Context& c) {
     ChunkWriter& out = wad.AddChunk("SCPT");
-    size_t slots = out.List(static_cast<uint32_t>(c.project.scripts.size()));
-    for (size_t i = 0; i < c.project.scripts.size(); ++i) {
+    WriteList(out, c.project.scripts.size(), [&](size_t i) {
         const ScriptDef& script = c.project.scripts[i];
-        out.SetLocal(slots + 4 * i, out.Here());
         out.String(c.strings, script.name);
         c.code.WriteCodeWord(out, c.strings, script.code, "Script." + script.name);
-    }
+    });
 }
 
 // ---- OBJT -------------------------------------------------------------------
@@ -134,20 +147,14 @@ void WriteEventLists(ChunkWriter& out, const Context& c, const ObjectDef& object
         std::vector<const EventDef*> events;
         for (const EventDef& event : object.events)
             if (event.type == type) events.push_back(&event);
-        size_t slots = out.List(static_cast<uint32_t>(events.size()));
-        for (size_t i = 0; i < events.size(); ++i) {
-            out.SetLocal(slots + 4 * i, out.Here());
-            WriteEvent(out, c, object, *events[i]);
-        }
+        WriteList(out, events.size(), [&](size_t i) { WriteEvent(out, c, object, *events[i]); });
     }
 }
 
 void WriteObjects(WadWriter& wad, const Context& c) {
     ChunkWriter& out = wad.AddChunk("OBJT");
-    size_t slots = out.List(static_cast<uint32_t>(c.project.objects.size()));
-    for (size_t i = 0; i < c.project.objects.size(); ++i) {
+    WriteList(out, c.project.objects.size(), [&](size_t i) {
         const ObjectDef& object = c.project.objects[i];
-        out.SetLocal(slots + 4 * i, out.Here());
         out.String(c.strings, object.name);
         out.I32(object.sprite);
         out.Bool(object.visible);
@@ -158,38 +165,30 @@ void WriteObjects(WadWriter& wad, const Context& c) {
         out.I32(object.mask);
         WriteObjectPhysics(out, object.physics, c.project.headerVersion);
         WriteEventLists(out, c, object);
-    }
+    });
 }
 
 // ---- ROOM -------------------------------------------------------------------
 
 void WriteBackgroundRecords(ChunkWriter& out) {
-    size_t slots = out.List(kRoomLayers);
-    for (int i = 0; i < kRoomLayers; ++i) {
-        out.SetLocal(slots + 4 * static_cast<size_t>(i), out.Here());
+    WriteList(out, kRoomLayers, [&](size_t) {
         // visible, foreground, index, x, y, htiled, vtiled, hspeed, vspeed, stretch
-        const int32_t words[] = {0, 0, -1, 0, 0, 1, 1, 0, 0, 0};
-        for (int32_t word : words) out.I32(word);
-    }
+        Words(out, {0, 0, -1, 0, 0, 1, 1, 0, 0, 0});
+    });
 }
 
 void WriteViewRecords(ChunkWriter& out) {
-    size_t slots = out.List(kRoomLayers);
-    for (int i = 0; i < kRoomLayers; ++i) {
-        out.SetLocal(slots + 4 * static_cast<size_t>(i), out.Here());
+    WriteList(out, kRoomLayers, [&](size_t) {
         // visible, xview, yview, wview, hview, xport, yport, wport, hport,
         // hborder, vborder, hspeed, vspeed, followed object
-        const int32_t words[] = {0, 0, 0, kDefaultViewWidth, kDefaultViewHeight, 0, 0, kDefaultViewWidth,
-                                 kDefaultViewHeight, kViewBorder, kViewBorder, -1, -1, -1};
-        for (int32_t word : words) out.I32(word);
-    }
+        Words(out, {0, 0, 0, kDefaultViewWidth, kDefaultViewHeight, 0, 0, kDefaultViewWidth, kDefaultViewHeight,
+                    kViewBorder, kViewBorder, -1, -1, -1});
+    });
 }
 
 void WriteInstanceRecords(ChunkWriter& out, const Context& c, const RoomDef& room) {
-    size_t slots = out.List(static_cast<uint32_t>(room.instances.size()));
-    for (size_t i = 0; i < room.instances.size(); ++i) {
+    WriteList(out, room.instances.size(), [&](size_t i) {
         const InstanceDef& instance = room.instances[i];
-        out.SetLocal(slots + 4 * i, out.Here());
         out.I32(instance.x);
         out.I32(instance.y);
         out.I32(instance.object);
@@ -199,7 +198,7 @@ void WriteInstanceRecords(ChunkWriter& out, const Context& c, const RoomDef& roo
         out.F32(instance.yscale);
         out.U32(instance.colour);
         out.F32(instance.rotation);
-    }
+    });
 }
 
 void WriteRoom(ChunkWriter& out, const Context& c, const RoomDef& room) {
@@ -234,11 +233,7 @@ void WriteRoom(ChunkWriter& out, const Context& c, const RoomDef& room) {
 
 void WriteRooms(WadWriter& wad, const Context& c) {
     ChunkWriter& out = wad.AddChunk("ROOM");
-    size_t slots = out.List(static_cast<uint32_t>(c.project.rooms.size()));
-    for (size_t i = 0; i < c.project.rooms.size(); ++i) {
-        out.SetLocal(slots + 4 * i, out.Here());
-        WriteRoom(out, c, c.project.rooms[i]);
-    }
+    WriteList(out, c.project.rooms.size(), [&](size_t i) { WriteRoom(out, c, c.project.rooms[i]); });
 }
 
 }  // namespace
