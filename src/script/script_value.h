@@ -29,6 +29,7 @@ struct ScriptValue {
     char* str;     // owned text while kind is VALUE_STRING; null = ""
     double real;   // the number while kind is VALUE_REAL
 };
+static_assert(sizeof(ScriptValue) == 24, "the 64-bit form described above");
 
 // A fresh copy of text in a memory-manager block; null for a null or empty text.
 char* ScriptValue_DupText(const char* text);
