@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "foundation/crc32.h"
@@ -218,6 +219,31 @@ TEST(DsMapText, EveryPrefixOfATextReadsCleanly) {
             EXPECT_LE(read.Size(), 2) << prefix;
         } else {
             EXPECT_TRUE(read.Empty()) << prefix;
+        }
+    }
+}
+
+TEST(DsMapText, ChangedCharactersReadCleanly) {
+    CDS_Map map;
+    map.Add(&Val("k\xC3\xA9y"), &Val(0.1));
+    map.Add(&Val(3.0), &Val("v"));
+    map.Add(&Val(""), &Val(0.0));
+    std::string text = Written(map);
+    std::mt19937 generator(99);
+    const char kAlphabet[] = "0123456789ABCDEFabcdefg:,";
+    for (int round = 0; round < 500; ++round) {
+        std::string damaged = text;
+        damaged[generator() % damaged.size()] = kAlphabet[generator() % (sizeof(kAlphabet) - 1)];
+        CDS_Map read;
+        read.Add(&Val("keep"), &Val(1.0));
+        if (read.ReadFromString(damaged.c_str())) {
+            // Whatever was read is a sound map: it writes and reads back the same.
+            std::string again = Written(read);
+            CDS_Map reread;
+            ASSERT_TRUE(reread.ReadFromString(again.c_str())) << damaged;
+            EXPECT_EQ(Written(reread), again) << damaged;
+        } else {
+            EXPECT_EQ(Written(read), "1:6B656570:3FF0") << damaged;
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,25 @@ TEST(DsStringForm, TruncatedTextsFailAndChangeNothing) {
         std::string after;
         EXPECT_FALSE(kind.read((text + "00").c_str(), &after)) << kind.name << ": a byte too many";
         EXPECT_FALSE(kind.read((text.substr(0, 20) + "G" + text.substr(21)).c_str(), &after)) << kind.name;
+    }
+}
+
+TEST(DsStringForm, DigitsChangedAnywhereNeverReadOutsideTheText) {
+    // Whatever a changed digit does (a count, a length, a kind), the read
+    // either succeeds with a sound structure or fails and changes nothing.
+    std::mt19937 generator(1234);
+    const char kDigits[] = "0123456789ABCDEF";
+    for (const Kind& kind : Kinds()) {
+        std::string text = kind.sample();
+        for (int round = 0; round < 300; ++round) {
+            std::string damaged = text;
+            size_t at = generator() % damaged.size();
+            damaged[at] = kDigits[generator() % 16];
+            std::string after;
+            if (!kind.read(damaged.c_str(), &after)) {
+                EXPECT_EQ(after, text) << kind.name << " at " << at;
+            }
+        }
     }
 }
 
