@@ -59,16 +59,26 @@ void FreeRows(VariableNode* node) {
     node->rowCount = 0;
 }
 
+// The smallest row allocation; rows then grow by half again each time.
+constexpr int32_t kMinRowCapacity = 8;
+
 // Grows the row array to `count` rows; new rows are empty.
 void GrowRows(VariableNode* node, int32_t count) {
     node->rows = static_cast<VariableRow*>(MEM_REALLOC(node->rows, sizeof(VariableRow) * count));
-    for (int32_t r = node->rowCount; r < count; ++r) node->rows[r] = VariableRow{0, nullptr};
+    for (int32_t r = node->rowCount; r < count; ++r) node->rows[r] = VariableRow{0, 0, nullptr};
     node->rowCount = count;
 }
 
-// Grows one row to `length` cells; new cells are real 0 (the block is cleared).
+// Grows one row to `length` cells; new cells are real 0.
 void GrowRow(VariableRow* row, int32_t length) {
-    row->cells = static_cast<ScriptValue*>(MEM_REALLOC(row->cells, sizeof(ScriptValue) * length));
+    if (length > row->capacity) {
+        int64_t wanted = static_cast<int64_t>(row->capacity) + row->capacity / 2;
+        if (wanted < length) wanted = length;
+        if (wanted < kMinRowCapacity) wanted = kMinRowCapacity;
+        if (wanted > kArrayRowWidth) wanted = length > kArrayRowWidth ? length : kArrayRowWidth;
+        row->cells = static_cast<ScriptValue*>(MEM_REALLOC(row->cells, sizeof(ScriptValue) * wanted));
+        row->capacity = static_cast<int32_t>(wanted);
+    }
     for (int32_t c = row->length; c < length; ++c) row->cells[c] = ScriptValue_Zero();
     row->length = length;
 }
@@ -196,6 +206,14 @@ void CVariableList::ReleaseNode(VariableNode* node) {
     FreeRows(node);
     node->prevAdded = g_pool;
     g_pool = node;
+}
+
+ScriptValue* CVariableList::Element(VariableNode* node, int32_t index) {
+    if (index == 0) return &node->value;
+    int32_t row, column;
+    Variable_SplitIndex(index, &row, &column);
+    if (row < 0 || row >= node->rowCount || column < 0 || column >= node->rows[row].length) return nullptr;
+    return &node->rows[row].cells[column];
 }
 
 VariableNode* CVariableList::Find(int32_t id) const {

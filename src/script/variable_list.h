@@ -50,9 +50,12 @@ using VariableNameSource = const char* (*)(int32_t id);
 void VariableList_SetNameSource(VariableNameSource source);
 const char* VariableList_NameOf(int32_t id);
 
+// Rows keep spare capacity, so that filling an array element by element
+// costs amortised constant time; only the first `length` cells exist.
 struct VariableRow {
     int32_t length;
-    ScriptValue* cells;  // `length` cells; null when length is 0
+    int32_t capacity;    // cells allocated; at least length
+    ScriptValue* cells;  // null when capacity is 0
 };
 
 struct VariableNode {
@@ -83,6 +86,9 @@ public:
     bool Exists(int32_t id) const { return Find(id) != nullptr; }
     // The plain value's node, or null; for the VM's fast path.
     VariableNode* Find(int32_t id) const;
+    // The existing element of a node at a combined index, or null (the VM's
+    // fast path; everything else goes through Get and Set).
+    static ScriptValue* Element(VariableNode* node, int32_t index);
     // Releases every variable to the pool.
     void Clear();
     // Makes this list a deep copy of `other`.

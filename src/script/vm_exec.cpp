@@ -113,13 +113,14 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMStat
     sp -= kVMValueSlot;
     ScriptValue* out = &VM_Value(sp);
     *out = ScriptValue_Zero();
-    // The common case, a plain variable that exists, skips the dispatch.
-    CVariableList* list = index == 0 ? DirectList(state, target, id) : nullptr;
-    const VariableNode* node = list != nullptr ? list->Find(id) : nullptr;
-    if (node != nullptr) {
-        out->kind = node->value.kind;
-        out->real = node->value.real;
-        if (node->value.kind == VALUE_STRING) out->str = ScriptValue_DupText(node->value.str);
+    // The common case, an element that exists, skips the dispatch.
+    CVariableList* list = DirectList(state, target, id);
+    VariableNode* node = list != nullptr ? list->Find(id) : nullptr;
+    const ScriptValue* element = node != nullptr ? CVariableList::Element(node, index) : nullptr;
+    if (element != nullptr) {
+        out->kind = element->kind;
+        out->real = element->real;
+        if (element->kind == VALUE_STRING) out->str = ScriptValue_DupText(element->str);
         return sp;
     }
     if (ReadByTarget(state, target, id, index, out)) return sp;
@@ -144,12 +145,13 @@ bool PopAsValue(uint8_t t, uint8_t** sp, ScriptValue* value) {
 
 // Stores value (owned) into the variable.
 bool StoreVariable(VMState* state, int32_t target, int32_t id, int32_t index, ScriptValue* value) {
-    CVariableList* list = index == 0 ? DirectList(state, target, id) : nullptr;
+    CVariableList* list = DirectList(state, target, id);
     VariableNode* node = list != nullptr ? list->Find(id) : nullptr;
-    if (node != nullptr) {
+    ScriptValue* element = node != nullptr ? CVariableList::Element(node, index) : nullptr;
+    if (element != nullptr) {
         // The common case: the text changes owner instead of being copied.
-        ScriptValue_Free(&node->value);
-        node->value = *value;
+        ScriptValue_Free(element);
+        *element = *value;
         return true;
     }
     ArrayAccessReport.failed = 0;

@@ -1,0 +1,125 @@
+// The VM on four QSL programs: recursive calls, an arithmetic loop, string
+// building and a large array.  bench/compare_lua.sh runs the same programs
+// in Lua and prints our time divided by Lua's.
+//
+// Each benchmark compiles its program once and times whole runs.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "foundation/memory_manager.h"
+#include "script/code.h"
+#include "script/code_error.h"
+#include "script/function_table.h"
+#include "script/instance_lookup.h"
+#include "script/parser.h"
+#include "script/variables.h"
+#include "script/vm_call.h"
+#include "script/vm_exec.h"
+
+namespace {
+
+// The built-in variables the programs use, as their family registers them.
+bool GetArgumentSlot(int32_t slot, ScriptValue* out) {
+    char* text = nullptr;
+    *out = ScriptValue_Zero();
+    Code_Argument_Get(slot, &out->kind, &text, &out->real);
+    if (out->kind == VALUE_STRING)
+        out->str = text;
+    else
+        MEM_FREE(text);
+    return true;
+}
+bool GetArgument0(CInstance*, int32_t, ScriptValue* out) { return GetArgumentSlot(0, out); }
+
+// One script, fib, for the recursive benchmark.
+const char* const kFibSource =
+    "if (argument0 < 2) return argument0;\n"
+    "return fib(argument0 - 1) + fib(argument0 - 2);";
+CCode* g_fib = nullptr;
+int32_t FindScript(const char* name) { return std::string(name) == "fib" ? 0 : -1; }
+CCode* ScriptCode(int32_t index) { return index == 0 ? g_fib : nullptr; }
+const CallableProvider kScripts = {FindScript, nullptr, nullptr};
+
+bool FindConstant(const char* name, ScriptValue* value) {
+    if (std::string(name) != "self") return false;
+    *value = ScriptValue{VALUE_REAL, nullptr, -1};
+    return true;
+}
+
+CInstance* Setup() {
+    static CInstance* self = nullptr;
+    if (self != nullptr) return self;
+    Variable_Init();
+    Variable_BuiltIn_Add("argument0", GetArgument0, nullptr, true, false);
+    Code_SetConstantFinder(FindConstant);
+    Function_SetScriptProvider(&kScripts);
+    VM_SetScriptCodeSource(ScriptCode);
+    g_fib = new CCode(kFibSource, false);
+    if (!g_fib->Compile("fib")) fprintf(stderr, "%s\n", Code_Error_LastText());
+    self = InstanceLookup_AddStandIn(100000, 0);
+    return self;
+}
+
+void RunProgram(benchmark::State& state, const char* source, double expected) {
+    CInstance* self = Setup();
+    CCode code(source, false);
+    if (!code.Compile("bench")) {
+        state.SkipWithError(Code_Error_LastText());
+        return;
+    }
+    for (auto _ : state) {
+        ScriptValue result = ScriptValue_Zero();
+        Code_Execute(self, self, &code, &result);
+        if (result.kind != VALUE_REAL || result.real != expected) {
+            state.SkipWithError("wrong result");
+            break;
+        }
+        benchmark::DoNotOptimize(result.real);
+    }
+}
+
+void BM_Fib25(benchmark::State& state) { RunProgram(state, "return fib(25);", 75025); }
+
+void BM_ArithmeticLoop(benchmark::State& state) {
+    RunProgram(state,
+               "var i, s;\n"
+               "s = 0;\n"
+               "for (i = 0; i < 10000000; i += 1) s += (i * 3) mod 7;\n"
+               "return s;",
+               30000000);
+}
+
+void BM_StringBuilding(benchmark::State& state) {
+    RunProgram(state,
+               "var i, j, s, n;\n"
+               "n = 0;\n"
+               "for (j = 0; j < 2000; j += 1) {\n"
+               "  s = \"\";\n"
+               "  for (i = 0; i < 100; i += 1) s += \"ab\";\n"
+               "  if (s == \"\") n -= 1; else n += 1;\n"
+               "}\n"
+               "return n;",
+               2000);
+}
+
+void BM_ArrayFillAndSum(benchmark::State& state) {
+    RunProgram(state,
+               "var i, s;\n"
+               "for (i = 0; i < 100000; i += 1) a[i] = i;\n"
+               "s = 0;\n"
+               "for (i = 0; i < 100000; i += 1) s += a[i];\n"
+               "return s;",
+               4999950000.0);
+}
+
+BENCHMARK(BM_Fib25)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArithmeticLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StringBuilding)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArrayFillAndSum)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
