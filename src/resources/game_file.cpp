@@ -20,6 +20,8 @@ constexpr uint32_t kChunkHeaderSize = 8;      // id + size
 constexpr uint32_t kLengthForGraphicsExtra = 128;
 // VARI and FUNC are runs of 12-byte records {name, occurrence count, first occurrence}.
 constexpr uint32_t kLinkRecordSize = 12;
+// An occurrence: an instruction word and the operand that linking rewrites.
+constexpr uint32_t kOccurrenceBytes = 8;
 // A TXTR entry: u32 flags, u32 offset of the encoded image.
 constexpr uint32_t kTextureEntrySize = 8;
 // A texture-page entry is eleven 16-bit fields; the eleventh is the texture.
@@ -287,14 +289,20 @@ void EmptyResourceModules() {
 }
 
 // One chunk of pass 2.  An unknown id is logged and remembered; the walk goes on.
-bool Pass2Chunk(const WadChunk& chunk, bool* unknownSeen) {
+// The first unknown chunk of a walk.
+struct UnknownChunk {
+    bool seen = false;
+    uint32_t id = 0;
+};
+
+bool Pass2Chunk(const WadChunk& chunk, UnknownChunk* unknown) {
     IdText name = IdToText(chunk.id);
     dbg_csol.Output("Process Chunk: %s   %d\n", name.text, static_cast<int>(chunk.size));
     if (chunk.size == 0) return true;
     const ChunkRoute* route = FindRoute(chunk.id);
     if (route == nullptr) {
         dbg_csol.Output("unknown Chunk %s:%d\n", name.text, static_cast<int32_t>(chunk.id));
-        *unknownSeen = true;
+        if (!unknown->seen) *unknown = {true, chunk.id};
         return true;
     }
     if (route->reader == nullptr) return true;
@@ -494,8 +502,12 @@ bool Wad_HasPrecompiledCode() { return g_wad.precompiled; }
 const WadList& Wad_CodeTable() { return g_wad.code; }
 
 uint8_t* Wad_CodeOperand(uint32_t occurrence) {
-    if (!g_wad.codeChunk.Contains(occurrence, 8)) return nullptr;
+    if (!g_wad.codeChunk.Contains(occurrence, kOccurrenceBytes)) return nullptr;
     return g_wad.block + occurrence + 4;
+}
+
+bool Wad_OccurrenceCountFits(int32_t count) {
+    return count <= 0 || static_cast<uint32_t>(count) <= g_wad.codeChunk.size / kOccurrenceBytes;
 }
 
 // ---- The passes ----------------------------------------------------------------------
@@ -517,10 +529,11 @@ bool Wad_ProcessChunks(uint8_t* block, uint32_t length) {
     Wad_ClearError();
     Wad_UseBlock(block, length);
     EmptyResourceModules();
-    bool unknownSeen = false;
-    bool walked = WalkChunks([&](const WadChunk& chunk) { return Pass2Chunk(chunk, &unknownSeen); });
+    UnknownChunk unknown;
+    bool walked = WalkChunks([&](const WadChunk& chunk) { return Pass2Chunk(chunk, &unknown); });
     ModuleHook_BuildLoadingScreen();
-    if (walked && unknownSeen) return Wad_Fail("the file holds a chunk this runtime does not know");
+    if (walked && unknown.seen)
+        return Wad_Fail("it holds chunk %s, which this runtime does not know", IdToText(unknown.id).text);
     return walked;
 }
 

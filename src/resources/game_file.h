@@ -110,6 +110,10 @@ const WadList& Wad_CodeTable();
 // lie inside the CODE chunk's data: an occurrence chain that leaves the code
 // is a damaged file, not something to follow.
 uint8_t* Wad_CodeOperand(uint32_t occurrence);
+// True when a VARI or FUNC record's occurrence count can be real: every
+// occurrence is a distinct 8-byte instruction and operand inside CODE, so a
+// larger count could only walk the same places again (and for a very long time).
+bool Wad_OccurrenceCountFits(int32_t count);
 
 // ---- The passes ------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 namespace {
 
 constexpr uint32_t kWordLoadingImage = 26;
+constexpr uint64_t kTexturePageEntryBytes = 22;  // eleven 16-bit fields
 constexpr uint32_t kWordConstantCount = kOptionWordCount;  // right after the option words
 constexpr char kOptionsIniName[] = "/options.ini";
 constexpr char kIniSection[] = "DEFAULT";
@@ -152,6 +153,9 @@ bool Option_Load(const WadChunk& chunk) {
     if (!chunk.Contains(chunk.offset, 4ull * kOptionWordCount))
         return Wad_Fail("the OPTN chunk is too short for its %d option words", kOptionWordCount);
     for (int i = 0; i < kOptionWordCount; ++i) Wad_ReadU32(chunk.offset + 4 * static_cast<uint32_t>(i), &words[i]);
+    uint32_t image = words[kWordLoadingImage];
+    if (image != 0 && Wad_At(image, kTexturePageEntryBytes) == nullptr)
+        return Wad_Fail("the loading image of the OPTN chunk lies outside the file");
     ApplyWords(words);
     return ReadConstants(chunk);
 }

@@ -207,6 +207,11 @@ TEST_F(GameFileTest, CodeOperandsMustLieInsideTheCodeChunk) {
     EXPECT_EQ(Wad_CodeOperand(code + 8), nullptr);   // the operand would pass the chunk's end
     EXPECT_EQ(Wad_CodeOperand(code - 8), nullptr);   // inside GEN8, not CODE
     EXPECT_EQ(Wad_CodeOperand(0xFFFFFFF0u), nullptr);
+    // Twelve bytes of CODE hold one occurrence at most.
+    EXPECT_TRUE(Wad_OccurrenceCountFits(1));
+    EXPECT_TRUE(Wad_OccurrenceCountFits(-5));
+    EXPECT_FALSE(Wad_OccurrenceCountFits(2));
+    EXPECT_FALSE(Wad_OccurrenceCountFits(INT32_MAX));
 }
 
 // ---- Damaged files ----------------------------------------------------------------
@@ -258,7 +263,8 @@ const Damage kDamages[] = {
          ReplaceChunk(f, "OPTN", options);
      },
      "not point at a string"},
-    {"unknown chunk", [](auto& f) { f.insert(f.end(), {'Q', 'Q', 'Q', 'Q', 0, 0, 0, 0, 0, 0, 0, 0}); f[f.size() - 8] = 4; FixLength(f); }, "does not know"},
+    {"unknown chunk", [](auto& f) { f.insert(f.end(), {'Q', 'Q', 'Q', 'Q', 0, 0, 0, 0, 0, 0, 0, 0}); f[f.size() - 8] = 4; FixLength(f); }, "chunk QQQQ, which this runtime does not know"},
+    {"loading image outside the file", [](auto& f) { SetU32(f, DataOf(f, "OPTN") + 104, static_cast<uint32_t>(f.size() - 10)); }, "loading image"},
     {"variables not whole records", [](auto& f) { f.insert(f.end(), {'V', 'A', 'R', 'I', 1, 0, 0, 0, 0}); FixLength(f); }, "whole number"},
     {"texture image outside the chunk", [](auto& f) { SetU32(f, DataOf(f, "TXTR") + 20, 0xFFFF0000); }, "lies outside"},
     {"page names a missing texture", [](auto& f) { f[DataOf(f, "TPAG") + 28] = 9; }, "names texture 9"},

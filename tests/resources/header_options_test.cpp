@@ -94,7 +94,9 @@ TEST_F(HeaderTest, RoomOrderSitsWhereTheVersionPutsIt) {
         ASSERT_EQ(RoomOrder_Count(), 2) << "version " << c.version;
         EXPECT_EQ(RoomOrder_Get(0), 5);
         EXPECT_EQ(RoomOrder_Get(1), 4);
-        if (c.version != 10) EXPECT_EQ(Game_Header().caption, nullptr) << "only version 10 has a caption";
+        if (c.version != 10) {
+            EXPECT_EQ(Game_Header().caption, nullptr) << "only version 10 has a caption";
+        }
     }
 }
 
