@@ -5,6 +5,7 @@
 
 #include "foundation/int_math.h"
 #include "foundation/memory_manager.h"
+#include "script/function_table_name_index.h"
 #include "script/operators.h"
 
 namespace {
@@ -14,15 +15,13 @@ namespace {
 char** g_names = nullptr;
 int32_t g_nameCount = 0;
 int32_t g_nameCapacity = 0;
+NameIndex g_nameIndex = {nullptr, 0, 0};
 int32_t (*g_builtinFind)(const char*) = nullptr;
 const char* (*g_builtinName)(int32_t) = nullptr;
 
-int32_t FindUserName(const char* name) {
-    for (int32_t i = 0; i < g_nameCount; i++) {
-        if (strcmp(g_names[i], name) == 0) return i;
-    }
-    return -1;
-}
+const char* UserNameAt(int32_t index) { return g_names[index]; }
+
+int32_t FindUserName(const char* name) { return NameIndex_Find(&g_nameIndex, name, UserNameAt); }
 
 int32_t AddUserName(const char* name) {
     if (g_nameCount == g_nameCapacity) {
@@ -36,6 +35,7 @@ int32_t AddUserName(const char* name) {
     char* copy = static_cast<char*>(MEM_ALLOC_NOCLEAR(length));
     memcpy(copy, name, length);
     g_names[g_nameCount] = copy;
+    NameIndex_Add(&g_nameIndex, g_nameCount, UserNameAt);
     return g_nameCount++;
 }
 

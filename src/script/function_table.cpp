@@ -4,12 +4,14 @@
 
 #include "foundation/console.h"
 #include "foundation/memory_manager.h"
+#include "script/function_table_name_index.h"
 
 namespace {
 
 FunctionEntry* g_functions = nullptr;
 int32_t g_functionCount = 0;
 int32_t g_functionCapacity = 0;
+NameIndex g_functionIndex = {nullptr, 0, 0};
 
 CallableProvider g_scripts = {};
 CallableProvider g_extensions = {};
@@ -30,12 +32,10 @@ void GrowFunctionTable() {
     g_functionCapacity = capacity;
 }
 
-int32_t FindBuiltin(const char* name) {
-    for (int32_t i = 0; i < g_functionCount; i++) {
-        if (strcmp(g_functions[i].name, name) == 0) return i;
-    }
-    return -1;
-}
+const char* BuiltinName(int32_t index) { return g_functions[index].name; }
+
+// The lowest index with that exact (case-sensitive) name, or -1.
+int32_t FindBuiltin(const char* name) { return NameIndex_Find(&g_functionIndex, name, BuiltinName); }
 
 int32_t FindIn(const CallableProvider& provider, const char* name) {
     return provider.find != nullptr ? provider.find(name) : -1;
@@ -69,6 +69,7 @@ void Function_Add(const char* name, BuiltinHandler handler, int32_t argument_cou
     entry->handler = handler;
     entry->argument_count = argument_count;
     entry->call_counter = -1;
+    NameIndex_Add(&g_functionIndex, g_functionCount - 1, BuiltinName);
 }
 
 bool Function_Find(const char* name, int32_t* id) {
@@ -147,6 +148,7 @@ void Code_Function_PrintCounts() {
 void Function_Free() {
     if (g_functions != nullptr) MEM_FREE(g_functions);
     g_functions = nullptr;
+    NameIndex_Free(&g_functionIndex);
     g_functionCount = 0;
     g_functionCapacity = 0;
 }
