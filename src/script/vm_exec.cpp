@@ -236,6 +236,63 @@ uint8_t* Drop(uint8_t t, uint8_t* sp) {
     return sp + VM_SlotSize(t);
 }
 
+// ---- fast paths of the dispatch loop ---------------------------------------------------
+//
+// The operators' common cases, numbers held as doubles, int32 values or real
+// ScriptValues, computed in the loop itself; everything else (strings, the
+// error cases) goes to the operator handlers, which give the same results.
+
+inline bool FastNumber(uint8_t type, uint8_t* slot, double* out) {
+    if (type == VT_DOUBLE) {
+        *out = VM_Double(slot);
+        return true;
+    }
+    if (type == VT_INT) {
+        *out = VM_Int(slot);
+        return true;
+    }
+    if (type == VT_VAR && VM_Value(slot).kind == VALUE_REAL) {
+        *out = VM_Value(slot).real;
+        return true;
+    }
+    return false;
+}
+
+// Reads both operands of a binary instruction as numbers; *end is where the
+// pair ends on the stack.  Two int32 operands are not taken: their result is
+// an int32, which the handlers compute.
+inline bool FastPair(uint8_t types, uint8_t* sp, double* left, double* right, uint8_t** end) {
+    uint8_t t1 = types & 15, t2 = types >> 4;
+    if (t1 == VT_INT && t2 == VT_INT) return false;
+    uint8_t* leftSlot = sp + VM_SlotSize(t1);
+    *end = leftSlot + VM_SlotSize(t2);
+    return FastNumber(t1, sp, right) && FastNumber(t2, leftSlot, left);
+}
+
+// Leaves a real result in place of the pair: a ScriptValue when either
+// operand was one, else a double.
+inline uint8_t* FastReal(uint8_t types, uint8_t* end, double value) {
+    if ((types & 15) == VT_VAR || (types >> 4) == VT_VAR) {
+        uint8_t* sp = end - kVMValueSlot;
+        VM_Value(sp) = ScriptValue{VALUE_REAL, nullptr, value};
+        return sp;
+    }
+    VM_Double(end - kVMSlot) = value;
+    return end - kVMSlot;
+}
+
+inline bool FastTest(uint8_t opcode, double d) {
+    double e = g_VMEpsilon;
+    switch (opcode) {
+    case OP_SLT: return d < -e;
+    case OP_SLE: return d <= e;
+    case OP_SEQ: return -e < d && d < e;
+    case OP_SNE: return d < -e || d > e;
+    case OP_SGE: return d >= -e;
+    default: return d > e;
+    }
+}
+
 // ---- the run -------------------------------------------------------------------------
 
 bool TakeStack(VMState* state) {
@@ -370,6 +427,8 @@ void Run(VMState* state, ScriptValue* result) {
     const uint8_t* operand = nullptr;
     bool flag = false;
     int32_t depthBefore = 0;
+    double left = 0, right = 0;
+    uint8_t* end = nullptr;
 
 #define PROTECT(call)                  \
     do {                               \
@@ -431,6 +490,10 @@ L_OP_ADD:
         sp += kVMSlot;
         NEXT();
     }
+    if (FastPair(TYPES(), sp, &left, &right, &end)) {
+        sp = FastReal(TYPES(), end, left + right);
+        NEXT();
+    }
     PROTECT(DoAdd(TYPES(), sp, state));
     NEXT();
 L_OP_SUB:
@@ -444,12 +507,20 @@ L_OP_SUB:
         sp += kVMSlot;
         NEXT();
     }
+    if (FastPair(TYPES(), sp, &left, &right, &end)) {
+        sp = FastReal(TYPES(), end, left - right);
+        NEXT();
+    }
     PROTECT(DoSub(TYPES(), sp, state));
     NEXT();
 L_OP_MUL:
     if (TYPES() == (VT_DOUBLE << 4 | VT_DOUBLE)) {
         VM_Double(sp + kVMSlot) *= VM_Double(sp);
         sp += kVMSlot;
+        NEXT();
+    }
+    if (FastPair(TYPES(), sp, &left, &right, &end)) {
+        sp = FastReal(TYPES(), end, left * right);
         NEXT();
     }
     PROTECT(DoMul(TYPES(), sp, state));
@@ -490,6 +561,11 @@ L_OP_SEQ:
 L_OP_SNE:
 L_OP_SGE:
 L_OP_SGT:
+    if (FastPair(TYPES(), sp, &left, &right, &end)) {
+        sp = end - kVMSlot;
+        VM_Long(sp) = FastTest(static_cast<uint8_t>(word >> 24), left - right) ? 1 : 0;
+        NEXT();
+    }
     PROTECT(DoSet(TYPES(), sp, static_cast<uint8_t>(word >> 24), state));
     NEXT();
 L_OP_CONV:

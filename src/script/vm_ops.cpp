@@ -190,6 +190,18 @@ char* Repeat(const char* text, double times, bool* tooLong) {
     return out;
 }
 
+// The floating remainder (sign of the left).  Whole numbers below 2^53 are
+// exact in both forms, and the integer remainder is many times faster.
+double RealRemainder(double left, double right) {
+    constexpr double kExactWhole = 9007199254740992.0;  // 2^53
+    if (std::fabs(left) < kExactWhole && std::fabs(right) < kExactWhole && std::trunc(left) == left &&
+        std::trunc(right) == right && right != 0) {
+        double r = static_cast<double>(static_cast<int64_t>(left) % static_cast<int64_t>(right));
+        return r == 0 ? std::copysign(0.0, left) : r;
+    }
+    return std::fmod(left, right);
+}
+
 // ---- bitwise and shifts ---------------------------------------------------------
 
 enum class BitOp { And, Or, Xor };
@@ -202,19 +214,11 @@ int64_t Combine(BitOp op, int64_t a, int64_t b) {
     }
 }
 
-uint8_t* DoBitwise(uint8_t types, uint8_t* sp, VMState* state, BitOp op, const char* stringMsg,
-                   const char* errorMsg) {
+uint8_t* DoBitwise(uint8_t types, uint8_t* sp, VMState* state, BitOp op, const OpNames& names) {
     Pair p = Operands(types, sp);
-    if (p.anyString()) {
-        VM_Error(state, "%s", stringMsg);
-        return sp;
-    }
     if (p.r.kind == R_BOOL && p.l.kind == R_BOOL) return Place(p, Boolean(Combine(op, p.l.i, p.r.i) != 0));
+    if (!CheckPair(p, names, state)) return sp;
     if (p.ints()) return Place(p, Int(static_cast<int32_t>(Combine(op, p.l.i, p.r.i))));
-    if (!p.numbers()) {
-        VM_Error(state, "%s", errorMsg);
-        return sp;
-    }
     // An int32 takes part sign-extended, a double truncated to 64 bits.
     int64_t a = p.l.kind == R_INT ? p.l.i : int_math::TruncToInt64(p.l.d);
     int64_t b = p.r.kind == R_INT ? p.r.i : int_math::TruncToInt64(p.r.d);
@@ -228,17 +232,9 @@ int64_t Shift64(int64_t value, uint32_t count, bool left) {
     return left ? int_math::Shl64(value, count) : int_math::Sar64(value, count);
 }
 
-uint8_t* DoShift(uint8_t types, uint8_t* sp, VMState* state, bool left, const char* stringMsg,
-                 const char* errorMsg) {
+uint8_t* DoShift(uint8_t types, uint8_t* sp, VMState* state, bool left, const OpNames& names) {
     Pair p = Operands(types, sp);
-    if (p.anyString()) {
-        VM_Error(state, "%s", stringMsg);
-        return sp;
-    }
-    if (!p.numbers()) {
-        VM_Error(state, "%s", errorMsg);
-        return sp;
-    }
+    if (!CheckPair(p, names, state)) return sp;
     if (p.l.kind == R_INT) {
         // An int32 value shifts by the count's low 5 bits, as the hardware does.
         int64_t count = p.r.kind == R_INT ? p.r.i : int_math::TruncToInt64(p.r.d);
@@ -456,29 +452,28 @@ uint8_t* DoMod(uint8_t types, uint8_t* sp, VMState* state) {
     Pair p = Operands(types, sp);
     if (!CheckPair(p, names, state) || DividesByZero(p, names, state)) return sp;
     if (p.ints()) return Place(p, Int(int_math::Rem32(p.l.i, p.r.i)));
-    return Place(p, Real(std::fmod(p.l.d, p.r.d)));
+    return Place(p, Real(RealRemainder(p.l.d, p.r.d)));
 }
 
+// The messages of an operator that knows no strings.
+#define VM_OP_NAMES(op) OpNames{op " :: Execution Error", op " :: Execution Engine - Cannot operate on string type", nullptr}
+
 uint8_t* DoAnd(uint8_t types, uint8_t* sp, VMState* state) {
-    return DoBitwise(types, sp, state, BitOp::And, "DoAnd :: Execution Engine - Cannot operate on string type",
-                     "DoAnd :: Execution Error");
+    return DoBitwise(types, sp, state, BitOp::And, VM_OP_NAMES("DoAnd"));
 }
 uint8_t* DoOr(uint8_t types, uint8_t* sp, VMState* state) {
-    return DoBitwise(types, sp, state, BitOp::Or, "DoOr :: Execution Engine - Cannot operate on string type",
-                     "DoOr :: Execution Error");
+    return DoBitwise(types, sp, state, BitOp::Or, VM_OP_NAMES("DoOr"));
 }
 uint8_t* DoXor(uint8_t types, uint8_t* sp, VMState* state) {
-    return DoBitwise(types, sp, state, BitOp::Xor, "DoXor :: Execution Engine - Cannot operate on string type",
-                     "DoXor :: Execution Error");
+    return DoBitwise(types, sp, state, BitOp::Xor, VM_OP_NAMES("DoXor"));
 }
 uint8_t* DoShl(uint8_t types, uint8_t* sp, VMState* state) {
-    return DoShift(types, sp, state, true, "DoShl :: Execution Engine - Cannot operate on string type",
-                   "DoShl :: Execution Error");
+    return DoShift(types, sp, state, true, VM_OP_NAMES("DoShl"));
 }
 uint8_t* DoShr(uint8_t types, uint8_t* sp, VMState* state) {
-    return DoShift(types, sp, state, false, "DoShr :: Execution Engine - Cannot operate on string type",
-                   "DoShr :: Execution Error");
+    return DoShift(types, sp, state, false, VM_OP_NAMES("DoShr"));
 }
+#undef VM_OP_NAMES
 
 // ---- unary --------------------------------------------------------------------------
 
