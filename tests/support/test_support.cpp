@@ -65,6 +65,7 @@ RunResult Run(const std::vector<std::string>& argv) {
         std::vector<char*> args;
         for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
         args.push_back(nullptr);
+        alarm(kRunTimeLimitSeconds);  // survives exec: the default action ends the program
         execv(args[0], args.data());
         fprintf(stderr, "cannot run %s: %s\n", args[0], strerror(errno));
         _exit(127);
@@ -83,6 +84,11 @@ RunResult Run(const std::vector<std::string>& argv) {
 }
 
 std::string QuillpackPath() { return ToolsDir() + "/quillpack"; }
+
+std::string SourcePath(const std::string& relative) {
+    const char* dir = getenv("QM_SOURCE_DIR");
+    return std::string(dir != nullptr ? dir : ".") + "/" + relative;
+}
 
 std::string RuntimePath() { return (std::filesystem::path(ToolsDir()).parent_path() / "quillmark").string(); }
 

@@ -36,10 +36,15 @@ struct RunResult {
     int exitCode = -1;       // the exit status; 128 + signal when killed by one
     std::string output;
 };
+// A program that runs longer than this is stopped (SIGALRM, exit code 142),
+// so that a game that never ends fails its test instead of hanging the suite.
+constexpr unsigned kRunTimeLimitSeconds = 120;
 // Runs a program with arguments (no shell) and waits for it.
 RunResult Run(const std::vector<std::string>& argv);
 
 std::string QuillpackPath();
+// The source tree (QM_SOURCE_DIR, else the current folder) joined with `relative`.
+std::string SourcePath(const std::string& relative);
 std::string RuntimePath();
 
 // Writes `json` to PROJECT.json in `dir` and runs quillpack on it, writing
