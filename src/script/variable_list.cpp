@@ -216,12 +216,6 @@ ScriptValue* CVariableList::Element(VariableNode* node, int32_t index) {
     return &node->rows[row].cells[column];
 }
 
-VariableNode* CVariableList::Find(int32_t id) const {
-    VariableNode* node = m_buckets[id & (kVariableBuckets - 1)];
-    while (node != nullptr && node->id != id) node = node->next;
-    return node;
-}
-
 void CVariableList::LinkNode(VariableNode* node) {
     VariableNode** head = &m_buckets[node->id & (kVariableBuckets - 1)];
     node->next = *head;

@@ -84,8 +84,12 @@ public:
     // Adds the variable as real 0 when absent.
     void Declare(int32_t id);
     bool Exists(int32_t id) const { return Find(id) != nullptr; }
-    // The plain value's node, or null; for the VM's fast path.
-    VariableNode* Find(int32_t id) const;
+    // The variable's node, or null.
+    VariableNode* Find(int32_t id) const {
+        VariableNode* node = m_buckets[id & (kVariableBuckets - 1)];
+        while (node != nullptr && node->id != id) node = node->next;
+        return node;
+    }
     // The existing element of a node at a combined index, or null (the VM's
     // fast path; everything else goes through Get and Set).
     static ScriptValue* Element(VariableNode* node, int32_t index);

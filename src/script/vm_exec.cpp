@@ -150,7 +150,7 @@ bool StoreVariable(VMState* state, int32_t target, int32_t id, int32_t index, Sc
     ScriptValue* element = node != nullptr ? CVariableList::Element(node, index) : nullptr;
     if (element != nullptr) {
         // The common case: the text changes owner instead of being copied.
-        ScriptValue_Free(element);
+        if (element->kind == VALUE_STRING && element->str != nullptr) ScriptValue_Free(element);
         *element = *value;
         return true;
     }
@@ -460,7 +460,7 @@ next:
     pc += 4;
     if (word & (uint32_t(kOpHasOperand) << 24)) {
         operand = data + pc;
-        pc += VM_TypeSize(T1());
+        pc += kVMOperandSize[T1()];
         if (pc > size) goto done;  // an operand cut off by the end of the code
     }
     goto* dispatch[word >> 24];

@@ -162,10 +162,10 @@ constexpr int32_t VM_BranchOffset(uint32_t word) {
     return int32_t(word << 8) >> 8;
 }
 
-// Bytes of the operand that follows a word whose opcode has bit 6 set.
-constexpr int32_t VM_TypeSize(uint8_t type) {
-    return (type == VT_DOUBLE || type == VT_LONG) ? 8 : (type >= VT_FLOAT && type <= VT_STRING) ? 4 : 0;
-}
+// Bytes of the operand that follows a word whose opcode has bit 6 set, by
+// type code (a table: the dispatch loop reads it for every such word).
+inline constexpr int8_t kVMOperandSize[16] = {8, 4, 4, 8, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr int32_t VM_TypeSize(uint8_t type) { return kVMOperandSize[type & 15]; }
 
 // A value's size on the stack of the 32-bit machine that defined the format.
 // The code generator derives result types from these sizes (the larger
