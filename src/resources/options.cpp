@@ -10,6 +10,7 @@
 #include "foundation/ini.h"
 #include "foundation/memory_manager.h"
 #include "resources/game_header.h"
+#include "world/main_window.h"
 
 namespace {
 
@@ -157,6 +158,7 @@ bool Option_Load(const WadChunk& chunk) {
     if (image != 0 && Wad_At(image, kTexturePageEntryBytes) == nullptr)
         return Wad_Fail("the loading image of the OPTN chunk lies outside the file");
     ApplyWords(words);
+    GR_Window_Set_Color(g_options.windowColour);
     return ReadConstants(chunk);
 }
 

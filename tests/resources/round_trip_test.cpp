@@ -7,6 +7,7 @@
 #include "resources/game_header.h"
 #include "resources/options.h"
 #include "resources/room_order.h"
+#include "world/main_window.h"
 #include "wad_test_util.h"
 
 namespace {
@@ -102,6 +103,7 @@ TEST_F(RoundTripTest, HeaderOptionsAndRoomOrder) {
     EXPECT_TRUE(o.fullScreen);
     EXPECT_FALSE(o.showCursor);
     EXPECT_EQ(o.windowColour, 255u);
+    EXPECT_EQ(GR_Window_Get_Color(), 255u) << "handed to the window at once";
     EXPECT_EQ(o.option5, 7u);
     EXPECT_TRUE(o.createEventFirst);
     EXPECT_TRUE(o.altEnterSwitches) << "unset options keep their defaults";

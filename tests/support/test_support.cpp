@@ -65,6 +65,9 @@ RunResult Run(const std::vector<std::string>& argv) {
         std::vector<char*> args;
         for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
         args.push_back(nullptr);
+        // Headless, as under ctest, also when a test program is run by hand.
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("ALSOFT_DRIVERS", "null", 0);
         alarm(kRunTimeLimitSeconds);  // survives exec: the default action ends the program
         execv(args[0], args.data());
         fprintf(stderr, "cannot run %s: %s\n", args[0], strerror(errno));

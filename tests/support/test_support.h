@@ -39,7 +39,8 @@ struct RunResult {
 // A program that runs longer than this is stopped (SIGALRM, exit code 142),
 // so that a game that never ends fails its test instead of hanging the suite.
 constexpr unsigned kRunTimeLimitSeconds = 120;
-// Runs a program with arguments (no shell) and waits for it.
+// Runs a program with arguments (no shell) and waits for it; the program runs
+// headless (SDL_VIDEODRIVER=offscreen, ALSOFT_DRIVERS=null unless already set).
 RunResult Run(const std::vector<std::string>& argv);
 
 std::string QuillpackPath();
