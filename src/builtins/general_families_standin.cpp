@@ -4,7 +4,6 @@
 #include "builtins/general_families.h"
 
 void InitGameFunctions() {}
-void InitMathFunctions() {}
 void InitFileFunctions() {}
 void InitInteractionFunctions() {}
 void InitMiscFunctions() {}
