@@ -23,6 +23,19 @@ constexpr uint32_t kRawPixels32 = 0;
 constexpr uint32_t kRawPixels16 = 1;
 
 DeviceTexture* s_textures = nullptr;   // every record, newest first
+// The lockable surface read-backs copy through, kept while reads keep its size.
+GlSurface* s_readStaging = nullptr;
+
+GlSurface* ReadStaging(int width, int height)
+{
+    if (s_readStaging != nullptr && gl::SurfaceWidth(s_readStaging) == uint32_t(width) &&
+        gl::SurfaceHeight(s_readStaging) == uint32_t(height)) {
+        return s_readStaging;
+    }
+    gl::Release(s_readStaging);
+    s_readStaging = gl::CreateRenderTarget(uint32_t(width), uint32_t(height), gl::kFmtA8R8G8B8, 0, true);
+    return s_readStaging;
+}
 
 gl::Format FormatOfKind(int kind)
 {
@@ -195,7 +208,7 @@ void FillPixelBlock(DeviceTexture* texture, int width, int height, const void* p
 
 uint32_t* ReadBack(GlSurface* source, const gl::Rect& from, int width, int height, int copyWidth, int copyHeight)
 {
-    GlSurface* staging = gl::CreateRenderTarget(uint32_t(width), uint32_t(height), gl::kFmtA8R8G8B8, 0, true);
+    GlSurface* staging = ReadStaging(width, height);
     if (staging == nullptr) return nullptr;
     const gl::Rect to = {0, 0, copyWidth, copyHeight};
     uint32_t* buffer = nullptr;
@@ -208,7 +221,6 @@ uint32_t* ReadBack(GlSurface* source, const gl::Rect& from, int width, int heigh
         }
         gl::UnlockRect(staging);
     }
-    gl::Release(staging);
     return buffer;
 }
 
@@ -313,6 +325,8 @@ void FreeTexture(DeviceTexture* texture)
 void FreeAllTextures()
 {
     while (s_textures != nullptr) FreeTexture(s_textures);
+    gl::Release(s_readStaging);
+    s_readStaging = nullptr;
 }
 
 void TexturePreload(DeviceTexture* texture)

@@ -153,10 +153,12 @@ GLenum GlBlendEquation(uint32_t op)
     }
 }
 
-void BindTarget()
+// Draws without a depth test leave the depth buffer detached: nothing reads
+// or writes it then, and the rasterizer takes faster paths without one.
+void BindTarget(bool withDepth)
 {
     GlSurface* target = s_objects.renderTarget;
-    AttachDepth(target, s_objects.depthStencil);
+    AttachDepth(target, withDepth ? s_objects.depthStencil : nullptr);
     glBindFramebuffer(GL_FRAMEBUFFER, SurfaceFramebuffer(target));
     const Viewport& v = s_state.viewport;
     glViewport(GLint(v.x), GLint(v.y), GLsizei(v.width), GLsizei(v.height));
@@ -315,7 +317,7 @@ bool PrepareDraw(uint32_t fvf)
     const Program* program = ProgramFor(key);
     if (program == nullptr) return false;
     if (s_stateDirty) {
-        BindTarget();
+        BindTarget(s_state.renderStates[kRsZEnable] != 0);
         ApplyFixedStates();
         ApplyTextures();
         s_stateDirty = false;
@@ -551,7 +553,7 @@ void SetTexture(uint32_t stage, GlTexture* texture)
 bool Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil)
 {
     if (!DeviceExists() || s_objects.renderTarget == nullptr) return false;
-    BindTarget();
+    BindTarget(true);
     const Viewport& v = s_state.viewport;
     glEnable(GL_SCISSOR_TEST);
     glScissor(GLint(v.x), GLint(v.y), GLsizei(v.width), GLsizei(v.height));

@@ -37,8 +37,12 @@ uniform vec4 uLightDiffuse[8];
 uniform vec4 uLightAtten[8];
 #endif
 FLAT out vec4 vColour;
+#if HAS_TEXTURE
 out vec2 vTexCoord;
+#endif
+#if FOG
 out float vFogDistance;
+#endif
 
 #if LIGHTING
 vec3 LightSum(vec3 position, vec3 normal)
@@ -85,27 +89,31 @@ void main()
 #endif
 #if HAS_TEXTURE
     vTexCoord = aTexCoord;
-#else
-    vTexCoord = vec2(0.0);
 #endif
+#if FOG
     vec3 eye = (uWorldView * p).xyz;
     vFogDistance = RANGE_FOG ? length(eye) : abs(eye.z);
+#endif
 }
 )";
 
 const char* kFragmentSource = R"(
 FLAT in vec4 vColour;
+#if HAS_TEXTURE
 in vec2 vTexCoord;
+#endif
+#if FOG
 in float vFogDistance;
+#endif
 uniform sampler2D uTexture;
 uniform float uAlphaRef;
 uniform vec4 uFogColour;
 uniform vec4 uFogParams;   // start, end, density
 out vec4 fragColour;
 
-vec4 Arg(bool isTexture, vec4 texel) { return isTexture ? texel : vColour; }
+vec4 Arg(int isTexture, vec4 texel) { return isTexture != 0 ? texel : vColour; }
 
-vec4 Combine(int op, bool arg1, bool arg2, vec4 texel)
+vec4 Combine(int op, int arg1, int arg2, vec4 texel)
 {
     if (op == 2) return Arg(arg1, texel);
     if (op == 3) return Arg(arg2, texel);
@@ -141,9 +149,15 @@ void main()
 #else
     vec4 texel = vec4(1.0);
 #endif
+#if COLOUR_OP == 4 && ALPHA_OP == 4 && COLOUR_ARG1 == ALPHA_ARG1 && COLOUR_ARG2 == ALPHA_ARG2
+    vec4 colour = Arg(COLOUR_ARG1, texel) * Arg(COLOUR_ARG2, texel);
+#else
     vec4 colour = vec4(Combine(COLOUR_OP, COLOUR_ARG1, COLOUR_ARG2, texel).rgb,
                        Combine(ALPHA_OP, ALPHA_ARG1, ALPHA_ARG2, texel).a);
+#endif
+#if ALPHA_FUNC != 0 && ALPHA_FUNC != 8
     if (!AlphaPasses(colour.a)) discard;
+#endif
 #if FOG
     colour.rgb = mix(uFogColour.rgb, colour.rgb, clamp(FogFactor(vFogDistance), 0.0, 1.0));
 #endif
@@ -158,12 +172,11 @@ std::string Header(const ProgramKey& key)
                   "#version 330 core\n#define FLAT %s\n#define LIGHTING %d\n#define HAS_NORMAL %d\n"
                   "#define HAS_TEXTURE %d\n#define RANGE_FOG %s\n#define FOG %d\n#define FOG_MODE %u\n"
                   "#define ALPHA_FUNC %u\n#define COLOUR_OP %u\n#define ALPHA_OP %u\n"
-                  "#define COLOUR_ARG1 %s\n#define COLOUR_ARG2 %s\n#define ALPHA_ARG1 %s\n#define ALPHA_ARG2 %s\n",
+                  "#define COLOUR_ARG1 %d\n#define COLOUR_ARG2 %d\n#define ALPHA_ARG1 %d\n#define ALPHA_ARG2 %d\n",
                   key.flat ? "flat" : "", key.lighting ? 1 : 0, key.vertexFormat == 2 ? 1 : 0,
                   key.textured && key.vertexFormat != 0 ? 1 : 0, key.rangeFog ? "true" : "false", key.fog != 0 ? 1 : 0,
-                  key.fogMode, key.alphaFunc, key.colourOp, key.alphaOp, key.colourArg1 ? "true" : "false",
-                  key.colourArg2 ? "true" : "false", key.alphaArg1 ? "true" : "false",
-                  key.alphaArg2 ? "true" : "false");
+                  key.fogMode, key.alphaFunc, key.colourOp, key.alphaOp, key.colourArg1 ? 1 : 0,
+                  key.colourArg2 ? 1 : 0, key.alphaArg1 ? 1 : 0, key.alphaArg2 ? 1 : 0);
     return text;
 }
 
