@@ -334,7 +334,7 @@ uint32_t ImageLength(const WadChunk& chunk, const uint32_t* sorted, uint32_t cou
     return end - image;
 }
 
-bool MakeTextures(const WadChunk& chunk, const WadList& list, const uint32_t* sorted) {
+void MakeTextures(const WadChunk& chunk, const WadList& list, const uint32_t* sorted) {
     for (uint32_t i = 0; i < list.count; ++i) {
         uint32_t entry = Wad_ListSlot(list, i);
         g_wad.textureIds[i] = -1;
@@ -345,7 +345,6 @@ bool MakeTextures(const WadChunk& chunk, const WadList& list, const uint32_t* so
         uint32_t length = ImageLength(chunk, sorted, list.count, image);
         g_wad.textureIds[i] = ChunkHook_CreateTexture(g_wad.block + image, length, (flags & 1) != 0);
     }
-    return true;
 }
 
 // Every texture-page entry names a TXTR entry by index; it then holds that
@@ -546,7 +545,9 @@ bool TXTR_Load(const WadChunk& chunk) {
     auto* sorted = static_cast<uint32_t*>(MEM_ALLOC(sizeof(uint32_t) * list.count));
     g_wad.textureIds = static_cast<int*>(MEM_ALLOC(sizeof(int) * list.count));
     g_wad.textureCount = list.count;
-    bool ok = CollectImageOffsets(chunk, list, sorted) && MakeTextures(chunk, list, sorted) && PatchTexturePages();
+    bool ok = CollectImageOffsets(chunk, list, sorted);
+    if (ok) MakeTextures(chunk, list, sorted);
+    ok = ok && PatchTexturePages();
     MEM_FREE(sorted);
     return ok;
 }
