@@ -31,6 +31,10 @@ const char* MathArg_Text(int32_t argc, const ScriptValue* args, int32_t i) {
     return MathArg_IsString(argc, args, i) ? ScriptValue_Text(&args[i]) : nullptr;
 }
 
+void MathFamily_Add(std::span<const MathFamilyEntry> table) {
+    for (const MathFamilyEntry& entry : table) Function_Add(entry.name, entry.handler, entry.argument_count);
+}
+
 namespace {
 
 // Single-precision pi widened to double: the constant every degree/radian
@@ -45,7 +49,8 @@ constexpr float kLengthDirSnap = 1e-4f;
 
 // Shorthand for the handler signature.
 #define MATH_HANDLER(name) \
-    void name(ScriptValue* result, CInstance* /*self*/, CInstance* /*other*/, int32_t argc, ScriptValue* args)
+    void name(ScriptValue* result, CInstance* /*self*/, CInstance* /*other*/, [[maybe_unused]] int32_t argc, \
+              [[maybe_unused]] ScriptValue* args)
 
 double Arg(int32_t argc, const ScriptValue* args, int32_t i) { return MathArg_Real(argc, args, i); }
 float ArgF(int32_t argc, const ScriptValue* args, int32_t i) { return static_cast<float>(Arg(argc, args, i)); }
@@ -111,8 +116,6 @@ MATH_HANDLER(F_RandomSetSeed) {
 }
 
 MATH_HANDLER(F_RandomGetSeed) {
-    (void)argc;
-    (void)args;
     SetReal(result, static_cast<double>(Random_GetSeed()));
 }
 
@@ -125,8 +128,6 @@ uint32_t ClockSeed(int64_t time) {
 }
 
 MATH_HANDLER(F_Randomize) {
-    (void)argc;
-    (void)args;
     uint32_t seed = Random_SetSeed(ClockSeed(Timing_Time()));
     SetReal(result, static_cast<double>(static_cast<int32_t>(seed)));
 }
@@ -365,14 +366,8 @@ MATH_HANDLER(F_MathSetEpsilon) {
 
 #undef MATH_HANDLER
 
-struct MathEntry {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argument_count;
-};
-
 // Table order is the order of the function table.
-constexpr MathEntry kMathFunctions[] = {
+constexpr MathFamilyEntry kMathFunctions[] = {
     {"is_real", F_IsReal, 1},
     {"is_string", F_IsString, 1},
     {"random", F_Random, 1},
@@ -429,6 +424,6 @@ constexpr MathEntry kMathFunctions[] = {
 }  // namespace
 
 void InitMathFunctions() {
-    for (const MathEntry& entry : kMathFunctions) Function_Add(entry.name, entry.handler, entry.argument_count);
+    MathFamily_Add(kMathFunctions);
     InitStringFunctions();
 }

@@ -9,9 +9,21 @@
 // pass what they have), so every reader answers 0 or "absent" for a missing
 // argument instead of reading past the array.
 #include <cstdint>
+#include <span>
 
 #include "builtins/general_families.h"
+#include "script/function_table.h"
 #include "script/script_value.h"
+
+// One row of the family's registration tables.
+struct MathFamilyEntry {
+    const char* name;
+    BuiltinHandler handler;
+    int32_t argument_count;  // or kAnyArgumentCount
+};
+
+// Enters the rows with Function_Add, in table order.
+void MathFamily_Add(std::span<const MathFamilyEntry> table);
 
 // The real field of argument i, whatever its kind; 0 when it is missing.
 double MathArg_Real(int32_t argc, const ScriptValue* args, int32_t i);

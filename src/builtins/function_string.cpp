@@ -31,7 +31,8 @@ constexpr int kDefaultPrecision = 6;
 constexpr unsigned char kFirstVisible = 33;
 
 #define STRING_HANDLER(name) \
-    void name(ScriptValue* result, CInstance* /*self*/, CInstance* /*other*/, int32_t argc, ScriptValue* args)
+    void name(ScriptValue* result, CInstance* /*self*/, CInstance* /*other*/, [[maybe_unused]] int32_t argc, \
+              [[maybe_unused]] ScriptValue* args)
 
 // ---- building texts --------------------------------------------------------
 
@@ -46,21 +47,16 @@ public:
     TextBuilder& operator=(const TextBuilder&) = delete;
 
     bool Append(const char* bytes, size_t count) {
-        if (count == 0) return !m_overflow;
-        if (!Reserve(count)) return false;
-        memcpy(m_text + m_length, bytes, count);
-        m_length += count;
-        m_text[m_length] = '\0';
-        return true;
+        if (count == 0) return !m_overflow;  // bytes may then be null
+        char* at = Extend(count);
+        if (at != nullptr) memcpy(at, bytes, count);
+        return at != nullptr;
     }
 
     bool AppendRepeated(char byte, size_t count) {
-        if (count == 0) return !m_overflow;
-        if (!Reserve(count)) return false;
-        memset(m_text + m_length, byte, count);
-        m_length += count;
-        m_text[m_length] = '\0';
-        return true;
+        char* at = Extend(count);
+        if (at != nullptr) memset(at, byte, count);
+        return at != nullptr;
     }
 
     // Decodes up to count characters from src (stopping at its terminator)
@@ -88,23 +84,29 @@ public:
         if (!m_overflow && m_length > 0) {
             text = m_text;
             m_text = nullptr;
+            m_length = 0;
+            m_capacity = 0;
         }
         ScriptValue_TakeString(result, text);
     }
 
 private:
-    // Makes room for extra more bytes and the terminator.
-    bool Reserve(size_t extra) {
-        if (m_overflow || extra > kMaxBuiltTextLength - m_length) {
+    // Lengthens the text by count bytes (terminated behind them) and returns
+    // where they go; null once the text is too long.
+    char* Extend(size_t count) {
+        if (m_overflow || count > kMaxBuiltTextLength - m_length) {
             m_overflow = true;
-            return false;
+            return nullptr;
         }
-        size_t needed = m_length + extra + 1;
-        if (needed <= m_capacity) return true;
-        size_t capacity = m_capacity * 2 > needed ? m_capacity * 2 : needed;
-        m_text = static_cast<char*>(MEM_REALLOC(m_text, capacity));
-        m_capacity = capacity;
-        return true;
+        size_t needed = m_length + count + 1;
+        if (needed > m_capacity) {
+            m_capacity = m_capacity * 2 > needed ? m_capacity * 2 : needed;
+            m_text = static_cast<char*>(MEM_REALLOC(m_text, m_capacity));
+        }
+        char* at = m_text + m_length;
+        m_length += count;
+        m_text[m_length] = '\0';
+        return at;
     }
 
     char* m_text = nullptr;
@@ -495,14 +497,8 @@ STRING_HANDLER(F_StringReplaceAll) { Replace(result, argc, args, true); }
 
 #undef STRING_HANDLER
 
-struct StringEntry {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argument_count;
-};
-
 // Table order is the order of the function table.
-constexpr StringEntry kStringFunctions[] = {
+constexpr MathFamilyEntry kStringFunctions[] = {
     {"real", F_Real, 1},
     {"string", F_String, 1},
     {"string_format", F_StringFormat, 3},
@@ -532,5 +528,5 @@ constexpr StringEntry kStringFunctions[] = {
 }  // namespace
 
 void InitStringFunctions() {
-    for (const StringEntry& entry : kStringFunctions) Function_Add(entry.name, entry.handler, entry.argument_count);
+    MathFamily_Add(kStringFunctions);
 }
