@@ -107,6 +107,7 @@ uint8_t* EnterScript(const CCode* script, uint8_t* sp, int32_t n, int32_t nextPc
     frame->breakLine = state->breakLine;
     frame->argumentCount = g_VMArgumentCount;
     frame->outerFrame = state->frame;
+    frame->openEnvs = state->openEnvs;
     frame->self = state->self;
     frame->other = state->other;
     frame->code = state->code;
@@ -125,6 +126,7 @@ uint8_t* EnterScript(const CCode* script, uint8_t* sp, int32_t n, int32_t nextPc
     state->source = script->VMSource();
     state->name = script->Name();
     state->breakLine = 0;
+    state->openEnvs = 0;
     state->pc = 0;
     g_VMArgumentCount = n;
     state->locals = VM_TakeLocals();
@@ -148,6 +150,7 @@ uint8_t* LeaveFrame(const ScriptValue& value, VMState* state) {
     state->name = frame->name;
     state->breakLine = frame->breakLine;
     state->frame = frame->outerFrame;
+    state->openEnvs = frame->openEnvs;
     VM_ReleaseLocals();
     state->locals = frame->locals;
     g_VMArgumentCount = frame->argumentCount;
@@ -227,6 +230,7 @@ void UnlinkEnvList(VMState* state, VMEnvList* list) {
 
 // Pops the saved other and self back into the state.
 uint8_t* CloseEnv(uint8_t* sp, VMState* state) {
+    --state->openEnvs;
     state->other = static_cast<CInstance*>(VM_Pointer(sp));
     state->self = static_cast<CInstance*>(VM_Pointer(sp + kVMSlot));
     return sp + 2 * kVMSlot;
@@ -291,6 +295,7 @@ uint8_t* VM_PushEnv(uint8_t* sp, VMState* state, bool* skip) {
     CInstance* other = state->other;
     sp = PushPointer(sp, self);
     sp = PushPointer(sp, other);
+    ++state->openEnvs;
     if (target == -1 || target == -6) {
         state->other = self;
         return PushWord(sp, 0);
@@ -327,6 +332,11 @@ uint8_t* VM_PushEnv(uint8_t* sp, VMState* state, bool* skip) {
 
 uint8_t* VM_PopEnv(uint8_t types, uint8_t* sp, VMState* state, bool* again) {
     *again = false;
+    if (state->openEnvs == 0) {
+        // Only damaged code gets here: there are no environment words to read.
+        VM_Error(state, "PopEnv :: Execution Error - no environment");
+        return sp;
+    }
     bool unwind = types == kPopEnvUnwind;
     if (VM_Long(sp) == kEnvListMarker) {
         VMEnvList* list = static_cast<VMEnvList*>(VM_Pointer(sp + 2 * kVMSlot));

@@ -305,6 +305,9 @@ bool TakeStack(VMState* state) {
     state->base = g_stackBlocks[level];
     state->size = g_stackSizes[level];
     state->limit = state->base + kVMStackMargin;
+    state->floor = VM_InitialSp(state);
+    // What an underflowing instruction of damaged code reads: real 0s, no texts.
+    memset(state->floor, 0, kVMTopReserve);
     return true;
 }
 
@@ -313,6 +316,13 @@ void TakeResult(VMState* state, uint8_t* sp, ScriptValue* result) {
     if (result == nullptr || state->exited || state->failed || sp >= VM_InitialSp(state)) return;
     ScriptValue_Free(result);
     *result = VM_Value(sp);
+}
+
+// Damaged precompiled code popped more than it pushed.
+uint8_t* StackUnderflow(VMState* state, uint8_t*) {
+    VM_Error(state, "Stack underflow...");
+    state->pc = state->codeSize;
+    return VM_InitialSp(state);
 }
 
 void Run(VMState* state, ScriptValue* result);
@@ -350,6 +360,7 @@ uint8_t* VM_GrowStack(VMState* state, uint8_t* sp) {
     state->base = block;
     state->size = newSize;
     state->limit = block + kVMStackMargin;
+    state->floor = VM_InitialSp(state);
     g_stackBlocks[state->level] = block;
     g_stackSizes[state->level] = newSize;
     return moved;
@@ -447,7 +458,9 @@ void Run(VMState* state, ScriptValue* result) {
 #define NEXT() goto next
 
 next:
-    if (pc >= size) {
+    if (sp > state->floor) PROTECT(StackUnderflow(state, sp));
+    // Unsigned: a branch of damaged code before the start ends the code too.
+    if (static_cast<uint32_t>(pc) >= static_cast<uint32_t>(size)) {
         if (state->depth == 0) goto done;
         // A called script ran out of code: it returns real 0.
         PROTECT(VM_ExitFrame(sp, state));

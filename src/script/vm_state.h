@@ -38,7 +38,10 @@ constexpr int32_t kVMStackInitial = 2 * 16384;                  // bytes of a ne
 constexpr int32_t kVMStackGrowth = 2 * 16384;                   // grown by this much at a time
 constexpr int32_t kVMStackMargin = 2 * 1024;                    // grow when less remains below sp
 constexpr int32_t kVMStackLimit = 2 * 131072;                   // "Stack overflow..." beyond this
-constexpr int32_t kVMTopReserve = 32;                           // bytes above the initial sp
+// Bytes above the initial sp.  Damaged precompiled code may pop more than
+// it pushed; the loop stops it after the instruction, and this reserve holds
+// what one instruction can take: 16 call arguments of one ScriptValue each.
+constexpr int32_t kVMTopReserve = 16 * kVMValueSlot + 2 * kVMSlot;
 constexpr int32_t kVMMaxNestedRuns = 128;                       // runs started by built-ins inside runs
 constexpr int32_t kVMPumpInterval = 4096;                       // branches between two message pumps
 static_assert(kVMValueSlot % kVMSlot == 0, "slots must keep 8-byte alignment");
@@ -55,6 +58,7 @@ struct VMFrame {
     int32_t breakLine;
     int32_t argumentCount;  // the argument count global before the call
     int32_t outerFrame;     // the previous innermost frame, as an offset from the stack top
+    int32_t openEnvs;       // the caller's open with-environments
     CInstance* self;
     CInstance* other;
     const VMBuffer* code;
@@ -74,6 +78,7 @@ struct VMState {
     uint8_t* base;
     int32_t size;
     uint8_t* limit;  // base + margin: below this the stack must grow first
+    uint8_t* floor;  // the empty stack's sp (top - reserve): above it the stack underflowed
     int32_t level;   // nesting level of this run (its cached stack block)
 
     CVariableList* locals;
@@ -92,6 +97,7 @@ struct VMState {
     int32_t depth;       // frames opened by call in this run
     int32_t breakLine;
     void* envLists;      // open with-environment lists of three or more instances, innermost first
+    int32_t openEnvs;    // with-environments open in this run (a popenv needs one)
     bool exited;         // the code ended through exit at depth 0: the result stays untouched
     bool failed;         // a silent error ended the run
 };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "script/code.h"
+#include "script/function_table.h"
 #include "script/instance_lookup.h"
 #include "script/variables.h"
 #include "script/vm_buffer.h"
@@ -212,6 +213,44 @@ TEST(VMDeathTest, RunawayRecursionIsAStackOverflowReport) {
             RunQSL("return deep(0);");
         },
         ::testing::ExitedWithCode(255), "Stack overflow\\.\\.\\.(.|\n)*stack frame is\r?\ndeep(.|\n)*called from - deep");
+}
+
+// A built-in that runs code which calls the built-in again: runs nest
+// without end, which is reported like runaway recursion, never a crash.
+CCode* g_again = nullptr;
+void RunAgain(ScriptValue* result, CInstance* self, CInstance* other, int32_t, ScriptValue*) {
+    Code_Execute(self, other, g_again, result);
+}
+
+TEST(VMDeathTest, RunsNestedWithoutEndAreAStackOverflowReport) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Function_Add("test_run_again", RunAgain, 0);
+            g_again = new CCode("return test_run_again();", false);
+            g_again->Compile("again");
+            RunQSL("return test_run_again();");
+        },
+        ::testing::ExitedWithCode(255), "Stack overflow\\.\\.\\.");
+}
+
+// Precompiled code comes from game files: damaged code is reported, and
+// never reads or writes outside the stack.
+TEST(VMDeathTest, DamagedCodeIsReportedNotRun) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(Asm().W(OP_POPZ, VT_VAR).W(OP_POPZ, VT_VAR).Run(), ::testing::ExitedWithCode(255),
+                "Stack underflow");
+    EXPECT_EXIT(Asm().W(OP_ADD, VT_VAR, VT_VAR).Run(), ::testing::ExitedWithCode(255), "Stack underflow");
+    EXPECT_EXIT(Asm().B(OP_POPENV, 0).Run(), ::testing::ExitedWithCode(255), "no environment");
+    EXPECT_EXIT(Asm().W(OP_POP, VT_DOUBLE, VT_INT).D(0).Run(), ::testing::ExitedWithCode(255),
+                "Pop :: Execution Error - Instruction malformed");
+}
+
+TEST(VMExec, BranchesOutsideTheCodeEndIt) {
+    EXPECT_EQ(Asm().B(OP_B, -100).Real(), -999);
+    EXPECT_EQ(Asm().B(OP_B, 100).Real(), -999);
+    // An operand cut off by the end of the code is not read.
+    EXPECT_EQ(Asm().W(OP_PUSH, VT_DOUBLE).Real(), -999);
 }
 
 TEST(VMDeathTest, WithOverGlobalOrLocal) {

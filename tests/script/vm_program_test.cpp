@@ -157,6 +157,14 @@ TEST_F(VMProgram, ScriptsWithArgumentsAndRecursion) {
     EXPECT_DOUBLE_EQ(vmtest::RunReal("return test_sum(1, 2, 3, 4);", self_), 10);
 }
 
+// Deep recursion grows the stack block (every frame's position must survive
+// the move) well past its first size.
+TEST_F(VMProgram, DeepRecursionGrowsTheStack) {
+    vmtest::AddScript("depth", "if (argument0 <= 0) return \"end\"; var s; s = depth(argument0 - 1); return s;");
+    EXPECT_EQ(vmtest::RunString("return depth(400);", self_), "end");
+    EXPECT_EQ(vmtest::RunString("return depth(3);", self_), "end");
+}
+
 TEST_F(VMProgram, ScriptArgumentsAreRestoredAfterTheCall) {
     vmtest::AddScript("inner", "return argument0 + argument1;");
     vmtest::AddScript("outer", "a = inner(10, 20); return a + argument0 + argument1 + argument2;");
