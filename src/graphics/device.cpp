@@ -217,7 +217,7 @@ void DrawScreenToBackBuffer()
     const bool interpolation = GR_Texture_GetInterpolation();
     GR_Texture_SetInterpolation(s_back.interpolate);
     SetBlitMatrices(gameWidth, gameHeight);
-    Clear(GR_Color_Swap(WindowColour()), 1.0f, 0, kClearTarget | kClearDepth | kClearStencil);
+    Clear(WindowColour(), 1.0f, 0, kClearTarget | kClearDepth | kClearStencil);
     s_back.screenWidth = gameWidth;
     s_back.screenHeight = gameHeight;
     DrawScreenQuad();

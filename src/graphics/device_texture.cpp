@@ -5,6 +5,7 @@
 
 #include "foundation/console.h"
 #include "foundation/memory_manager.h"
+#include "graphics/gr_core.h"
 #include "graphics/graphics_device.h"
 #include "platform/gl/gl_device.h"
 
@@ -119,8 +120,6 @@ bool MakeRenderTarget(DeviceTexture* record, int width, int height, gl::Format f
     return record->depth != nullptr;
 }
 
-uint32_t SwapRedBlue(uint32_t p) { return (p & 0xFF00FF00u) | ((p & 0xFF) << 16) | ((p >> 16) & 0xFF); }
-
 uint16_t ReverseNibbles(uint16_t p)
 {
     return uint16_t((p & 0xF) << 12 | (p & 0xF0) << 4 | (p & 0xF00) >> 4 | (p & 0xF000) >> 12);
@@ -142,7 +141,7 @@ void* ConvertRawPixels(const uint8_t* source, uint32_t width, uint32_t height, u
         if (format == kRawPixels16) {
             static_cast<uint16_t*>(out)[i] = ReverseNibbles(uint16_t(source[i * 2] | source[i * 2 + 1] << 8));
         } else {
-            static_cast<uint32_t*>(out)[i] = SwapRedBlue(Read32(source + i * 4));
+            static_cast<uint32_t*>(out)[i] = GR_Color_Swap(Read32(source + i * 4));
         }
     }
     return out;

@@ -3,6 +3,7 @@
 // only when it differs from what the cache says the device holds.
 #include <cstring>
 
+#include "graphics/gr_core.h"
 #include "graphics/graphics_device.h"
 #include "platform/gl/gl_device.h"
 
@@ -230,8 +231,7 @@ void SetMatrix(int kind, const float matrix[16])
 void Clear(uint32_t colour, float, uint32_t, uint32_t flags)
 {
     if (!DeviceExists() || flags == 0) return;
-    const uint32_t argb = (colour & 0xFF00FF00u) | ((colour & 0xFF) << 16) | ((colour >> 16) & 0xFF);
-    gl::Clear(flags, argb, 1.0f, 0);
+    gl::Clear(flags, GR_Color_Swap(colour), 1.0f, 0);
 }
 
 int GetFogCaps()
@@ -247,7 +247,7 @@ void LightDefineAmbient(uint32_t colour)
     material.diffuse = material.ambient = material.specular = {1.0f, 1.0f, 1.0f, 1.0f};
     material.power = 1.0f;
     gl::SetMaterial(material);
-    gl::SetRenderState(gl::kRsAmbient, (colour & 0xFF00FF00u) | ((colour & 0xFF) << 16) | ((colour >> 16) & 0xFF));
+    gl::SetRenderState(gl::kRsAmbient, GR_Color_Swap(colour));
 }
 
 static gl::ColorValue LightColour(uint32_t colour)

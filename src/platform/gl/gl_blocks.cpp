@@ -28,7 +28,6 @@ Bgra MixColour(Bgra a, Bgra b, int wa, int wb, int div)
 }
 
 uint16_t Read16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t Read32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
 // The colour half of every DXT block; DXT1 alone uses the three-colour mode.
 void DecodeColourBlock(const uint8_t* block, bool allowTransparent, Bgra out[16])
@@ -42,7 +41,7 @@ void DecodeColourBlock(const uint8_t* block, bool allowTransparent, Bgra out[16]
         palette[2] = MixColour(palette[0], palette[1], 1, 1, 2);
         palette[3] = {0, 0, 0, 0};
     }
-    const uint32_t indices = Read32(block + 4);
+    const uint32_t indices = ReadLittle32(block + 4);
     for (int i = 0; i < 16; ++i) out[i] = palette[(indices >> (2 * i)) & 3];
 }
 

@@ -85,11 +85,6 @@ bool DecodePngInto(PngDecode& d, PngSource& source, uint32_t* width, uint32_t* h
     return true;
 }
 
-uint32_t Read32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 struct DdsImage {
     uint32_t width, height, mipLevels;
     Format format;
@@ -99,12 +94,12 @@ struct DdsImage {
 
 bool ParseDds(const uint8_t* data, uint32_t size, DdsImage* image)
 {
-    if (size < kDdsHeaderBytes || std::memcmp(data, "DDS ", 4) != 0 || Read32(data + 4) != 124) return false;
-    image->height = Read32(data + 12);
-    image->width = Read32(data + 16);
-    image->mipLevels = Read32(data + 28) != 0 ? Read32(data + 28) : 1;
+    if (size < kDdsHeaderBytes || std::memcmp(data, "DDS ", 4) != 0 || ReadLittle32(data + 4) != 124) return false;
+    image->height = ReadLittle32(data + 12);
+    image->width = ReadLittle32(data + 16);
+    image->mipLevels = ReadLittle32(data + 28) != 0 ? ReadLittle32(data + 28) : 1;
     const uint8_t* pf = data + 76;
-    const uint32_t flags = Read32(pf + 4), fourCC = Read32(pf + 8);
+    const uint32_t flags = ReadLittle32(pf + 4), fourCC = ReadLittle32(pf + 8);
     if (image->width == 0 || image->height == 0 || image->width > kMaxImageSide || image->height > kMaxImageSide) {
         return false;
     }
@@ -114,8 +109,8 @@ bool ParseDds(const uint8_t* data, uint32_t size, DdsImage* image)
         }
         image->format = Format(fourCC);
         image->bytes = CompressedSize(image->format, image->width, image->height);
-    } else if ((flags & kDdsRgb) != 0 && Read32(pf + 12) == 32 && Read32(pf + 16) == 0x00FF0000u) {
-        image->format = Read32(pf + 28) != 0 ? kFmtA8R8G8B8 : kFmtX8R8G8B8;
+    } else if ((flags & kDdsRgb) != 0 && ReadLittle32(pf + 12) == 32 && ReadLittle32(pf + 16) == 0x00FF0000u) {
+        image->format = ReadLittle32(pf + 28) != 0 ? kFmtA8R8G8B8 : kFmtX8R8G8B8;
         image->bytes = image->width * image->height * 4;
     } else {
         return false;

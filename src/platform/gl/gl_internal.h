@@ -82,5 +82,10 @@ bool IsDepthFormat(Format format);
 // Decodes 4x4 blocks of a compressed format into B, G, R, A pixels.
 void DecodeBlocks(Format format, const uint8_t* blocks, uint32_t width, uint32_t height, uint8_t* bgra);
 uint32_t CompressedSize(Format format, uint32_t width, uint32_t height);
+// A little-endian 32-bit word of a file held in memory.
+inline uint32_t ReadLittle32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 }  // namespace gl::detail
