@@ -16,6 +16,7 @@
 namespace {
 
 bool g_oldExec = false;
+TreeExecutor g_treeExecutor = nullptr;
 
 const char* BuiltInNameOrNull(int32_t id) {
     return Variable_BuiltIn_Entry(id) != nullptr ? Variable_BuiltIn_Name(id) : nullptr;
@@ -103,7 +104,8 @@ bool CCode::Compile(const char* name) {
         CopyConstant(&m_tree.value, &m_constant);
     }
     m_compiled = 1;
-    if (g_oldExec || m_kind == CODE_CONSTANT) return true;
+    // The tree walker needs no VM code; without one plugged in, the VM runs.
+    if ((g_oldExec && g_treeExecutor != nullptr) || m_kind == CODE_CONSTANT) return true;
     m_vmSource = CopyText(m_source);
     m_ownsVMSource = true;
     VMCodeGen generator(&unit);
@@ -117,10 +119,6 @@ bool CCode::Compile(const char* name) {
 }
 
 void Code_SetOldExec(bool oldExec) { g_oldExec = oldExec; }
-
-namespace {
-TreeExecutor g_treeExecutor = nullptr;
-}
 
 void Code_SetTreeExecutor(TreeExecutor executor) { g_treeExecutor = executor; }
 

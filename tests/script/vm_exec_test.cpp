@@ -171,6 +171,19 @@ TEST(VMExec, StackValuesOfDupAndPopz) {
     EXPECT_EQ(a.Text(), "xy");
 }
 
+// The pop form with T1 = 2: the value is popped first, then the index and
+// the target.
+TEST(VMExec, PopFormWithValueOnTop) {
+    Variable_Init();
+    uint32_t reference = 100000u | kVarRefNoIndex;  // the target comes from the stack
+    Asm a;
+    a.W(OP_PUSH, VT_INLINE, 0, -5).W(OP_PUSH, VT_INLINE, 0, 7).W(OP_POP, VT_INT, VT_INT).I(int32_t(reference));
+    a.Run();
+    ScriptValue out = ScriptValue_Zero();
+    EXPECT_TRUE(Variable_Global_GetValue(100000, 0, &out));
+    EXPECT_EQ(out.real, 7);
+}
+
 TEST(VMExec, ExitAndRetAtDepthZero) {
     EXPECT_EQ(Asm().W(OP_PUSH, VT_INLINE, 0, 5).W(OP_CONV, VT_INT, VT_VAR).W(OP_EXIT, VT_INT).Real(), -999);
     EXPECT_EQ(Asm().W(OP_PUSH, VT_INLINE, 0, 5).W(OP_RET, VT_INT).W(OP_PUSH, VT_INLINE, 0, 6).Real(), 5);
