@@ -281,18 +281,6 @@ inline uint8_t* FastReal(uint8_t types, uint8_t* end, double value) {
     return end - kVMSlot;
 }
 
-inline bool FastTest(uint8_t opcode, double d) {
-    double e = g_VMEpsilon;
-    switch (opcode) {
-    case OP_SLT: return d < -e;
-    case OP_SLE: return d <= e;
-    case OP_SEQ: return -e < d && d < e;
-    case OP_SNE: return d < -e || d > e;
-    case OP_SGE: return d >= -e;
-    default: return d > e;
-    }
-}
-
 // ---- the run -------------------------------------------------------------------------
 
 bool TakeStack(VMState* state) {
@@ -576,7 +564,7 @@ L_OP_SGE:
 L_OP_SGT:
     if (FastPair(TYPES(), sp, &left, &right, &end)) {
         sp = end - kVMSlot;
-        VM_Long(sp) = FastTest(static_cast<uint8_t>(word >> 24), left - right) ? 1 : 0;
+        VM_Long(sp) = VM_TestDifference(static_cast<uint8_t>(word >> 24), left - right) ? 1 : 0;
         NEXT();
     }
     PROTECT(DoSet(TYPES(), sp, static_cast<uint8_t>(word >> 24), state));

@@ -353,17 +353,6 @@ bool ConvertText(char* text, uint8_t fromType, uint8_t to, Converted* c) {
 
 // ---- comparisons ------------------------------------------------------------------
 
-bool TestDifference(uint8_t opcode, double d, double e) {
-    switch (opcode) {
-    case OP_SLT: return d < -e;
-    case OP_SLE: return d <= e;
-    case OP_SEQ: return -e < d && d < e;
-    case OP_SNE: return d < -e || d > e;
-    case OP_SGE: return d >= -e;
-    default: return d > e;
-    }
-}
-
 bool TestOrder(uint8_t opcode, int order) {
     switch (opcode) {
     case OP_SLT: return order < 0;
@@ -554,10 +543,10 @@ uint8_t* DoSet(uint8_t types, uint8_t* sp, uint8_t opcode, VMState* state) {
     } else if (IsIntLike(p.l.kind) && IsIntLike(p.r.kind)) {
         // The exact difference: a 32-bit one could wrap and invert the order.
         double d = static_cast<double>(static_cast<int64_t>(p.l.i) - p.r.i);
-        result = TestDifference(opcode, d, g_VMEpsilon);
+        result = VM_TestDifference(opcode, d);
     } else if (p.numbers() || (p.l.kind == R_DOUBLE && p.r.kind == R_LONG)) {
         double right = p.r.kind == R_LONG ? static_cast<double>(p.r.l) : p.r.d;
-        result = TestDifference(opcode, p.l.d - right, g_VMEpsilon);
+        result = VM_TestDifference(opcode, p.l.d - right);
     } else {
         VM_Error(state, "DoSet :: Invalid comparison type");
         return sp;

@@ -124,6 +124,18 @@ inline bool VM_Bool(uint8_t* slot) { return (*slot) != 0; }  // the lowest byte
 extern int32_t g_VMArgumentCount;
 // The comparison epsilon (math_set_epsilon sets it).
 extern double g_VMEpsilon;
+// A comparison of two numbers by their difference d, within the epsilon.
+inline bool VM_TestDifference(uint8_t opcode, double d) {
+    double e = g_VMEpsilon;
+    switch (opcode) {
+    case OP_SLT: return d < -e;
+    case OP_SLE: return d <= e;
+    case OP_SEQ: return -e < d && d < e;
+    case OP_SNE: return d < -e || d > e;
+    case OP_SGE: return d >= -e;
+    default: return d > e;
+    }
+}
 // The "-trace" option.
 extern bool g_VMTrace;
 
