@@ -14,9 +14,6 @@ using namespace detail;
 
 namespace {
 
-// The streaming vertex buffer that draws from memory go through; larger
-// draws get a buffer of their own size.
-constexpr GLsizeiptr kStreamBufferBytes = 4 * 1024 * 1024;
 
 struct StageStates {
     uint32_t colourOp, colourArg1, colourArg2, alphaOp, alphaArg1, alphaArg2;
@@ -42,7 +39,6 @@ DeviceState s_state;
 bool s_stateDirty = true;
 GLuint s_vao = 0;
 GLuint s_streamBuffer = 0;
-GLsizeiptr s_streamUsed = 0;
 GLuint s_samplers[kSamplerStages] = {};
 DrawRecord s_drawLog[kDrawLogCapacity];
 int s_drawCount = 0;
@@ -383,23 +379,14 @@ void LogDraw(PrimitiveType kind, uint32_t primitives, uint32_t vertices, uint32_
     ++s_drawCount;
 }
 
-// Copies vertices into the streaming buffer; the offset where they landed.
-GLintptr StreamVertices(const void* vertices, GLsizeiptr bytes, uint32_t stride)
+// Copies vertices into the streaming buffer.  Every draw gives the buffer
+// fresh storage, so an upload never waits for earlier draws to finish
+// reading the old contents.
+GLintptr StreamVertices(const void* vertices, GLsizeiptr bytes)
 {
     glBindBuffer(GL_ARRAY_BUFFER, s_streamBuffer);
-    if (bytes > kStreamBufferBytes) {
-        glBufferData(GL_ARRAY_BUFFER, bytes, vertices, GL_STREAM_DRAW);
-        s_streamUsed = kStreamBufferBytes;   // the next draw starts a fresh buffer
-        return 0;
-    }
-    GLintptr offset = (s_streamUsed + stride - 1) / stride * stride;
-    if (offset + bytes > kStreamBufferBytes) {
-        glBufferData(GL_ARRAY_BUFFER, kStreamBufferBytes, nullptr, GL_STREAM_DRAW);
-        offset = 0;
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, offset, bytes, vertices);
-    s_streamUsed = offset + bytes;
-    return offset;
+    glBufferData(GL_ARRAY_BUFFER, bytes, vertices, GL_STREAM_DRAW);
+    return 0;
 }
 
 void ReleaseStateReferences()
@@ -452,9 +439,6 @@ bool CreateDrawObjects()
 {
     glGenVertexArrays(1, &s_vao);
     glGenBuffers(1, &s_streamBuffer);
-    glBindBuffer(GL_ARRAY_BUFFER, s_streamBuffer);
-    glBufferData(GL_ARRAY_BUFFER, kStreamBufferBytes, nullptr, GL_STREAM_DRAW);
-    s_streamUsed = 0;
     glGenSamplers(kSamplerStages, s_samplers);
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);   // flat shading takes the first vertex
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -589,7 +573,7 @@ bool DrawPrimitiveUP(PrimitiveType kind, uint32_t primitives, const void* vertic
     const uint32_t count = VertexCount(kind, primitives);
     if (!DeviceExists() || count == 0 || vertices == nullptr || stride == 0) return false;
     if (!PrepareDraw(s_state.fvf)) return false;
-    const GLintptr offset = StreamVertices(vertices, GLsizeiptr(count) * stride, stride);
+    const GLintptr offset = StreamVertices(vertices, GLsizeiptr(count) * stride);
     SetAttributes(s_state.fvf, stride, reinterpret_cast<const uint8_t*>(offset));
     glDrawArrays(GlPrimitive(kind), 0, GLsizei(count));
     LogDraw(kind, primitives, count, stride);
