@@ -3,10 +3,8 @@
 // replaces its function here with the family's own file.
 #include "builtins/general_families.h"
 
-void InitGameFunctions() {}
 void InitFileFunctions() {}
 void InitInteractionFunctions() {}
-void InitMiscFunctions() {}
 void InitDSFunctions() {}
 void InitDPlayFunctions() {}
 void File_CloseBinaryFiles() {}
