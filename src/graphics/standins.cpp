@@ -26,30 +26,7 @@ void GR_Primitive_Begin(int, int) {}
 void GR_Primitive_Vertex(float, float) {}
 void GR_Primitive_End() {}
 
-// Drawing images
-void GR_Texture_Draw(int, float, float) {}
-void GR_TPE_Draw(TexturePageEntry*, float, float) {}
-void GR_Texture_Draw_Ext(int, float, float, float, float, float, float, float, int, float) {}
-void GR_TPE_Draw_Ext(TexturePageEntry*, float, float, float, float, float, float, float, int, float) {}
-void GR_Texture_Draw_Part(int, float, float, float, float, float, float, float, float, float, int, float) {}
-void GR_TPE_Draw_Part(TexturePageEntry*, float, float, float, float, float, float, float, float, float, int, float) {}
-void GR_Texture_Draw_General(int, float, float, float, float, float, float, float, float, float, int, int, int, int,
-                             float) {}
-void GR_TPE_Draw_General(TexturePageEntry*, float, float, float, float, float, float, float, float, float, int, int,
-                         int, int, float) {}
-void GR_Texture_Draw_Tiled(int, float, float, float, float, float, float, bool, bool, float, float, float, float, int,
-                           float) {}
-void GR_TPE_Draw_Tiled(TexturePageEntry*, float, float, float, float, float, float, bool, bool, float, float, float,
-                       float, int, float) {}
-void GR_TPE_Draw_Pos(TexturePageEntry*, float, float, float, float, float, float, float, float, int, float) {}
-
 // Images and read-back
-uint32_t* PNG_LoadToBitmap(const void*, int, int* width, int* height, int)
-{
-    *width = *height = -1;
-    return nullptr;
-}
-void PNG_Free() {}
 uint8_t* GR_Make_BMP(const uint32_t*, int, int, int* fileSize, int)
 {
     *fileSize = 0;
