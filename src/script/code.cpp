@@ -72,7 +72,7 @@ CCode* CCode::FromPrecompiled(uint8_t* code, int32_t size, const char* name, boo
     if (code == nullptr) return unit;
     // Whole words only: the VM never reads a partial word past the end.
     unit->m_code = new VMBuffer(code, size & ~3);
-    unit->m_name = UnitName(name);
+    unit->m_name = name != nullptr ? CopyText(name) : nullptr;  // the game file's name, as it stands
     if (debugPairs != nullptr) unit->m_debug = new VMBuffer(debugPairs, debugSize & ~7);
     return unit;
 }
@@ -114,6 +114,10 @@ bool CCode::Compile(const char* name) {
     if (m_code->Size() == 0) {
         delete m_code;
         m_code = nullptr;
+    }
+    if (m_debug->Size() == 0) {
+        delete m_debug;
+        m_debug = nullptr;
     }
     return ok;
 }
