@@ -16,16 +16,6 @@ void GR_Overlay_Set_Game_Name(const char*, int, int) {}
 void GR_Overlay_Set_Marker_Sprite(int) {}
 void GR_Set_Game_File_Length(int64_t) {}
 
-// Primitives
-void GR_Draw_Line(float, float, float, float) {}
-void GR_Draw_Triangle(float, float, float, float, float, float, bool) {}
-void GR_Draw_Ellipse_Plain(float, float, float, float, bool) {}
-void GR_Draw_Rectangle_Color(float, float, float, float, int, int, int, int, bool) {}
-void GR_Init_Circle_Precision() {}
-void GR_Primitive_Begin(int, int) {}
-void GR_Primitive_Vertex(float, float) {}
-void GR_Primitive_End() {}
-
 // Images and read-back
 uint8_t* GR_Make_BMP(const uint32_t*, int, int, int* fileSize, int)
 {
