@@ -4,6 +4,10 @@
 // to its own reader (see chunk_hooks.h).
 #include "resources/chunk_hooks.h"
 
+#include "resources/code_link.h"
+#include "resources/object.h"
+#include "resources/script.h"
+
 namespace {
 
 // One kept chunk per id; a game file uses about twenty ids.
@@ -49,8 +53,8 @@ void ChunkHook_RegisterBuiltins() {
     if (g_registrar != nullptr) g_registrar();
 }
 
-bool ChunkHook_Code(const WadChunk& chunk) { return Keep(chunk); }
-bool ChunkHook_Variables(const WadChunk& chunk) { return Keep(chunk); }
+bool ChunkHook_Code(const WadChunk& chunk) { return Keep(chunk) && Code_Load(chunk); }
+bool ChunkHook_Variables(const WadChunk& chunk) { return Keep(chunk) && VARI_Load(chunk); }
 
 // ---- Pass 2: Init steps ----------------------------------------------------------
 
@@ -58,10 +62,10 @@ void ModuleHook_EmptySounds() {}
 void ModuleHook_EmptySprites() {}
 void ModuleHook_EmptyBackgrounds() {}
 void ModuleHook_EmptyPaths() {}
-void ModuleHook_EmptyScripts() {}
+void ModuleHook_EmptyScripts() { Script_Init(); }
 void ModuleHook_EmptyFonts() {}
 void ModuleHook_EmptyTimelines() {}
-void ModuleHook_EmptyObjects() {}
+void ModuleHook_EmptyObjects() { Object_Hash_Create(); }
 void ModuleHook_EmptyRooms() {}
 void ModuleHook_BuildLoadingScreen() {}
 
@@ -73,13 +77,13 @@ bool ChunkHook_AudioData(const WadChunk& chunk) { return Keep(chunk); }
 bool ChunkHook_Sprites(const WadChunk& chunk) { return Keep(chunk); }
 bool ChunkHook_Backgrounds(const WadChunk& chunk) { return Keep(chunk); }
 bool ChunkHook_Paths(const WadChunk& chunk) { return Keep(chunk); }
-bool ChunkHook_Scripts(const WadChunk& chunk) { return Keep(chunk); }
+bool ChunkHook_Scripts(const WadChunk& chunk) { return Keep(chunk) && Script_Load(chunk); }
 bool ChunkHook_Fonts(const WadChunk& chunk) { return Keep(chunk); }
 bool ChunkHook_Timelines(const WadChunk& chunk) { return Keep(chunk); }
-bool ChunkHook_Objects(const WadChunk& chunk) { return Keep(chunk); }
+bool ChunkHook_Objects(const WadChunk& chunk) { return Keep(chunk) && Object_Load(chunk); }
 bool ChunkHook_Rooms(const WadChunk& chunk) { return Keep(chunk); }
-bool ChunkHook_CodeStrings(const WadChunk& chunk) { return Keep(chunk); }
-bool ChunkHook_Functions(const WadChunk& chunk) { return Keep(chunk); }
+bool ChunkHook_CodeStrings(const WadChunk& chunk) { return Keep(chunk) && Code_RelocateChunk(chunk); }
+bool ChunkHook_Functions(const WadChunk& chunk) { return Keep(chunk) && FUNC_Load(chunk); }
 bool ChunkHook_TexturePages(const WadChunk& chunk) { return Keep(chunk); }
 
 // Until the texture table exists every image gets the next number, and its

@@ -1,0 +1,212 @@
+#include "resources/script.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/memory_manager.h"
+#include "resources/code_link.h"
+#include "resources/object.h"
+#include "script/code.h"
+#include "script/code_error.h"
+#include "script/error_report.h"
+#include "script/function_table.h"
+#include "script/vm_call.h"
+
+namespace {
+
+// Unit names and error messages are formatted into these.
+constexpr size_t kUnitNameSize = 256;
+constexpr size_t kErrorSize = 1024;
+
+struct ScriptTable {
+    int32_t count = 0;
+    CScript** scripts = nullptr;  // memory manager; null slot = unused
+    char** names = nullptr;       // memory manager, owned copies
+};
+ScriptTable g_scripts;
+
+char* CopyText(const char* text) {
+    size_t length = strlen(text) + 1;
+    char* copy = static_cast<char*>(MEM_ALLOC_NOCLEAR(length));
+    memcpy(copy, text, length);
+    return copy;
+}
+
+// One argument slot of the script engine, copied out.
+struct SavedSlot {
+    int32_t kind = VALUE_REAL;
+    char* text = nullptr;
+    double real = 0;
+};
+
+void SaveSlots(SavedSlot* saved) {
+    for (int32_t i = 0; i < kArgumentSlotCount; ++i) Code_Argument_Get(i, &saved[i].kind, &saved[i].text, &saved[i].real);
+}
+
+void RestoreSlots(SavedSlot* saved) {
+    for (int32_t i = 0; i < kArgumentSlotCount; ++i) {
+        Code_Argument_Set(i, saved[i].kind, saved[i].text, saved[i].real);
+        MEM_FREE(saved[i].text);
+    }
+}
+
+void FillSlots(int32_t argc, const ScriptValue* args) {
+    for (int32_t i = 0; i < kArgumentSlotCount; ++i) {
+        if (i < argc)
+            Code_Argument_Set(i, args[i].kind, args[i].kind == VALUE_STRING ? ScriptValue_Text(&args[i]) : nullptr,
+                              args[i].real);
+        else
+            Code_Argument_Set(i, VALUE_REAL, nullptr, 0.0);
+    }
+}
+
+// A failure inside a script names the script before the error.
+void PrefixError(int32_t index) {
+    char text[kErrorSize];
+    snprintf(text, sizeof text, "In script %s:\n%s", Script_Name(index), Code_Error_LastText());
+    Code_Error_Clear();
+    Code_Error(nullptr, 0, text);
+}
+
+// ---- plugs ---------------------------------------------------------------------------
+
+bool CallScript(int32_t index, ScriptValue* result, CInstance* self, CInstance* other, int32_t argc,
+                ScriptValue* args) {
+    return Script_Perform(index, self, other, argc, result, args);
+}
+
+CCode* ScriptCode(int32_t index) {
+    CScript* script = Script_Data(index);
+    return script != nullptr ? script->GetCode() : nullptr;
+}
+
+const CallableProvider kScriptProvider = {Script_Find, nullptr, CallScript};
+
+}  // namespace
+
+// ---- CScript ---------------------------------------------------------------------------------
+
+CScript::CScript(const char* name) : m_name(name != nullptr ? name : "") {}
+
+CScript::~CScript() { Clear(); }
+
+void CScript::Clear() {
+    delete m_code;
+    m_code = nullptr;
+    MEM_FREE(m_text);
+    m_text = nullptr;
+    m_codeIndex = -1;
+}
+
+bool CScript::LoadFromChunk(uint32_t entry) {
+    Clear();
+    uint32_t nameOffset = 0, word = 0;
+    if (!Wad_ReadU32(entry, &nameOffset) || !Wad_ReadU32(entry + 4, &word))
+        return Wad_Fail("a script entry runs past the file");
+    const char* name = Wad_String(nameOffset);
+    if (name == nullptr) return Wad_Fail("a script's name lies outside the file");
+    m_name = name;
+    if (Wad_HasPrecompiledCode()) {
+        m_codeIndex = static_cast<int32_t>(word);
+        return true;
+    }
+    if (word == 0) return true;
+    const char* text = Wad_String(word);
+    if (text == nullptr) return Wad_Fail("the text of script %s lies outside the file", name);
+    m_text = CopyText(text);
+    return true;
+}
+
+bool CScript::Compile() {
+    delete m_code;
+    if (Wad_HasPrecompiledCode()) {
+        m_code = Code_FromIndex(m_codeIndex, false);
+        return true;
+    }
+    char name[kUnitNameSize];
+    snprintf(name, sizeof name, "Script.%s", m_name);
+    m_code = new CCode(GetText(), false);
+    return m_code->Compile(name);
+}
+
+// ---- the table ----------------------------------------------------------------------------------
+
+void Script_Init() {
+    Script_Free();
+    Function_SetScriptProvider(&kScriptProvider);
+    VM_SetScriptCodeSource(ScriptCode);
+}
+
+void Script_Free() {
+    for (int32_t i = 0; i < g_scripts.count; ++i) {
+        delete g_scripts.scripts[i];
+        MEM_FREE(g_scripts.names[i]);
+    }
+    MEM_FREE(g_scripts.scripts);
+    MEM_FREE(g_scripts.names);
+    g_scripts = ScriptTable();
+}
+
+bool Script_Load(const WadChunk& chunk) {
+    WadList list;
+    if (!Wad_CheckList(chunk, &list)) return false;
+    Script_Free();
+    g_scripts.count = static_cast<int32_t>(list.count);
+    g_scripts.scripts = static_cast<CScript**>(MEM_ALLOC(sizeof(CScript*) * list.count));
+    g_scripts.names = static_cast<char**>(MEM_ALLOC(sizeof(char*) * list.count));
+    for (uint32_t i = 0; i < list.count; ++i) {
+        uint32_t entry = Wad_ListSlot(list, i);
+        if (entry == 0) continue;
+        CScript* script = new CScript("");
+        g_scripts.scripts[i] = script;
+        if (!script->LoadFromChunk(entry)) return false;
+        g_scripts.names[i] = CopyText(script->Name());
+    }
+    return true;
+}
+
+bool Script_Prepare() {
+    for (int32_t i = 0; i < g_scripts.count; ++i) {
+        CScript* script = g_scripts.scripts[i];
+        if (script == nullptr || script->Compile()) continue;
+        char text[kErrorSize];
+        snprintf(text, sizeof text, "COMPILATION ERROR in Script: %s\n%s", Script_Name(i), Code_Error_LastText());
+        Error_Show(text, true);
+        return false;
+    }
+    return true;
+}
+
+int32_t Script_Count() { return g_scripts.count; }
+
+bool Script_Exists(int32_t index) { return Script_Data(index) != nullptr; }
+
+const char* Script_Name(int32_t index) {
+    if (!Script_Exists(index) || g_scripts.names[index] == nullptr) return kUndefinedName;
+    return g_scripts.names[index];
+}
+
+int32_t Script_Find(const char* name) {
+    if (name == nullptr) return -1;
+    for (int32_t i = 0; i < g_scripts.count; ++i)
+        if (g_scripts.scripts[i] != nullptr && g_scripts.names[i] != nullptr && strcmp(g_scripts.names[i], name) == 0)
+            return i;
+    return -1;
+}
+
+CScript* Script_Data(int32_t index) {
+    return index >= 0 && index < g_scripts.count ? g_scripts.scripts[index] : nullptr;
+}
+
+bool Script_Perform(int32_t index, CInstance* self, CInstance* other, int32_t argc, ScriptValue* result,
+                    const ScriptValue* args) {
+    CScript* script = Script_Data(index);
+    if (script == nullptr) return false;
+    SavedSlot saved[kArgumentSlotCount];
+    SaveSlots(saved);
+    FillSlots(argc, args);
+    bool ok = Code_Execute_Value(self, other, script->GetCode(), result);
+    if (!ok) PrefixError(index);
+    RestoreSlots(saved);
+    return ok;
+}
