@@ -6,6 +6,8 @@
 #include "audio/sound_services.h"
 #include "foundation/memory_manager.h"
 #include "platform/process_info.h"
+#include "script/code.h"
+#include "script/vm_exec.h"
 #include "world/command_line.h"
 #include "world/crash_dump.h"
 #include "world/game_flow.h"
@@ -39,6 +41,12 @@ void ChooseGameFile() {
     }
 }
 
+// The script engine follows "-trace" and "-oldexec".
+void ApplyRunSettings() {
+    VM_SetTrace(g_RunSettings.trace);
+    Code_SetOldExec(!g_RunSettings.useVM);
+}
+
 int ExitCode() {
     if (!StartUp_Succeeded()) return kExitStartupFailed;
     return g_RunEndedByFatalError ? kExitFatalError : kExitOk;
@@ -61,6 +69,7 @@ int WinMain(int argc, char** argv) {
     CommandLine_Join(argc, argv, commandLine, sizeof commandLine);
     CommandLine_Store(commandLine);
     ChooseGameFile();
+    ApplyRunSettings();
     if (!InitModules()) return kExitStartupFailed;
     StartUp();
     while (g_RunFlag) {

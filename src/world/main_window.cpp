@@ -11,6 +11,7 @@
 #include "resources/game_header.h"
 #include "resources/options.h"
 #include "services/platform_services.h"
+#include "world/command_line.h"
 #include "world/input_state.h"
 #include "world/main_loop.h"
 #include "world/startup.h"
@@ -158,6 +159,7 @@ void Window_Destroy() {
 }
 
 void Window_Proc(const WindowMessage& message) {
+    if (g_RunSettings.debugMode) Debug_HandleKeys(&message);
     switch (message.kind) {
         case WindowMessageKind::KeyDown: HandleKey(message, true); break;
         case WindowMessageKind::KeyUp: HandleKey(message, false); break;

@@ -1,6 +1,10 @@
 // The runtime as a program: games made by quillpack, run headless.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 
@@ -20,13 +24,83 @@ void ExpectInOrder(const std::string& output, const std::vector<std::string>& li
     }
 }
 
-TEST(StartupEndToEnd, ConsoleLinesOfStartUpInOrder) {
-    qmtest::RunResult run = qmtest::PackAndRun(kOneRoomGame);
+// Runs the runtime until `marker` appears in its output, then asks it to
+// quit as a window manager would (SIGTERM, which SDL turns into its quit
+// event) and collects the rest.  Gives up (killing it) when the marker never
+// comes.
+qmtest::RunResult RunUntilThenQuit(const std::vector<std::string>& argv, const std::string& marker) {
+    qmtest::RunResult result;
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return result;
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        dup2(pipeEnds[1], STDERR_FILENO);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        std::vector<char*> args;
+        for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    char buffer[4096];
+    ssize_t got;
+    bool asked = false;
+    while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
+        result.output.append(buffer, static_cast<size_t>(got));
+        if (!asked && result.output.find(marker) != std::string::npos) {
+            kill(child, SIGTERM);
+            asked = true;
+        }
+    }
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+TEST(StartupEndToEnd, ConsoleLinesOfStartUpInOrderAndAnOrderlyQuit) {
+    qmtest::TempDir dir;
+    std::string game;
+    ASSERT_EQ(qmtest::Pack(dir, kOneRoomGame, &game).exitCode, 0);
+    qmtest::RunResult run = RunUntilThenQuit({qmtest::RuntimePath(), "-game", game}, "Entering main loop.\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
     ExpectInOrder(run.output, {"RunnerLoadGame() - ", "IFF wad found\n", "Get Resolution\n", "HighScore..", "Game..",
                                "Math..", "Graphic..", "Action..", "File..", "Resource..", "Interaction..", "3D..",
                                "Particle..", "Misc..", "DS..", "Sound..", "DPlay..", "Physics..", "Buffers..",
                                "Kibo..", "Fini\n", "Create Window\n", "AdjustWindowRectEx\n", "RegisterClassEx\n",
-                               "CreateWindowEx\n", "Init Graphics\n"});
+                               "CreateWindowEx\n", "Init Graphics\n", "Create Score Form\n",
+                               "Create Load Form\n", "Create Error Form\n", "PrepareGame()\n", "Run_Start\n",
+                               "Entering main loop.\n", "Current Memory Stats\n"});
+}
+
+TEST(StartupEndToEnd, AQuotedGamePathWithBlanksAndNonAsciiCharacters) {
+    qmtest::TempDir dir;
+    std::string folder = dir.File("my g\xC3\xA4mes");
+    std::filesystem::create_directory(folder);
+    qmtest::WriteBytes(folder + "/spiel 1.win", qmtest::PackBytes(kOneRoomGame));
+    qmtest::RunResult run =
+        RunUntilThenQuit({qmtest::RuntimePath(), "-game", folder + "/spiel 1.win"}, "Entering main loop.\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("RunnerLoadGame() - " + folder + "/spiel 1.win\n"), std::string::npos) << run.output;
+}
+
+TEST(StartupEndToEnd, ALongCommandLineIsCutAt8191Characters) {
+    qmtest::TempDir dir;
+    std::string game = dir.File("game.win");
+    qmtest::WriteBytes(game, qmtest::PackBytes(kOneRoomGame));
+    // The options after the cut are never seen: no game file is given.
+    std::string filler(9000, 'x');
+    qmtest::RunResult run = qmtest::Run({qmtest::RuntimePath(), filler, "-game", game});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("No game data file"), std::string::npos) << run.output;
+    // Up to the limit they are.
+    std::string shorter(8191 - qmtest::RuntimePath().size() - game.size() - 10, 'x');
+    run = RunUntilThenQuit({qmtest::RuntimePath(), shorter, "-game", game}, "Entering main loop.\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output.substr(0, 2000);
 }
 
 TEST(StartupEndToEnd, AMissingGameFileFailsWithACodeOfOne) {
@@ -43,7 +117,8 @@ TEST(StartupEndToEnd, DataWinBesideTheExecutableWinsOverTheCommandLine) {
     std::filesystem::copy_file(qmtest::RuntimePath(), program);
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
     qmtest::WriteBytes(dir.File("data.win"), game);
-    qmtest::RunResult run = qmtest::Run({program, "-game", dir.File("elsewhere.win"), "-debug"});
+    qmtest::RunResult run =
+        RunUntilThenQuit({program, "-game", dir.File("elsewhere.win"), "-debug"}, "Entering main loop.\n");
     EXPECT_NE(run.output.find("RunnerLoadGame() - " + dir.File("data.win")), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("elsewhere.win"), std::string::npos) << run.output;
 }
