@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "resources/debug_info.h"
+#include "resources/script_arguments_standin.h"
 #include "script/code.h"
 #include "script/error_report.h"
 #include "script/fold.h"
@@ -153,7 +154,10 @@ bool Code_Load(const WadChunk& chunk) {
     return true;
 }
 
-bool VARI_Load(const WadChunk& chunk) { return LinkRecords(kVariables, chunk); }
+bool VARI_Load(const WadChunk& chunk) {
+    ScriptArgumentsStandIn_Register();
+    return LinkRecords(kVariables, chunk);
+}
 
 bool FUNC_Load(const WadChunk& chunk) {
     if (g_link.functionsLinked) return true;
