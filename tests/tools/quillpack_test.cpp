@@ -70,7 +70,8 @@ const ProjectError kErrors[] = {
      "$.options.full_screen: expected true or false"},
     {"constant_not_a_string", R"({"name": "g", "options": {"constants": {"A": 1}}})",
      "$.options.constants.A: expected the constant's value as a string"},
-    {"precompile_not_yet", R"({"name": "g", "precompile": true})", "$.precompile: precompiled code is not written yet"},
+    {"precompile_compile_error", R"({"name": "g", "precompile": true, "scripts": [{"name": "s", "code": "x = ;"}]})",
+     "cannot compile Script.s: "},
 };
 
 class ProjectErrorTest : public testing::TestWithParam<ProjectError> {};

@@ -10,6 +10,7 @@
 
 #include "code_store.h"
 #include "json_read.h"
+#include "precompile.h"
 #include "project.h"
 #include "write_game.h"
 
@@ -67,12 +68,14 @@ int main(int argc, char** argv) {
     if (root == nullptr) return ReportErrors(input, diag);
     quillpack::Project project = quillpack::ReadProject(root, diag);
     json_object_put(root);
-    if (project.precompile) diag.Error("$.precompile", "precompiled code is not written yet");
     if (!diag.Ok()) return ReportErrors(input, diag);
-    std::unique_ptr<quillpack::CodeStore> code = quillpack::MakeSourceCodeStore();
+    std::unique_ptr<quillpack::CodeStore> code =
+        project.precompile ? quillpack::MakePrecompiledCodeStore(project) : quillpack::MakeSourceCodeStore();
     std::vector<uint8_t> file;
     std::string error;
-    if (!quillpack::WriteGame(project, *code, &file, &error)) {
+    bool written = quillpack::WriteGame(project, *code, &file, &error) &&
+                   (!project.precompile || quillpack::Precompile_FixOffsets(&file, &error));
+    if (!written) {
         fprintf(stderr, "quillpack: %s: %s\n", input, error.c_str());
         return kExitProjectErrors;
     }

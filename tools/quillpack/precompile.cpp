@@ -1,0 +1,273 @@
+// The code store that writes precompiled code (see precompile.h).
+#include "precompile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <map>
+
+#include "resources/game_file.h"
+#include "resources/script_arguments_standin.h"
+#include "script/code.h"
+#include "script/code_error.h"
+#include "script/fold.h"
+#include "script/function_table.h"
+#include "script/vm_buffer.h"
+#include "script/vm_opcodes.h"
+#include "world/startup.h"
+
+namespace quillpack {
+
+namespace {
+
+constexpr uint32_t kContainerHeader = 8;
+constexpr uint32_t kChunkHeader = 8;
+constexpr uint32_t kLinkRecordWords = 3;
+constexpr uint32_t kFirstOccurrenceWord = 2;
+// A code entry's code follows its name and length words.
+constexpr uint32_t kEntryHeader = 8;
+// The chain distance of a variable operand: the low 29 bits, below the
+// reference's flags.
+constexpr uint32_t kVariableChainMask = 0x1FFFFFFF;
+
+uint32_t GetWord(const std::vector<uint8_t>& bytes, size_t at) {
+    uint32_t value;
+    memcpy(&value, bytes.data() + at, 4);
+    return value;
+}
+
+void SetWord(std::vector<uint8_t>& bytes, size_t at, uint32_t value) { memcpy(bytes.data() + at, &value, 4); }
+
+// The registration of the built-ins prints its family markers on the
+// console; a tool's output is not the place for them.
+class QuietStdout {
+public:
+    QuietStdout() {
+        fflush(stdout);
+        m_saved = dup(STDOUT_FILENO);
+        int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, STDOUT_FILENO);
+            close(null);
+        }
+    }
+    ~QuietStdout() {
+        fflush(stdout);
+        if (m_saved >= 0) {
+            dup2(m_saved, STDOUT_FILENO);
+            close(m_saved);
+        }
+    }
+
+private:
+    int m_saved;
+};
+
+// The project's scripts, as the compiler's function lookup sees them.
+const Project* g_project = nullptr;
+
+int32_t FindProjectScript(const char* name) {
+    for (size_t i = 0; i < g_project->scripts.size(); ++i)
+        if (g_project->scripts[i].name == name) return static_cast<int32_t>(i);
+    return -1;
+}
+
+const CallableProvider kProjectScripts = {FindProjectScript, nullptr, nullptr};
+
+// One place in the code that names something: its position in the entry's code.
+struct Occurrence {
+    size_t entry;
+    uint32_t pc;
+};
+
+struct CodeEntry {
+    std::string name;
+    std::vector<uint8_t> code;
+};
+
+class PrecompiledCodeStore : public CodeStore {
+public:
+    explicit PrecompiledCodeStore(const Project& project) {
+        g_project = &project;
+        Function_SetScriptProvider(&kProjectScripts);
+        if (Function_Count() == 0) {
+            QuietStdout quiet;
+            InitQSLFunctions();
+        }
+        ScriptArgumentsStandIn_Register();
+    }
+    ~PrecompiledCodeStore() override { Function_SetScriptProvider(nullptr); }
+
+    void WriteCodeWord(ChunkWriter& out, StringPool& strings, const std::optional<std::string>& code,
+                       const std::string& unit) override {
+        out.I32(code ? Compile(strings, *code, unit) : -1);
+    }
+
+    void WriteActionCode(ChunkWriter& out, StringPool& strings, size_t record, const std::string& code,
+                         const std::string& unit) override {
+        out.SetU32(record + 4 * kActionCodeIndexWord, static_cast<uint32_t>(Compile(strings, code, unit)));
+        out.SetU32(record + 4 * kActionCodeTextWord, 0);
+    }
+
+    bool AddChunks(WadWriter& wad, std::string* error) override {
+        if (!m_error.empty()) {
+            *error = m_error;
+            return false;
+        }
+        std::vector<size_t> entryCode = WriteCode(wad);
+        WriteLinks(wad, "VARI", m_variables, entryCode);
+        WriteLinks(wad, "FUNC", m_functions, entryCode);
+        return true;
+    }
+
+private:
+    using NameChains = std::map<std::string, std::vector<Occurrence>>;
+
+    // Compiles one piece of code into a new entry; returns its index.
+    int32_t Compile(StringPool& strings, const std::string& text, const std::string& unit) {
+        CCode code(text.c_str(), false);
+        if (!code.Compile(unit.c_str())) {
+            if (m_error.empty()) m_error = "cannot compile " + unit + ": " + Code_Error_LastText();
+            return -1;
+        }
+        CodeEntry entry{unit, {}};
+        if (code.Code() != nullptr)
+            entry.code.assign(code.Code()->Data(), code.Code()->Data() + code.Code()->Size());
+        m_entries.push_back(std::move(entry));
+        Collect(strings, m_entries.size() - 1);
+        return static_cast<int32_t>(m_entries.size() - 1);
+    }
+
+    // Notes every variable and function operand by name, and turns string
+    // operands into STRG indices.
+    void Collect(StringPool& strings, size_t index) {
+        std::vector<uint8_t>& code = m_entries[index].code;
+        for (int32_t pc = 0; pc + 4 <= static_cast<int32_t>(code.size());) {
+            uint32_t word = GetWord(code, static_cast<size_t>(pc));
+            int32_t next = VM_NextInstruction(code.data(), pc);
+            uint8_t op = VM_Opcode(word);
+            if ((op & kOpHasOperand) && next <= static_cast<int32_t>(code.size())) {
+                size_t operand = static_cast<size_t>(pc) + 4;
+                Occurrence at{index, static_cast<uint32_t>(pc)};
+                if (op == OP_CALL)
+                    m_functions[FunctionName(static_cast<int32_t>(GetWord(code, operand)))].push_back(at);
+                else if ((op == OP_PUSH || op == OP_POP) && VM_T1(word) == VT_VAR)
+                    m_variables[Code_Variable_GetName(static_cast<int32_t>(GetWord(code, operand) & kVarRefIdMask))]
+                        .push_back(at);
+                else if (VM_T1(word) == VT_STRING)
+                    SetWord(code, operand, strings.Add(VM_StringConstant_Get(GetWord(code, operand))));
+            }
+            pc = next;
+        }
+    }
+
+    static std::string FunctionName(int32_t id) {
+        if (id >= kScriptIdBase) return g_project->scripts[static_cast<size_t>(id - kScriptIdBase)].name;
+        const char* name = "";
+        BuiltinHandler handler = nullptr;
+        int32_t count = 0;
+        Function_GetEntry(id, &name, &handler, &count);
+        return name;
+    }
+
+    // CODE: the list, then each entry {name, length, code}; returns where
+    // each entry's code begins in the chunk.
+    std::vector<size_t> WriteCode(WadWriter& wad) {
+        ChunkWriter& out = wad.AddChunk("CODE");
+        size_t slots = out.List(static_cast<uint32_t>(m_entries.size()));
+        std::vector<size_t> codeAt;
+        for (size_t i = 0; i < m_entries.size(); ++i) {
+            out.SetLocal(slots + 4 * i, out.Here());
+            out.String(wad.Strings(), m_entries[i].name);
+            out.U32(static_cast<uint32_t>(m_entries[i].code.size()));
+            codeAt.push_back(out.Here());
+            ChainOperands(i);
+            out.Bytes(m_entries[i].code.data(), m_entries[i].code.size());
+        }
+        return codeAt;
+    }
+
+    // Every operand of a chain holds the distance to the next occurrence (the
+    // last one 0), in its low bits; the bits above stay the instruction's.
+    void ChainOperands(size_t entry) {
+        for (const auto* chains : {&m_variables, &m_functions}) {
+            uint32_t mask = chains == &m_variables ? kVariableChainMask : 0xFFFFFFFFu;
+            for (const auto& [name, places] : *chains) {
+                for (size_t k = 0; k < places.size(); ++k) {
+                    if (places[k].entry != entry) continue;
+                    int64_t distance = k + 1 < places.size() ? Position(places[k + 1]) - Position(places[k]) : 0;
+                    size_t operand = places[k].pc + 4;
+                    uint32_t word = GetWord(m_entries[entry].code, operand);
+                    SetWord(m_entries[entry].code, operand,
+                            (word & ~mask) | (static_cast<uint32_t>(distance) & mask));
+                }
+            }
+        }
+    }
+
+    // Where an occurrence lies relative to the start of CODE's entries; the
+    // chain distances only need differences, so any fixed origin will do.
+    int64_t Position(const Occurrence& at) const {
+        int64_t position = 0;
+        for (size_t i = 0; i < at.entry; ++i)
+            position += 4 + 4 + static_cast<int64_t>(m_entries[i].code.size());
+        return position + kEntryHeader + at.pc;
+    }
+
+    static void WriteLinks(WadWriter& wad, const char (&id)[5], const NameChains& chains,
+                           const std::vector<size_t>& entryCode) {
+        ChunkWriter& out = wad.AddChunk(id);
+        for (const auto& [name, places] : chains) {
+            out.String(wad.Strings(), name);
+            out.U32(static_cast<uint32_t>(places.size()));
+            // Relative to CODE's data until Precompile_FixOffsets.
+            out.U32(static_cast<uint32_t>(entryCode[places.front().entry] + places.front().pc));
+        }
+    }
+
+    std::vector<CodeEntry> m_entries;
+    NameChains m_variables;
+    NameChains m_functions;
+    std::string m_error;
+};
+
+struct FoundChunk {
+    size_t data = 0;
+    uint32_t size = 0;
+    bool found = false;
+};
+
+FoundChunk FindChunk(const std::vector<uint8_t>& file, uint32_t id) {
+    size_t position = kContainerHeader;
+    while (position + kChunkHeader <= file.size()) {
+        uint32_t size = GetWord(file, position + 4);
+        if (GetWord(file, position) == id) return {position + kChunkHeader, size, true};
+        position += kChunkHeader + size;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::unique_ptr<CodeStore> MakePrecompiledCodeStore(const Project& project) {
+    return std::make_unique<PrecompiledCodeStore>(project);
+}
+
+bool Precompile_FixOffsets(std::vector<uint8_t>* file, std::string* error) {
+    FoundChunk code = FindChunk(*file, Wad_ChunkId("CODE"));
+    if (!code.found) {
+        *error = "the precompiled file has no CODE chunk";
+        return false;
+    }
+    for (uint32_t id : {Wad_ChunkId("VARI"), Wad_ChunkId("FUNC")}) {
+        FoundChunk links = FindChunk(*file, id);
+        for (uint32_t at = 0; links.found && at + 4 * kLinkRecordWords <= links.size; at += 4 * kLinkRecordWords) {
+            size_t field = links.data + at + 4 * kFirstOccurrenceWord;
+            SetWord(*file, field, GetWord(*file, field) + static_cast<uint32_t>(code.data));
+        }
+    }
+    return true;
+}
+
+}  // namespace quillpack
