@@ -7,6 +7,7 @@
 
 #include "foundation/console.h"
 #include "resources/room_order.h"
+#include "world/event_standin_instances.h"
 #include "world/game_flow_standin.h"
 #include "world/input_state.h"
 #include "world/main_loop.h"
@@ -69,18 +70,20 @@ void EndGame() {
     EndRoom(true);
 }
 
-void StartRoom(int index, bool) {
+void StartRoom(int index, bool gameStart) {
     g_RoomChangeCode = kRoomChangeNone;
     IO_Clear();
     if (index < 0 || index >= RoomCount()) return;
     ++g_events.roomStarts;
     g_events.lastRoom = index;
     Run_SetCurrentRoom(&g_rooms[index]);
+    EventStandIn_StartRoom(index, gameStart);
 }
 
-void EndRoom(bool) {
+void EndRoom(bool gameEnd) {
     if (g_RunRoom == nullptr) return;
     ++g_events.roomEnds;
+    EventStandIn_EndRoom(gameEnd);
     Run_SetCurrentRoom(nullptr);
 }
 
@@ -88,6 +91,7 @@ void DoAStep() {
     IO_StartStep();
     ++g_StepCounter;
     if (g_stepHook != nullptr) g_stepHook();
+    EventStandIn_Step();
 }
 
 bool Command_LoadGame(const char* fileName) {

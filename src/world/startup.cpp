@@ -20,10 +20,15 @@
 #include "platform/sdl_video.h"
 #include "platform/window.h"
 #include "resources/chunk_hooks.h"
+#include "resources/debug_info.h"
+#include "resources/event_table.h"
 #include "resources/game_file.h"
 #include "resources/game_header.h"
+#include "resources/object.h"
 #include "resources/options.h"
+#include "resources/prepare.h"
 #include "resources/room_order.h"
+#include "resources/script.h"
 #include "script/error_report.h"
 #include "script/function_table.h"
 #include "script/variables.h"
@@ -69,7 +74,7 @@ void FailStartup(const char* message) {
 // The hooks through which the error reporter reaches the main loop.
 void SetRoomChangeFromError(int32_t code) { g_RoomChangeCode = code; }
 void InstallErrorHooks() {
-    static const ErrorReportHooks hooks = {nullptr, nullptr, nullptr, Debug_Update, IO_Clear,
+    static const ErrorReportHooks hooks = {Object_Name, nullptr, Event_GetFullName, Debug_Update, IO_Clear,
                                            SetRoomChangeFromError, PostQuit};
     Error_SetHooks(&hooks);
 }
@@ -91,6 +96,7 @@ bool LoadGameFile() {
     }
     LoadSave_SetGameFile(path);
     dbg_csol.Output("RunnerLoadGame() - %s\n", path);
+    Debug_ReadBeside(path);
     if (!Wad_ReadGameFile(path)) {
         dbg_csol.Output("Failed to load the game\n");
         return false;
@@ -238,9 +244,7 @@ bool GameStart() {
     }
     Variable_Init();
     dbg_csol.Output("PrepareGame()\n");
-    // The game's preparation (extensions, constants, scripts, timelines,
-    // objects, rooms, sounds) joins here when the loader provides it.
-    if (!Extension_Prepare()) return false;
+    if (!PrepareGame()) return false;
     dbg_csol.Output("Run_Start\n");
     return RunStart();
 }
@@ -252,6 +256,8 @@ void Shutdown() {
     Function_Free();
     // Compiler storage, motion-planning grids, rooms, instances, persistent
     // instances and objects are freed here as their modules land.
+    Object_FreeAll();
+    Script_Free();
     Particle_Free();
     TempFolder_Delete();
     Graphics::FreeScreen();
@@ -260,6 +266,7 @@ void Shutdown() {
     GR_Text_Free_Default_Font();
     File_CloseBinaryFiles();
     Wad_Free();
+    Debug_Free();
     Sound_FreeAll();
     Graphics::Shutdown();
     FreeForms();

@@ -1,0 +1,58 @@
+#include "world/event.h"
+
+#include "resources/object.h"
+#include "script/event_context.h"
+#include "script/instance_lookup.h"
+#include "world/main_loop.h"
+
+namespace {
+
+InstanceObjectSource g_objectSource = nullptr;
+
+struct AllEvent {
+    int32_t type;
+    int32_t number;
+};
+
+bool PerformForInstance(CInstance* instance, void* context) {
+    const AllEvent* event = static_cast<const AllEvent*>(context);
+    if (!Instance_IsMarkedForDeletion(instance))
+        Perform_Event(instance, instance, Event_InstanceObject(instance), event->type, event->number);
+    return true;
+}
+
+}  // namespace
+
+void Perform_Event(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) {
+    if (g_RoomChangeCode != kRoomChangeNone) return;
+    int32_t foundIn = objectIndex;
+    CEvent* event = Object_FindEvent(objectIndex, type, number, &foundIn);
+    if (event == nullptr) return;
+    EventContext saved = g_eventContext;
+    g_eventContext.type = type;
+    g_eventContext.number = number;
+    g_eventContext.object = foundIn;
+    event->Execute(self, other);
+    g_eventContext.type = saved.type;
+    g_eventContext.number = saved.number;
+    g_eventContext.object = saved.object;
+}
+
+void Perform_Event_Instance(CInstance* instance, CInstance* other, int32_t type, int32_t number) {
+    if (instance == nullptr) return;
+    Perform_Event(instance, other, Event_InstanceObject(instance), type, number);
+}
+
+void Perform_Event_All(int32_t type, int32_t number) {
+    AllEvent event{type, number};
+    Instance_ForEachActive(PerformForInstance, &event);
+}
+
+void Event_SetInstanceObjectSource(InstanceObjectSource source) { g_objectSource = source; }
+
+int32_t Event_InstanceObject(CInstance* instance) {
+    return g_objectSource != nullptr && instance != nullptr ? g_objectSource(instance) : -1;
+}
+
+bool Library_InitCode() { return false; }
+void Library_FreeCode() {}

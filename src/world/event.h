@@ -1,0 +1,32 @@
+#pragma once
+// Raising events: the three entry points the rest of the world uses, and the
+// library initialisation code that runs once at game start.
+//
+// An event is looked up in the instance's object or its nearest ancestor
+// that has it (Object_FindEvent), performed with the current-event globals
+// (type, number, the object it was found in) set for its duration and
+// restored afterwards, so that events raised from inside events nest.
+// Nothing runs while a room change is pending: the frame acts on the change
+// before anything else may happen in the room being left.
+#include <cstdint>
+
+class CInstance;
+
+// Performs event (type, number) of `objectIndex` (or an ancestor) with self
+// and other.
+void Perform_Event(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number);
+// Perform_Event for the instance's own object; nothing for a null instance.
+void Perform_Event_Instance(CInstance* instance, CInstance* other, int32_t type, int32_t number);
+// Perform_Event for every live instance of the current room (self = other).
+void Perform_Event_All(int32_t type, int32_t number);
+
+// The object index of an instance, from the module that owns instances
+// (-1 when it cannot tell).  Until one is plugged in no instance has an object.
+using InstanceObjectSource = int32_t (*)(CInstance* instance);
+void Event_SetInstanceObjectSource(InstanceObjectSource source);
+int32_t Event_InstanceObject(CInstance* instance);
+
+// The library code table: no loader fills it, so in every game this gives
+// false at once.
+bool Library_InitCode();
+void Library_FreeCode();
