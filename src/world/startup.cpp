@@ -21,17 +21,23 @@
 #include "platform/window.h"
 #include "resources/chunk_hooks.h"
 #include "resources/debug_info.h"
+#include "resources/debug_info.h"
 #include "resources/event_table.h"
 #include "resources/game_file.h"
 #include "resources/game_header.h"
 #include "resources/object.h"
+#include "resources/object.h"
 #include "resources/options.h"
+#include "resources/prepare.h"
 #include "resources/prepare.h"
 #include "resources/room_order.h"
 #include "resources/script.h"
+#include "resources/script.h"
 #include "script/error_report.h"
+#include "script/fold.h"
 #include "script/function_table.h"
 #include "script/variables.h"
+#include "script/vm_exec.h"
 #include "services/platform_services.h"
 #include "world/command_line.h"
 #include "world/crash_dump.h"
@@ -52,6 +58,7 @@ constexpr uint32_t kOpaqueBlack = 0xFF000000u;
 constexpr int kDefaultWindowWidth = 640;
 constexpr int kDefaultWindowHeight = 480;
 constexpr size_t kModulePathSize = 1024;
+constexpr int32_t kDebugOptionLevel = 2;  // as "-debug" sets
 
 bool g_startupSucceeded = false;
 bool g_windowMade = false;
@@ -87,7 +94,21 @@ bool StartVideo() {
     return false;
 }
 
-// Reads the game data file whole and runs pass 1 over it.
+// "Debug" and "Trace" in the options file act as "-debug" and "-trace".
+void ApplyIniSettings() {
+    const RunnerIniSettings& ini = Runner_IniSettings();
+    if (ini.debugGiven && ini.debug) {
+        g_RunSettings.debugMode = true;
+        g_RunSettings.debugLevel = kDebugOptionLevel;
+    }
+    if (ini.traceGiven && ini.trace) {
+        g_RunSettings.trace = true;
+        VM_SetTrace(true);
+    }
+}
+
+// Reads what lies beside the game data file (the options file, the debug
+// information), reads the game file whole and runs pass 1 over it.
 bool LoadGameFile() {
     const char* path = g_RunSettings.gameFilePath;
     if (path == nullptr || path[0] == '\0') {

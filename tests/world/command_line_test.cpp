@@ -130,3 +130,21 @@ TEST(Entry, DataFileLiesBesideTheExecutable) {
 }
 
 }  // namespace
+
+#include <unistd.h>
+
+#include "foundation/confined_file.h"
+
+namespace {
+
+TEST(Entry, TheGameFolderOfABareFileNameIsTheCurrentFolder) {
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    LoadSave_SetGameFile("game.win");
+    EXPECT_EQ(std::string(GetProgramDirectory()), std::string(cwd) + "/");
+    LoadSave_SetGameFile("/opt/games/game.win");
+    EXPECT_STREQ(GetProgramDirectory(), "/opt/games/");
+    LoadSave_Free();
+}
+
+}  // namespace
