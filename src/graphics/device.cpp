@@ -88,6 +88,11 @@ void EnumerateAdapters()
         a.modes[a.modeCount++] = {int16_t(mode.width), int16_t(mode.height), uint8_t(mode.bitsPerPixel),
                                   uint8_t(mode.refreshRate), int16_t(i), 0};
     }
+    // Some displays list no usable mode; the desktop's own mode stands in.
+    if (a.modeCount == 0 && a.modes != nullptr) {
+        a.modes[a.modeCount++] = {int16_t(a.desktopWidth), int16_t(a.desktopHeight), uint8_t(a.desktopBits),
+                                  uint8_t(a.desktopRate), 0, 0};
+    }
     if (a.desktopWidth < a.desktopHeight) a.flags |= 1;
     s_back.adapterMade = true;
 }
@@ -304,6 +309,8 @@ const DisplayModeEntry* ChooseMode(const DisplayModeEntry* modes, int count, int
 
 bool InitDevice(SDL_Window* window, int width, int height, int flags)
 {
+    // There is one device for the program's life; a second start keeps it.
+    if (gl::DeviceExists()) return true;
     s_back.window = window;
     s_back.windowFlags = flags;
     s_back.vsync = (flags & kInitVSync) != 0;
@@ -317,6 +324,8 @@ bool InitDevice(SDL_Window* window, int width, int height, int flags)
     s_back.poolChoice = 1;
     dbg_csol.Output("Enumerate Adapters\n");
     if (!s_back.adapterMade) EnumerateAdapters();
+    // With a single adapter the chosen mode only names that adapter.
+    ChooseMode(s_back.adapter.modes, int(s_back.adapter.modeCount), width, height);
     s_back.fullScreen = (flags & kInitFullScreen) != 0;
     const int bw = s_back.fullScreen ? s_back.adapter.desktopWidth : width;
     const int bh = s_back.fullScreen ? s_back.adapter.desktopHeight : height;
@@ -492,6 +501,7 @@ bool Reset()
     s_back.backBufferHeight = int(s_back.params.backBufferHeight);
     // The device forgot its sampler states; the cache must not claim otherwise.
     InvalidateStateCaches();
+    ReapplyMatrices();
     // The screen is made again even when an earlier failed reset left none.
     dbg_csol.Output("Recreate screen texture\n");
     s_back.screen = MakeScreenTexture(width, height);

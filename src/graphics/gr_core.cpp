@@ -23,7 +23,8 @@ constexpr float kCameraHeight = 16000.0f;
 constexpr uint32_t kAlphaFuncGreater = 5;
 constexpr uint32_t kCullCounterClockwise = 2;
 constexpr uint32_t kCullNone = 0;
-constexpr uint32_t kFillLinear = 3;
+// Fog mode of the program's numbering: linear.
+constexpr uint32_t kFogModeLinear = 3;
 constexpr size_t kErrorMessageSize = 1024;
 
 struct CoreState {
@@ -93,10 +94,10 @@ void ApplyFog()
     const int caps = GetFogCaps();
     if (caps == 1) {
         SetRenderState(kStateFog, 1);
-        SetRenderState(kStateFogTableMode, kFillLinear);
+        SetRenderState(kStateFogTableMode, kFogModeLinear);
     } else if (caps == 2) {
         SetRenderState(kStateFog, 1);
-        SetRenderState(kStateFogVertexMode, kFillLinear);
+        SetRenderState(kStateFogVertexMode, kFogModeLinear);
         SetRenderState(kStateRangeFog, 1);
     } else {
         s_core.fog = false;

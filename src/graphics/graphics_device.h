@@ -111,6 +111,8 @@ void SetStageOps(bool textured);
 void SetTexture(int stage, DeviceTexture* texture);
 void GetMatrix(int kind, float out[16]);
 void SetMatrix(int kind, const float matrix[16]);
+// Sends the kept matrices again (a reset returns the device's to identity).
+void ReapplyMatrices();
 void Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags);
 int GetFogCaps();
 void LightDefineAmbient(uint32_t colour);

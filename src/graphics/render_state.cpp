@@ -228,6 +228,15 @@ void SetMatrix(int kind, const float matrix[16])
     gl::SetTransform(TransformOf(slot), sent);
 }
 
+void ReapplyMatrices()
+{
+    for (int kind = kMatrixView; kind <= kMatrixWorld; ++kind) {
+        float matrix[16];
+        std::memcpy(matrix, s_matrices[kind], sizeof matrix);
+        SetMatrix(kind, matrix);
+    }
+}
+
 void Clear(uint32_t colour, float, uint32_t, uint32_t flags)
 {
     if (!DeviceExists() || flags == 0) return;

@@ -150,7 +150,9 @@ bool Present()
     if (!s_deviceExists || d.backBuffer == nullptr) return false;
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(d.window, &width, &height);
-    GlSurface* source = d.backBuffer;
+    // GL cannot resolve samples and flip in one blit.
+    GlSurface* resolved = d.backBuffer->samples > 0 ? ResolvedCopy(d.backBuffer) : nullptr;
+    GlSurface* source = resolved != nullptr ? resolved : d.backBuffer;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, SurfaceFramebuffer(source));
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
@@ -160,6 +162,7 @@ bool Present()
     glBlitFramebuffer(0, 0, GLint(source->width), GLint(source->height), 0, height, width, 0, GL_COLOR_BUFFER_BIT,
                       sameSize ? GL_NEAREST : GL_LINEAR);
     MarkStateDirty();
+    Release(resolved);
     SDL_GL_SwapWindow(d.window);
     return glGetError() == GL_NO_ERROR;
 }

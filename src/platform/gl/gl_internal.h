@@ -67,6 +67,8 @@ DeviceObjects& Objects();
 
 GLuint SurfaceFramebuffer(GlSurface* surface);
 void AttachDepth(GlSurface* colour, GlSurface* depth);
+// A single-sampled copy of a multisampled surface, with a reference for the caller.
+GlSurface* ResolvedCopy(GlSurface* source);
 // Unbinds and forgets whatever refers to the texture before it is deleted.
 void ForgetTexture(GlTexture* texture);
 void ResetStates();

@@ -158,6 +158,10 @@ void BindBlitFramebuffers(GlSurface* source, GlSurface* destination)
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, draw);
 }
 
+}  // namespace
+
+namespace detail {
+
 // A multisampled source is first resolved at its own size: GL blits cannot
 // resolve and scale at once.
 GlSurface* ResolvedCopy(GlSurface* source)
@@ -169,10 +173,6 @@ GlSurface* ResolvedCopy(GlSurface* source)
                       GLint(source->height), GL_COLOR_BUFFER_BIT, GL_NEAREST);
     return resolved;
 }
-
-}  // namespace
-
-namespace detail {
 
 uint32_t BytesPerPixel(Format format)
 {

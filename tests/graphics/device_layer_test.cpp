@@ -1,0 +1,111 @@
+// Paths of the device layer that the frame tests do not take: fog, draws
+// from vertex buffers, multisampled targets, display modes.
+#include "graphics_fixture.h"
+
+namespace gfxtest {
+namespace {
+
+using DeviceLayerTest = GraphicsTest;
+
+// The orthographic camera stands 16000 units from the room: linear fog that
+// ends before that covers everything in the fog colour.
+TEST_F(DeviceLayerTest, FogBlendsTowardsTheFogColour)
+{
+    ASSERT_TRUE(GR_D3D_Start_Frame());
+    GR_SetViewProjection(0, 0, kWidth, kHeight, 0);
+    GR_3D_SetFog(true, 0x0000FF, 0, 100);
+    Quad(0, 0, kWidth, kHeight, 0xFFFFFFFFu);
+    Graphics::Flush();
+    EXPECT_EQ(ScreenPixel(5, 5), 0xFFFF0000u);
+    GR_3D_SetFog(false, 0, 0, 0);
+    Quad(0, 0, kWidth, kHeight, 0xFFFFFFFFu);
+    Graphics::Flush();
+    EXPECT_EQ(ScreenPixel(5, 5), 0xFFFFFFFFu);
+    GR_D3D_Finish_Frame(false);
+}
+
+TEST_F(DeviceLayerTest, VertexBuffersDrawLikeMemory)
+{
+    ASSERT_TRUE(GR_D3D_Start_Frame());
+    GR_Draw_Clear_Alpha(0x000000, 1.0f);
+    GlVertexBuffer* buffer = gl::CreateVertexBuffer(4 * sizeof(Vertex24));
+    ASSERT_NE(buffer, nullptr);
+    auto* v = static_cast<Vertex24*>(gl::LockVertexBuffer(buffer, 0, 0));
+    ASSERT_NE(v, nullptr);
+    v[0] = {0, 0, 0, 0xFF00FF00u, 0, 0};
+    v[1] = {16, 0, 0, 0xFF00FF00u, 0, 0};
+    v[2] = {16, 16, 0, 0xFF00FF00u, 0, 0};
+    v[3] = {0, 16, 0, 0xFF00FF00u, 0, 0};
+    gl::UnlockVertexBuffer(buffer);
+    gl::SetFVF(gl::kFvfXyzDiffuseTex1);
+    gl::SetStreamSource(buffer, 0, sizeof(Vertex24));
+    gl::DrawLogClear();
+    EXPECT_TRUE(gl::DrawPrimitive(gl::kTriangleFan, 0, 2));
+    EXPECT_FALSE(gl::DrawPrimitive(gl::kTriangleFan, 1, 2)) << "past the buffer's end";
+    EXPECT_EQ(gl::DrawLogCount(), 1);
+    gl::SetStreamSource(nullptr, 0, 0);
+    gl::Release(buffer);
+    EXPECT_EQ(ScreenPixel(8, 8), 0xFF00FF00u);
+    EXPECT_EQ(ScreenPixel(20, 8), 0xFF000000u);
+    GR_D3D_Finish_Frame(false);
+}
+
+TEST_F(DeviceLayerTest, MultisampledTargetsResolveForSamplingAndReadBack)
+{
+    ASSERT_NE(Graphics::GetSupportedSamples() & 4, 0) << "four samples";
+    Graphics::SetAntiAlias(4);
+    ASSERT_TRUE(GR_D3D_Reset());
+    EXPECT_EQ(Graphics::GetMultiSampleType(), 4u);
+    const int surface = GR_Texture_Create(16, 16, true);
+    DeviceTexture* texture = GR_Texture_Get_Device(surface);
+    ASSERT_NE(texture, nullptr);
+    ASSERT_TRUE(GR_D3D_Start_Frame());
+    GR_Draw_Clear_Alpha(0x000000, 1.0f);
+    Graphics::PushRenderTarget();
+    Graphics::SetRenderTargetTexture(0, texture);
+    GR_Draw_Clear_Alpha(0xFF0000, 1.0f);
+    Graphics::PopRenderTarget();
+    EXPECT_NE(texture->flags & kDeviceTextureRenderedTo, 0u);
+    Quad(0, 0, 16, 16, 0xFFFFFFFFu, texture);
+    Graphics::Flush();
+    EXPECT_EQ(texture->flags & kDeviceTextureRenderedTo, 0u);
+    EXPECT_EQ(ScreenPixel(8, 8), 0xFF0000FFu);
+    EXPECT_EQ(ScreenPixel(30, 30), 0xFF000000u);
+    GR_D3D_Finish_Frame(true);
+    Graphics::SetAntiAlias(0);
+}
+
+TEST(DisplayTest, ModesAndTheDesktopAreRead)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+    EXPECT_GT(Display_GetWidth(), 0);
+    EXPECT_GT(Display_GetHeight(), 0);
+    EXPECT_EQ(Display_GetColourDepth(), 32);
+    EXPECT_TRUE(Display_TestAll(Display_GetWidth(), Display_GetHeight(), 0, 0));
+    EXPECT_FALSE(Display_TestAll(0, 0, 0, 24));
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+TEST(ChooseModeTest, BestFitThenNearestPixelCount)
+{
+    using Graphics::DisplayModeEntry;
+    const DisplayModeEntry fits[] = {{800, 600, 32, 60, 0, 0}, {1024, 768, 32, 60, 1, 0}, {640, 480, 32, 60, 2, 0}};
+    EXPECT_EQ(Graphics::ChooseMode(fits, 3, 800, 600), &fits[0]);
+    const DisplayModeEntry smaller[] = {{640, 480, 16, 60, 0, 0}, {640, 480, 32, 75, 1, 0}, {640, 480, 32, 60, 2, 0},
+                                        {320, 240, 32, 60, 3, 0}};
+    EXPECT_EQ(Graphics::ChooseMode(smaller, 4, 800, 600), &smaller[2]);
+    EXPECT_EQ(Graphics::ChooseMode(smaller, 0, 800, 600), nullptr);
+}
+
+TEST(AntiAliasTest, OnlyTheKnownLevelsSwitchMultisamplingOn)
+{
+    Graphics::SetAntiAlias(3);
+    EXPECT_EQ(Graphics::GetMultiSampleType(), 0u);
+    Graphics::SetAntiAlias(8);
+    EXPECT_EQ(Graphics::GetMultiSampleType(), 8u);
+    Graphics::SetAntiAlias(0);
+}
+
+}  // namespace
+}  // namespace gfxtest
