@@ -4,7 +4,6 @@
 #include "builtins/general_families.h"
 
 void InitFileFunctions() {}
-void InitInteractionFunctions() {}
 void InitDSFunctions() {}
 void InitDPlayFunctions() {}
 void File_CloseBinaryFiles() {}
