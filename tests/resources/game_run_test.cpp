@@ -1,0 +1,132 @@
+// Whole games made by quillpack, each run from source and precompiled: both
+// must print the same lines.  Games print through show_debug_message with a
+// "> " prefix and end themselves with game_end.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+// The project with "precompile" set as asked.
+std::string WithPrecompile(const std::string& json, bool precompile) {
+    std::string out = json;
+    out.insert(out.find('{') + 1, precompile ? R"("precompile": true, )" : R"("precompile": false, )");
+    return out;
+}
+
+// The lines the game printed with the "> " prefix, in order.
+std::vector<std::string> GameLines(const std::string& output) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while ((at = output.find("> ", at)) != std::string::npos) {
+        size_t end = output.find('\n', at);
+        lines.push_back(output.substr(at + 2, end - at - 2));
+        at = end;
+    }
+    return lines;
+}
+
+struct GameCase {
+    const char* name;
+    const char* json;
+    std::vector<std::string> expected;
+};
+
+const GameCase kGames[] = {
+    {"scripts_call_scripts_with_arguments",
+     R"({"name": "g",
+         "scripts": [{"name": "scr_add", "code": "return argument0 + argument1;"},
+                     {"name": "scr_twice", "code": "return scr_add(argument0, argument0);"},
+                     {"name": "scr_join", "code": "return argument0 + \"-\" + argument1;"},
+                     {"name": "scr_depth", "code": "if (argument0 <= 0) return \"\"; return string(argument0) + scr_depth(argument0 - 1) + string(argument0);"}],
+         "objects": [{"name": "obj_main", "events": [{"type": "create", "code":
+           "show_debug_message(\"> \" + string(scr_twice(21))); show_debug_message(\"> \" + scr_join(\"a\", \"b\")); show_debug_message(\"> \" + scr_depth(3)); game_end();"}]}],
+         "rooms": [{"name": "r", "instances": [{"object": "obj_main"}]}]})",
+     {"42", "a-b", "321123"}},
+    {"inherited_and_overridden_events",
+     R"({"name": "g",
+         "objects": [{"name": "obj_base", "events": [
+                        {"type": "create", "code": "show_debug_message(\"> base create\");"},
+                        {"type": "step", "code": "show_debug_message(\"> base step\");"}]},
+                     {"name": "obj_heir", "parent": "obj_base"},
+                     {"name": "obj_own", "parent": "obj_heir", "events": [
+                        {"type": "step", "code": "show_debug_message(\"> own step\"); game_end();"}]}],
+         "rooms": [{"name": "r", "instances": [{"object": "obj_base"}, {"object": "obj_heir"}, {"object": "obj_own"}]}]})",
+     {"base create", "base create", "base create", "base step", "base step", "own step"}},
+};
+
+class GameRunTest : public testing::TestWithParam<GameCase> {};
+
+TEST_P(GameRunTest, SourceAndPrecompiledPrintTheSameLines) {
+    for (bool precompile : {false, true}) {
+        qmtest::RunResult run = qmtest::PackAndRun(WithPrecompile(GetParam().json, precompile));
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(GameLines(run.output), GetParam().expected) << (precompile ? "precompiled\n" : "source\n")
+                                                              << run.output;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, GameRunTest, testing::ValuesIn(kGames),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GameRunTest, ACompileErrorIsAFatalReportAndTheGameDoesNotStart) {
+    const std::string script = R"({"name": "g", "scripts": [{"name": "scr_bad", "code": "x = ;"}],
+        "rooms": [{"name": "r"}]})";
+    qmtest::RunResult run = qmtest::PackAndRun(WithPrecompile(script, false));
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.output.find("COMPILATION ERROR in Script: scr_bad\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Failed to compile the scripts."), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Object_Prepare()"), std::string::npos) << "preparation stops at the failing step";
+
+    const std::string action = R"({"name": "g", "objects": [{"name": "obj_a", "events": [
+        {"type": "step", "number": 2, "code": "if ("}]}], "rooms": [{"name": "r"}]})";
+    run = qmtest::PackAndRun(WithPrecompile(action, false));
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.output.find("COMPILATION ERROR in code action\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(" Step Event2\nfor object obj_a"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Failed to compile the actions in the objects."), std::string::npos);
+
+    // Precompiled, the same error is the writer's.
+    qmtest::TempDir dir;
+    std::string game;
+    qmtest::RunResult packed = qmtest::Pack(dir, WithPrecompile(script, true), &game);
+    EXPECT_EQ(packed.exitCode, 1);
+    EXPECT_NE(packed.output.find("cannot compile Script.scr_bad: "), std::string::npos) << packed.output;
+}
+
+// Replaces the one text `from` of a game file by `to` (same length).
+void Rename(std::vector<uint8_t>* bytes, const std::string& from, const std::string& to) {
+    ASSERT_EQ(from.size(), to.size());
+    std::string text(bytes->begin(), bytes->end());
+    size_t at = text.find(from + '\0');
+    ASSERT_NE(at, std::string::npos) << from;
+    std::copy(to.begin(), to.end(), bytes->begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+TEST(GameRunTest, AnUnknownFunctionOrVariableStopsTheLoadWithExitCode1) {
+    const std::string json = R"({"name": "g", "precompile": true, "objects": [{"name": "obj_a", "events": [
+        {"type": "create", "code": "counter = 1; show_debug_message(\"> hi\");"}]}],
+        "rooms": [{"name": "r", "instances": [{"object": "obj_a"}]}]})";
+    struct Case {
+        std::string from, to, message;
+    };
+    const Case cases[] = {
+        {"show_debug_message", "show_debug_messagX", "Error on load\nUnable to find function show_debug_messagX\n"},
+        {"counter", std::string("\0ounter", 7), "Error on load\nUnable to find variable \n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = qmtest::PackBytes(json);
+        Rename(&bytes, c.from, c.to);
+        qmtest::TempDir dir;
+        qmtest::WriteBytes(dir.File("GAME.win"), bytes);
+        qmtest::RunResult run = qmtest::Run({qmtest::RuntimePath(), "-game", dir.File("GAME.win")});
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("> hi"), std::string::npos) << "no code runs";
+    }
+}
+
+}  // namespace
