@@ -4,6 +4,8 @@
 // to its own reader (see chunk_hooks.h).
 #include "resources/chunk_hooks.h"
 
+#include "resources/font.h"
+
 #include "resources/code_link.h"
 #include "resources/object.h"
 #include "resources/script.h"
@@ -63,7 +65,7 @@ void ModuleHook_EmptySprites() {}
 void ModuleHook_EmptyBackgrounds() {}
 void ModuleHook_EmptyPaths() {}
 void ModuleHook_EmptyScripts() { Script_Init(); }
-void ModuleHook_EmptyFonts() {}
+void ModuleHook_EmptyFonts() { Font_Free(); }
 void ModuleHook_EmptyTimelines() {}
 void ModuleHook_EmptyObjects() { Object_Hash_Create(); }
 void ModuleHook_EmptyRooms() {}
@@ -78,7 +80,7 @@ bool ChunkHook_Sprites(const WadChunk& chunk) { return Keep(chunk); }
 bool ChunkHook_Backgrounds(const WadChunk& chunk) { return Keep(chunk); }
 bool ChunkHook_Paths(const WadChunk& chunk) { return Keep(chunk); }
 bool ChunkHook_Scripts(const WadChunk& chunk) { return Keep(chunk) && Script_Load(chunk); }
-bool ChunkHook_Fonts(const WadChunk& chunk) { return Keep(chunk); }
+bool ChunkHook_Fonts(const WadChunk& chunk) { return Font_Load(chunk); }
 bool ChunkHook_Timelines(const WadChunk& chunk) { return Keep(chunk); }
 bool ChunkHook_Objects(const WadChunk& chunk) { return Keep(chunk) && Object_Load(chunk); }
 bool ChunkHook_Rooms(const WadChunk& chunk) { return Keep(chunk); }

@@ -1,0 +1,445 @@
+// Font resources: glyph lookup, measuring, drawing, and the font table.
+#include "resources/font.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/memory_manager.h"
+#include "graphics/gr_core.h"
+#include "graphics/graphics_device.h"
+#include "graphics/primitives.h"
+
+namespace {
+
+// Bytes of a FONT entry before its glyph offsets, and of one glyph record.
+constexpr uint32_t kEntryHeaderSize = 44;
+constexpr uint32_t kGlyphRecordSize = 14;
+// The chunk ends with 256 16-bit characters.
+constexpr uint32_t kCharacterTableSize = 512;
+// Entry angles below this many degrees draw unrotated.
+constexpr float kAngleThreshold = 0.001f;
+constexpr double kDegreesToRadiansExact = 0.01745329238474369;
+// Table arrays grow by this many slots.
+constexpr int kTableGrowth = 5;
+constexpr int kNameBufferSize = 32;
+
+char* CopyText(const char* text)
+{
+    if (text == nullptr) return nullptr;
+    const size_t length = std::strlen(text);
+    auto* copy = static_cast<char*>(MEM_ALLOC(length + 1));
+    std::memcpy(copy, text, length + 1);
+    return copy;
+}
+
+int32_t ReadI32At(uint32_t offset)
+{
+    int32_t value = 0;
+    Wad_ReadI32(offset, &value);
+    return value;
+}
+
+int AlphaByte(float alpha)
+{
+    const int a = int(alpha * 255.0f);
+    return a < 0 ? 0 : a > 255 ? 255 : a;
+}
+
+int TextLength(const uint16_t* text)
+{
+    int n = 0;
+    while (text[n] != 0) ++n;
+    return n;
+}
+
+}  // namespace
+
+void Font_ApplyPackedWord(uint32_t word, int* first, int* charset, int* antialias)
+{
+    *first = int(word & 0xFFFF);
+    if (((word >> 16) & 0xFF) != 0) *charset = int((word >> 16) & 0xFF);
+    if ((word >> 24) != 0) *antialias = int(word >> 24) - 1;
+}
+
+// ---------------------------------------------------------------------------
+// CFontQL: construction
+
+CFontQL::CFontQL() { Clear(); }
+
+CFontQL::~CFontQL() { Clear(); }
+
+void CFontQL::Clear()
+{
+    MEM_FREE(m_face);
+    m_face = nullptr;
+    MEM_FREE(m_glyphs);
+    m_glyphs = nullptr;
+    m_glyphCount = 0;
+    FreeTexture();
+    m_size = 12;
+    m_bold = m_italic = false;
+    m_first = 32;
+    m_last = 128;
+    m_lineHeight = 0;
+    m_entry = nullptr;
+    m_xscale = m_yscale = 1.0f;
+}
+
+void CFontQL::SetGlyphs(int count)
+{
+    MEM_FREE(m_glyphs);
+    m_glyphCount = count;
+    m_glyphs = count > 0 ? static_cast<FontGlyph*>(MEM_ALLOC(size_t(count) * sizeof(FontGlyph))) : nullptr;
+}
+
+// Lookup is a binary search, so the glyphs must be in character order even
+// when a damaged file lists them otherwise.
+void CFontQL::SortGlyphs()
+{
+    std::stable_sort(m_glyphs, m_glyphs + m_glyphCount,
+                     [](const FontGlyph& a, const FontGlyph& b) { return a.character < b.character; });
+}
+
+void CFontQL::FinishMetrics()
+{
+    m_lineHeight = 0;
+    for (int i = 0; i < m_glyphCount; ++i) m_lineHeight = std::max<int>(m_lineHeight, m_glyphs[i].height);
+}
+
+bool CFontQL::LoadFromChunk(uint32_t entryOffset)
+{
+    Clear();
+    const uint8_t* header = Wad_At(entryOffset, kEntryHeaderSize);
+    if (header == nullptr) return Wad_Fail("FONT entry at %u lies outside the file", entryOffset);
+    m_face = CopyText(Wad_String(ReadI32At(entryOffset + 4)));
+    m_size = ReadI32At(entryOffset + 8);
+    m_bold = ReadI32At(entryOffset + 12) != 0;
+    m_italic = ReadI32At(entryOffset + 16) != 0;
+    Font_ApplyPackedWord(uint32_t(ReadI32At(entryOffset + 20)), &m_first, &m_charset, &m_antialias);
+    m_last = ReadI32At(entryOffset + 24);
+    const uint32_t entry = uint32_t(ReadI32At(entryOffset + 28));
+    // Entries are read in place as 16-bit fields: an odd offset cannot be one.
+    m_entry = (entry & 1) == 0 ? reinterpret_cast<TexturePageEntry*>(Wad_At(entry, sizeof(TexturePageEntry)))
+                               : nullptr;
+    if (m_entry == nullptr) return Wad_Fail("FONT entry at %u has no texture-page entry", entryOffset);
+    Wad_ReadF32(entryOffset + 32, &m_xscale);
+    Wad_ReadF32(entryOffset + 36, &m_yscale);
+    const int32_t count = ReadI32At(entryOffset + 40);
+    if (count < 0 || Wad_At(entryOffset + kEntryHeaderSize, uint64_t(count) * 4) == nullptr) {
+        return Wad_Fail("FONT entry at %u: glyph count %d does not fit in the file", entryOffset, count);
+    }
+    SetGlyphs(count);
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t* record = Wad_At(uint32_t(ReadI32At(entryOffset + kEntryHeaderSize + 4 * uint32_t(i))),
+                                       kGlyphRecordSize);
+        if (record == nullptr) return Wad_Fail("FONT entry at %u: glyph %d lies outside the file", entryOffset, i);
+        std::memcpy(&m_glyphs[i], record, kGlyphRecordSize);
+    }
+    SortGlyphs();
+    FinishMetrics();
+    return true;
+}
+
+void CFontQL::InitSystem(const char* face, int size, bool bold, bool italic, int first, int last)
+{
+    Clear();
+    m_face = CopyText(face);
+    m_size = size;
+    m_bold = bold;
+    m_italic = italic;
+    m_first = std::max(first, 0);
+    m_last = std::min(last, 255);
+    m_charset = 0;
+    m_antialias = 3;
+}
+
+void CFontQL::InitDebug(const uint8_t* table, int tableGlyphs, int first, int last, int texture, int textureWidth,
+                        int textureHeight)
+{
+    Clear();
+    m_face = CopyText("debug");
+    m_size = 10;
+    m_first = first;
+    m_last = last;
+    SetGlyphs(std::clamp(last - first + 1, 0, tableGlyphs));
+    for (int i = 0; i < m_glyphCount; ++i) {
+        const uint8_t* g = table + 4 * i;
+        m_glyphs[i] = FontGlyph{int16_t(first + i), g[0], g[1], g[2], g[3], g[2], 0};
+    }
+    m_texture = texture;
+    m_ownEntry = TexturePageEntry{0, 0, int16_t(textureWidth), int16_t(textureHeight), 0, 0, int16_t(textureWidth),
+                                  int16_t(textureHeight), int16_t(textureWidth), int16_t(textureHeight),
+                                  int16_t(texture)};
+    m_entry = &m_ownEntry;
+    FinishMetrics();
+}
+
+void CFontQL::FreeTexture()
+{
+    if (m_texture >= 0) GR_Texture_Free(m_texture);
+    m_texture = -1;
+}
+
+// ---------------------------------------------------------------------------
+// CFontQL: queries
+
+const FontGlyph* CFontQL::GetGlyph(int character) const
+{
+    int lo = 0, hi = m_glyphCount - 1;
+    while (lo <= hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (m_glyphs[mid].character == character) return &m_glyphs[mid];
+        if (character < m_glyphs[mid].character) {
+            hi = mid - 1;
+        } else {
+            lo = mid + 1;
+        }
+    }
+    return nullptr;
+}
+
+int CFontQL::GetGlyphShift(int character) const
+{
+    if (m_glyphCount == 0) return 0;
+    const FontGlyph* glyph = GetGlyph(character);
+    return glyph != nullptr ? glyph->shift : m_glyphs[0].shift;
+}
+
+int CFontQL::StringWidth(const uint16_t* text) const
+{
+    if (text == nullptr || m_glyphCount == 0) return 0;
+    int width = 0;
+    for (; *text != 0; ++text) width += GetGlyphShift(*text);
+    return width;
+}
+
+// ---------------------------------------------------------------------------
+// CFontQL: drawing
+
+// The pen and the frame a string is laid out in.
+struct CFontQL::Pen {
+    float x, y;        // where the next glyph starts
+    float c, s;        // the pen runs along (c, -s); down is (s, c)
+    bool rotated;
+    float distance;    // how far the pen has run (for the colour merge)
+    float totalWidth;
+};
+
+void CFontQL::DrawString(const FontPlacement& at, const uint16_t* text, const int* colours, int colour,
+                         float alpha) const
+{
+    if (text == nullptr || m_glyphCount == 0 || m_entry == nullptr) return;
+    const TEXTURE_RECORD* page = GR_Texture_Record(m_entry->texture);
+    if (page == nullptr || page->texture == nullptr) return;
+    const int length = TextLength(text);
+    if (length == 0) return;
+    auto* v = static_cast<FullVertex*>(
+        Graphics::AllocVerts(kPrimitiveTriangleList, page->texture, sizeof(FullVertex), 6 * length));
+    if (v == nullptr) return;
+    const int alphaByte = AlphaByte(alpha);
+    const uint32_t plain = GR_Color_To_ARGB(colour, alphaByte);
+    const float depth = GR_Get_Depth();
+    Pen pen{at.x, at.y, 1.0f, 0.0f, false, 0.0f, float(StringWidth(text)) * at.xscale};
+    if (std::fabs(at.angle) >= kAngleThreshold) {
+        const double a = double(at.angle) * kDegreesToRadiansExact;
+        pen.c = float(std::cos(a));
+        pen.s = float(std::sin(a));
+        pen.rotated = true;
+    }
+    for (int i = 0; i < length; ++i, v += 6) {
+        const FontGlyph* g = text[i] != 0 ? GetGlyph(text[i]) : nullptr;
+        if (g == nullptr) {
+            std::memset(v, 0, 6 * sizeof(FullVertex));
+            continue;
+        }
+        const float advance = float(g->shift) * at.xscale;
+        uint32_t corner[4] = {plain, plain, plain, plain};
+        if (colours != nullptr) {
+            const float left = pen.totalWidth != 0.0f ? pen.distance / pen.totalWidth : 0.0f;
+            const float right = pen.totalWidth != 0.0f ? (pen.distance + advance) / pen.totalWidth : 0.0f;
+            corner[0] = GR_Color_To_ARGB(GR_Merge_Color(colours[0], colours[1], left), alphaByte);
+            corner[1] = GR_Color_To_ARGB(GR_Merge_Color(colours[0], colours[1], right), alphaByte);
+            corner[2] = GR_Color_To_ARGB(GR_Merge_Color(colours[3], colours[2], right), alphaByte);
+            corner[3] = GR_Color_To_ARGB(GR_Merge_Color(colours[3], colours[2], left), alphaByte);
+        }
+        // Texture rectangle, widened by half a texel to match the half-pixel
+        // widening of the quad.
+        const float u0 = (float(g->x + m_entry->x) - 0.5f) * page->texelWidth;
+        const float u1 = (float(g->x + m_entry->x + g->width) + 0.5f) * page->texelWidth;
+        const float v0 = (float(g->y + m_entry->y) - 0.5f) * page->texelHeight;
+        const float v1 = (float(g->y + m_entry->y + g->height) + 0.5f) * page->texelHeight;
+        const float w = float(g->width) * at.xscale, h = float(g->height) * at.yscale;
+        const float ox = pen.x + float(g->offset) * at.xscale * pen.c;
+        const float oy = pen.y - float(g->offset) * at.xscale * pen.s;
+        float px[4], py[4];
+        if (pen.rotated) {
+            px[0] = ox, py[0] = oy;
+            px[1] = ox + pen.c * w, py[1] = oy - pen.s * w;
+            px[2] = px[1] + pen.s * h, py[2] = py[1] + pen.c * h;
+            px[3] = ox + pen.s * h, py[3] = oy + pen.c * h;
+        } else {
+            px[0] = px[3] = ox - 0.5f;
+            px[1] = px[2] = ox + w + 0.5f;
+            py[0] = py[1] = oy - 0.5f;
+            py[2] = py[3] = oy + h + 0.5f;
+        }
+        const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
+        const int order[6] = {0, 1, 2, 2, 3, 0};
+        for (int k = 0; k < 6; ++k) {
+            const int n = order[k];
+            v[k] = FullVertex{px[n], py[n], depth, corner[n], us[n], vs[n]};
+        }
+        pen.x += pen.c * advance;
+        pen.y -= pen.s * advance;
+        pen.distance += advance;
+    }
+}
+
+void CFontQL::Draw(float x, float y, const uint16_t* text, int colour, float alpha) const
+{
+    DrawString(FontPlacement{x, y}, text, nullptr, colour, alpha);
+}
+
+void CFontQL::DrawTransformed(const FontPlacement& at, const uint16_t* text, int colour, float alpha) const
+{
+    DrawString(at, text, nullptr, colour, alpha);
+}
+
+void CFontQL::DrawColour(float x, float y, const uint16_t* text, const int colours[4], float alpha) const
+{
+    DrawString(FontPlacement{x, y}, text, colours, 0, alpha);
+}
+
+void CFontQL::DrawTransformedColour(const FontPlacement& at, const uint16_t* text, const int colours[4],
+                                    float alpha) const
+{
+    DrawString(at, text, colours, 0, alpha);
+}
+
+// ---------------------------------------------------------------------------
+// The font table
+
+namespace {
+
+struct FontTable {
+    int count = 0;
+    int capacity = 0;
+    CFontQL** fonts = nullptr;
+    char** names = nullptr;
+    const uint8_t* characters = nullptr;   // the FONT chunk's last 512 bytes
+};
+FontTable s_fonts;
+
+int AppendSlot()
+{
+    if (s_fonts.count == s_fonts.capacity) {
+        const int capacity = s_fonts.capacity + kTableGrowth;
+        s_fonts.fonts = static_cast<CFontQL**>(MEM_REALLOC(s_fonts.fonts, size_t(capacity) * sizeof(CFontQL*)));
+        s_fonts.names = static_cast<char**>(MEM_REALLOC(s_fonts.names, size_t(capacity) * sizeof(char*)));
+        for (int i = s_fonts.capacity; i < capacity; ++i) {
+            s_fonts.fonts[i] = nullptr;
+            s_fonts.names[i] = nullptr;
+        }
+        s_fonts.capacity = capacity;
+    }
+    return s_fonts.count++;
+}
+
+void DestroySlot(int index)
+{
+    delete s_fonts.fonts[index];
+    s_fonts.fonts[index] = nullptr;
+    MEM_FREE(s_fonts.names[index]);
+    s_fonts.names[index] = nullptr;
+}
+
+}  // namespace
+
+bool Font_Load(const WadChunk& chunk)
+{
+    WadList list;
+    if (!Wad_CheckList(chunk, &list)) return false;
+    if (chunk.size >= kCharacterTableSize) {
+        s_fonts.characters = Wad_At(chunk.offset + chunk.size - kCharacterTableSize, kCharacterTableSize);
+    }
+    for (uint32_t i = 0; i < list.count; ++i) {
+        const int index = AppendSlot();
+        const uint32_t entry = Wad_ListSlot(list, i);
+        if (entry == 0) continue;
+        auto* font = new CFontQL();
+        s_fonts.fonts[index] = font;
+        s_fonts.names[index] = CopyText(Wad_String(uint32_t(ReadI32At(entry))));
+        if (!font->LoadFromChunk(entry)) return false;
+    }
+    return true;
+}
+
+bool Font_Exists(int index) { return index >= 0 && index < s_fonts.count && s_fonts.fonts[index] != nullptr; }
+CFontQL* Font_Data(int index) { return Font_Exists(index) ? s_fonts.fonts[index] : nullptr; }
+int Font_Count() { return s_fonts.count; }
+
+const char* Font_GetName(int index)
+{
+    if (index < 0 || index >= s_fonts.count || s_fonts.names[index] == nullptr) return "<undefined>";
+    return s_fonts.names[index];
+}
+
+int Font_Find(const char* name)
+{
+    if (name == nullptr) return -1;
+    for (int i = 0; i < s_fonts.count; ++i) {
+        if (s_fonts.fonts[i] != nullptr && s_fonts.names[i] != nullptr && std::strcmp(s_fonts.names[i], name) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int Font_Add(const char* face, int size, bool bold, bool italic, int first, int last)
+{
+    const int index = AppendSlot();
+    auto* font = new CFontQL();
+    font->InitSystem(face, size, bold, italic, first, last);
+    s_fonts.fonts[index] = font;
+    char name[kNameBufferSize];
+    std::snprintf(name, sizeof name, "__newfont%d", index);
+    s_fonts.names[index] = CopyText(name);
+    return index;
+}
+
+bool Font_Replace(int index, const char* face, int size, bool bold, bool italic, int first, int last)
+{
+    if (index < 0 || index >= s_fonts.count) return false;
+    auto* font = new CFontQL();
+    font->InitSystem(face, size, bold, italic, first, last);
+    delete s_fonts.fonts[index];
+    s_fonts.fonts[index] = font;
+    return true;
+}
+
+bool Font_Delete(int index)
+{
+    if (!Font_Exists(index)) return false;
+    DestroySlot(index);
+    return true;
+}
+
+const uint8_t* Font_CharacterTable() { return s_fonts.characters; }
+
+void Font_FreeTextures()
+{
+    for (int i = 0; i < s_fonts.count; ++i) {
+        if (s_fonts.fonts[i] != nullptr) s_fonts.fonts[i]->FreeTexture();
+    }
+}
+
+void Font_Free()
+{
+    Font_FreeTextures();
+    for (int i = 0; i < s_fonts.count; ++i) DestroySlot(i);
+    MEM_FREE(s_fonts.fonts);
+    MEM_FREE(s_fonts.names);
+    s_fonts = FontTable{};
+}
