@@ -61,16 +61,13 @@ bool SyntheticInput_MouseButton(Uint8 button, bool down, int x, int y) {
 
 bool SyntheticInput_MouseMove(int x, int y) {
     SDL_Event event{};
-    event.type = SDL_MOUSEMOTION;
-    event.motion.windowID = WindowId();
-    event.motion.x = x;
-    event.motion.y = y;
+    event.motion = {SDL_MOUSEMOTION, 0, WindowId(), 0, 0, x, y, 0, 0};
     return Push(event);
 }
 
 bool SyntheticInput_Wheel(int notches) {
     SDL_Event event{};
-    event.type = SDL_MOUSEWHEEL;
+    event.wheel.type = SDL_MOUSEWHEEL;
     event.wheel.windowID = WindowId();
     event.wheel.y = notches;
     event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/file_system.h"
 #include "foundation/memory_manager.h"
 
 // Used and writable on purpose: a build tool looks for the marker in the
@@ -26,16 +27,9 @@ int g_breakPointCount = 0;
 
 bool IsSeparator(char c) { return static_cast<unsigned char>(c) < 33; }
 
-char* CopyString(const char* text) {
-    size_t length = strlen(text);
-    char* copy = static_cast<char*>(MEM_ALLOC(length + 1));
-    memcpy(copy, text, length + 1);
-    return copy;
-}
-
 void ReplaceString(char** slot, const char* text) {
     if (*slot != nullptr) MEM_FREE(*slot);
-    *slot = CopyString(text);
+    *slot = File_CopyText(text);
 }
 
 void FreeBreakPoints() {
@@ -57,7 +51,7 @@ void AddBreakPoint(char* value) {
     size_t bytes = sizeof(BreakPoint) * static_cast<size_t>(g_breakPointCount + 1);
     g_breakPoints = static_cast<BreakPoint*>(g_breakPoints == nullptr ? MEM_ALLOC(bytes)
                                                                        : MEM_REALLOC(g_breakPoints, bytes));
-    g_breakPoints[g_breakPointCount++] = {CopyString(value), line};
+    g_breakPoints[g_breakPointCount++] = {File_CopyText(value), line};
 }
 
 void ResetSettings() {
@@ -69,6 +63,14 @@ void ResetSettings() {
     g_RunSettings.noAudio = false;
     g_RunSettings.inAWindow = false;
     g_RunSettings.debugLevel = 0;
+}
+
+// "-record FILE" and "-playback FILE" share one file name: the last one given.
+size_t TakeInputFile(bool* flag, size_t position, const char* text) {
+    *flag = true;
+    position = CommandLine_NextToken(position, text);
+    ReplaceString(&g_RunSettings.recordFileName, g_CommandLineToken);
+    return position;
 }
 
 // Acts on one option token; options with a value read the next token (the
@@ -94,15 +96,11 @@ size_t ApplyOption(size_t position, const char* text) {
         position = CommandLine_NextToken(position, text);
         RunSettings_SetGameFile(g_CommandLineToken);
     } else if (strcmp(token, "-record") == 0) {
-        g_RunSettings.recordInput = true;
-        position = CommandLine_NextToken(position, text);
-        ReplaceString(&g_RunSettings.recordFileName, g_CommandLineToken);
+        position = TakeInputFile(&g_RunSettings.recordInput, position, text);
     } else if (strcmp(token, "-steam") == 0) {
         g_RunSettings.restrictedPlatform = true;
     } else if (strcmp(token, "-playback") == 0) {
-        g_RunSettings.playbackInput = true;
-        position = CommandLine_NextToken(position, text);
-        ReplaceString(&g_RunSettings.recordFileName, g_CommandLineToken);
+        position = TakeInputFile(&g_RunSettings.playbackInput, position, text);
     } else if (strcmp(token, "-bp") == 0) {
         position = CommandLine_NextToken(position, text);
         AddBreakPoint(g_CommandLineToken);
@@ -163,7 +161,7 @@ void ParseCommandLine(const char* text) {
 }
 
 void RunSettings_SetGameFile(const char* path) {
-    if (g_RunSettings.gameFilePath == nullptr) g_RunSettings.gameFilePath = CopyString(path);
+    if (g_RunSettings.gameFilePath == nullptr) g_RunSettings.gameFilePath = File_CopyText(path);
 }
 
 void RunSettings_Free() {

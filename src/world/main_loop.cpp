@@ -4,6 +4,7 @@
 
 #include "audio/sound_services.h"
 #include "foundation/console.h"
+#include "foundation/file_system.h"
 #include "foundation/memory_manager.h"
 #include "foundation/timer.h"
 #include "graphics/graphics.h"
@@ -34,13 +35,6 @@ int64_t g_frameMark = 0;
 int64_t g_secondMark = 0;
 int64_t g_loopEntered = 0;
 uint64_t g_eventStamp = 0;
-
-char* CopyString(const char* text) {
-    size_t length = strlen(text);
-    char* copy = static_cast<char*>(MEM_ALLOC(length + 1));
-    memcpy(copy, text, length + 1);
-    return copy;
-}
 
 void FreeString(char** slot) {
     if (*slot != nullptr) MEM_FREE(*slot);
@@ -114,9 +108,9 @@ void Run_InitCaptionStrings() {
     g_RunValues.showScore = true;
     g_RunValues.showLives = false;
     g_RunValues.showHealth = false;
-    g_RunValues.captionScore = CopyString("Score: '");
-    g_RunValues.captionLives = CopyString("Lives: ");
-    g_RunValues.captionHealth = CopyString("Health: ");
+    g_RunValues.captionScore = File_CopyText("Score: '");
+    g_RunValues.captionLives = File_CopyText("Lives: ");
+    g_RunValues.captionHealth = File_CopyText("Health: ");
     g_RunValues.cursorSprite = -1;
     g_RunValues.viewCurrent = 0;
     g_RunValues.transitionKind = 0;
@@ -210,6 +204,6 @@ uint64_t Run_NextEventStamp() { return g_eventStamp++; }
 
 void Run_RequestLoadGame(const char* fileName) {
     FreeString(&g_LoadFileName);
-    g_LoadFileName = CopyString(fileName);
+    g_LoadFileName = File_CopyText(fileName);
     g_RoomChangeCode = kRoomChangeLoadGame;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/console.h"
+#include "foundation/file_system.h"
 #include "foundation/memory_manager.h"
 #include "graphics/graphics.h"
 #include "platform/keys.h"
@@ -206,10 +207,7 @@ void Window_ApplyRequestedState() {
 // ---- Window operations ----------------------------------------------------------
 
 void GR_Window_Set_Caption(const char* text) {
-    if (text == nullptr) text = "";
-    size_t length = strlen(text);
-    char* copy = static_cast<char*>(MEM_ALLOC(length + 1));
-    memcpy(copy, text, length + 1);
+    char* copy = File_CopyText(text);
     if (g_main.caption != nullptr) MEM_FREE(g_main.caption);
     g_main.caption = copy;
     PlatformWindow_SetTitle(copy);

@@ -21,17 +21,13 @@
 #include "platform/window.h"
 #include "resources/chunk_hooks.h"
 #include "resources/debug_info.h"
-#include "resources/debug_info.h"
 #include "resources/event_table.h"
 #include "resources/game_file.h"
 #include "resources/game_header.h"
 #include "resources/object.h"
-#include "resources/object.h"
 #include "resources/options.h"
 #include "resources/prepare.h"
-#include "resources/prepare.h"
 #include "resources/room_order.h"
-#include "resources/script.h"
 #include "resources/script.h"
 #include "script/error_report.h"
 #include "script/fold.h"
@@ -117,6 +113,11 @@ bool LoadGameFile() {
     }
     LoadSave_SetGameFile(path);
     dbg_csol.Output("RunnerLoadGame() - %s\n", path);
+    LoadSave_SetWorkingDirectory(GetProgramDirectory());
+    if (Runner_LoadOptionsIni(path)) {
+        Sound_Nop(Runner_OptionsIni());
+        ApplyIniSettings();
+    }
     Debug_ReadBeside(path);
     if (!Wad_ReadGameFile(path)) {
         dbg_csol.Output("Failed to load the game\n");
@@ -273,21 +274,25 @@ bool GameStart() {
 void Shutdown() {
     PlatformServices_Shutdown();
     Highscore_Save();
-    // Built-in constants.
+    // The built-in constants are freed here once the constant table lands.
     Function_Free();
-    // Compiler storage, motion-planning grids, rooms, instances, persistent
-    // instances and objects are freed here as their modules land.
+    Code_Argument_Free();
+    Code_Variable_Free();
+    // Motion-planning grids, rooms, instances and persistent instances are
+    // freed here as their modules land.
+    Object_Free_Event_Lists();
     Object_FreeAll();
-    Script_Free();
     Particle_Free();
     TempFolder_Delete();
     Graphics::FreeScreen();
     GR_Texture_Free_All();
+    Script_Free();
     Variable_Free();
     GR_Text_Free_Default_Font();
     File_CloseBinaryFiles();
-    Wad_Free();
     Debug_Free();
+    Runner_FreeOptionsIni();
+    Wad_Free();
     Sound_FreeAll();
     Graphics::Shutdown();
     FreeForms();
