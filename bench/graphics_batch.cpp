@@ -22,7 +22,7 @@ constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
 constexpr int kTextureSide = 64;
 constexpr int kQuadSide = 32;
-constexpr int kQuadsPerIteration = 2000;
+constexpr int kQuadsPerIteration = 10000;
 
 struct Quad {
     float x, y;
