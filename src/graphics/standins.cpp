@@ -47,7 +47,6 @@ int GR_Transition_Get_Steps() { return s_transitionSteps; }
 void Profile_Begin(uint32_t, const char*) {}
 void Profile_End() {}
 
-void GR_Text_Free_Default_Font() {}
 
 static int s_guiWidth = -1, s_guiHeight = -1;
 void GR_Set_GUI_Size(int width, int height)
