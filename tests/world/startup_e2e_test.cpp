@@ -77,6 +77,17 @@ TEST(StartupEndToEnd, ConsoleLinesOfStartUpInOrderAndAnOrderlyQuit) {
                                "Entering main loop.\n", "Current Memory Stats\n"});
 }
 
+TEST(StartupEndToEnd, GameEndFromAStepEndsTheRunInOrder) {
+    const char* project = R"({"name": "ender", "objects": [{"name": "quitter", "events": [
+        {"type": "create", "code": "show_debug_message(\"created\");"},
+        {"type": "step", "code": "game_end();"}]}],
+        "rooms": [{"name": "room0", "speed": 60, "instances": [{"object": "quitter", "x": 1, "y": 2}]}]})";
+    qmtest::RunResult run = qmtest::PackAndRun(project);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    ExpectInOrder(run.output, {"Run_Start\n", "StartGame()\n", "created\n", "StartGame() - DONE\n",
+                               "Entering main loop.\n"});
+}
+
 TEST(StartupEndToEnd, AQuotedGamePathWithBlanksAndNonAsciiCharacters) {
     qmtest::TempDir dir;
     std::string folder = dir.File("my g\xC3\xA4mes");
