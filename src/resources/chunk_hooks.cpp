@@ -6,9 +6,13 @@
 
 #include "resources/font.h"
 
+#include "graphics/gr_core.h"
+#include "graphics/texture_page.h"
+#include "resources/background.h"
 #include "resources/code_link.h"
 #include "resources/object.h"
 #include "resources/script.h"
+#include "resources/sprite_table.h"
 
 namespace {
 
@@ -61,8 +65,8 @@ bool ChunkHook_Variables(const WadChunk& chunk) { return Keep(chunk) && VARI_Loa
 // ---- Pass 2: Init steps ----------------------------------------------------------
 
 void ModuleHook_EmptySounds() {}
-void ModuleHook_EmptySprites() {}
-void ModuleHook_EmptyBackgrounds() {}
+void ModuleHook_EmptySprites() { Sprite_DeleteAll(); }
+void ModuleHook_EmptyBackgrounds() { Background_Free(); }
 void ModuleHook_EmptyPaths() {}
 void ModuleHook_EmptyScripts() { Script_Init(); }
 void ModuleHook_EmptyFonts() { Font_Free(); }
@@ -76,8 +80,8 @@ void ModuleHook_BuildLoadingScreen() {}
 bool ChunkHook_Extensions(const WadChunk& chunk) { return Keep(chunk); }
 bool ChunkHook_Sounds(const WadChunk& chunk) { return Keep(chunk); }
 bool ChunkHook_AudioData(const WadChunk& chunk) { return Keep(chunk); }
-bool ChunkHook_Sprites(const WadChunk& chunk) { return Keep(chunk); }
-bool ChunkHook_Backgrounds(const WadChunk& chunk) { return Keep(chunk); }
+bool ChunkHook_Sprites(const WadChunk& chunk) { return Keep(chunk) && Sprite_Load(chunk); }
+bool ChunkHook_Backgrounds(const WadChunk& chunk) { return Keep(chunk) && Background_Load(chunk); }
 bool ChunkHook_Paths(const WadChunk& chunk) { return Keep(chunk); }
 bool ChunkHook_Scripts(const WadChunk& chunk) { return Keep(chunk) && Script_Load(chunk); }
 bool ChunkHook_Fonts(const WadChunk& chunk) { return Font_Load(chunk); }
@@ -88,11 +92,12 @@ bool ChunkHook_CodeStrings(const WadChunk& chunk) { return Keep(chunk) && Code_R
 bool ChunkHook_Functions(const WadChunk& chunk) { return Keep(chunk) && FUNC_Load(chunk); }
 bool ChunkHook_TexturePages(const WadChunk& chunk) { return Keep(chunk); }
 
-// Until the texture table exists every image gets the next number, and its
-// length is remembered.
+// With a graphics device every image becomes a texture.  Without one (the
+// loader read headless, as its own tests do) there can be no textures: each
+// image is numbered in order and its length remembered, so that the file's
+// structure is still checked whole.
 int ChunkHook_CreateTexture(const uint8_t* image, uint32_t length, bool flag) {
-    (void)image;
-    (void)flag;
+    if (GR_Device_Ready()) return TexturePage_CreateTexture(image, length, flag);
     if (g_nextTextureId < kMaxStandInTextures) g_imageLengths[g_nextTextureId] = length;
     return g_nextTextureId++;
 }
