@@ -146,7 +146,7 @@ SDL_Window* Window_Create(int width, int height) {
         return nullptr;
     }
     g_main.window = Window_GetSDLWindow();
-    GR_Window_Set_Caption(header.caption != nullptr ? header.caption : header.displayName);
+    GR_Window_Set_Caption(header.caption);
     ShowAtCreation();
     PlatformWindow_LoadCursors();
     GR_Window_Set_Cursor((header.windowFlags & kWindowFlagShowCursor) != 0 ? kCursorNormal : kCursorNone);
@@ -254,8 +254,19 @@ int GR_Window_Get_Y() {
     return y;
 }
 
-int GR_Window_Get_Width() { return g_main.clientWidth; }
-int GR_Window_Get_Height() { return g_main.clientHeight; }
+// The client size now: the player may have resized the window or switched to
+// full screen since it was made, and the mouse mapping must follow.
+int GR_Window_Get_Width() {
+    int width = 0, height = 0;
+    PlatformWindow_GetClientSize(&width, &height);
+    return g_main.window != nullptr ? width : g_main.clientWidth;
+}
+
+int GR_Window_Get_Height() {
+    int width = 0, height = 0;
+    PlatformWindow_GetClientSize(&width, &height);
+    return g_main.window != nullptr ? height : g_main.clientHeight;
+}
 int GR_Get_Port_Width() { return g_main.portWidth; }
 int GR_Get_Port_Height() { return g_main.portHeight; }
 

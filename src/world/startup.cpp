@@ -267,6 +267,9 @@ bool GameStart() {
     Variable_Init();
     dbg_csol.Output("PrepareGame()\n");
     if (!PrepareGame()) return false;
+    // The options are read now: starting in full screen takes effect with
+    // the first frame's display reset.
+    if (Game_Options().fullScreen) GR_Window_Set_Fullscreen(true);
     dbg_csol.Output("Run_Start\n");
     return RunStart();
 }
