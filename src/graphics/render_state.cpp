@@ -106,11 +106,17 @@ gl::TransformKind TransformOf(int kind)
     return gl::kTransformWorld;
 }
 
+// The room code tells the size through its registered source; until it
+// does, the game's screen (the usual room size) stands in for it.
 void PortSize(int* width, int* height)
 {
     *width = kDefaultPortWidth;
     *height = kDefaultPortHeight;
-    if (s_portSizeSource != nullptr) s_portSizeSource(width, height);
+    if (s_portSizeSource != nullptr) {
+        s_portSizeSource(width, height);
+    } else if (GetScreenTexture() != nullptr) {
+        GetScreenSize(width, height);
+    }
     if (*width <= 0) *width = kDefaultPortWidth;
     if (*height <= 0) *height = kDefaultPortHeight;
 }
