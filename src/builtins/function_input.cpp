@@ -23,10 +23,6 @@ constexpr double kFlagThreshold = 0.5;
 // the setting is kept so that a later reader finds the game's choice.
 uint8_t g_doubleClickEnabled = 1;
 
-#define INPUT_HANDLER(name) \
-    void name([[maybe_unused]] ScriptValue* result, CInstance* /*self*/, CInstance* /*other*/, [[maybe_unused]] int32_t argc, \
-              [[maybe_unused]] ScriptValue* args)
-
 void SetFlag(ScriptValue* result, bool on) { ScriptValue_SetReal(result, on ? 1.0 : 0.0); }
 int32_t IntArg(int32_t argc, const ScriptValue* args, int32_t i) { return MathArg_Nearest(argc, args, i); }
 bool FlagArg(int32_t argc, const ScriptValue* args, int32_t i) {

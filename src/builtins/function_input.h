@@ -14,6 +14,11 @@
 
 #include "builtins/function_math.h"
 
+// The handler signature of every built-in of these files.
+#define INPUT_HANDLER(name)                                                                              \
+    void name([[maybe_unused]] ScriptValue* result, CInstance* /*self*/, CInstance* /*other*/,             \
+              [[maybe_unused]] int32_t argc, [[maybe_unused]] ScriptValue* args)
+
 constexpr int32_t kKeyNone = 0;
 constexpr int32_t kKeyAny = 1;
 constexpr int32_t kMouseButtonNone = 0;

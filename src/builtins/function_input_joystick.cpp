@@ -24,10 +24,6 @@ constexpr double kPovCentred = -1.0;
 // A name longer than this is cut.
 constexpr size_t kJoystickNameSize = 260;
 
-#define JOYSTICK_HANDLER(name) \
-    void name([[maybe_unused]] ScriptValue* result, CInstance* /*self*/, CInstance* /*other*/, [[maybe_unused]] int32_t argc, \
-              [[maybe_unused]] ScriptValue* args)
-
 int JoystickNumber(int32_t argc, const ScriptValue* args) {
     return MathArg_Nearest(argc, args, 0) == kSecondJoystickArgument ? 1 : 0;
 }
@@ -37,22 +33,22 @@ int32_t StickBand(int32_t position) {
     return position > kStickHighMark ? 2 : 1;
 }
 
-JOYSTICK_HANDLER(F_JoystickExists) { ScriptValue_SetReal(result, Joystick_Exists(JoystickNumber(argc, args)) ? 1 : 0); }
+INPUT_HANDLER(F_JoystickExists) { ScriptValue_SetReal(result, Joystick_Exists(JoystickNumber(argc, args)) ? 1 : 0); }
 
-JOYSTICK_HANDLER(F_JoystickName) {
+INPUT_HANDLER(F_JoystickName) {
     char name[kJoystickNameSize];
     Joystick_Name(JoystickNumber(argc, args), name, sizeof name);
     ScriptValue_SetString(result, name);
 }
 
-JOYSTICK_HANDLER(F_JoystickAxes) { ScriptValue_SetReal(result, Joystick_AxisCount(JoystickNumber(argc, args))); }
-JOYSTICK_HANDLER(F_JoystickButtons) { ScriptValue_SetReal(result, Joystick_ButtonCount(JoystickNumber(argc, args))); }
+INPUT_HANDLER(F_JoystickAxes) { ScriptValue_SetReal(result, Joystick_AxisCount(JoystickNumber(argc, args))); }
+INPUT_HANDLER(F_JoystickButtons) { ScriptValue_SetReal(result, Joystick_ButtonCount(JoystickNumber(argc, args))); }
 
-JOYSTICK_HANDLER(F_JoystickHasPov) {
+INPUT_HANDLER(F_JoystickHasPov) {
     ScriptValue_SetReal(result, Joystick_Capabilities(JoystickNumber(argc, args)) != 0 ? 1 : 0);
 }
 
-JOYSTICK_HANDLER(F_JoystickDirection) {
+INPUT_HANDLER(F_JoystickDirection) {
     int number = JoystickNumber(argc, args);
     int32_t x = 0;
     int32_t y = 0;
@@ -60,7 +56,7 @@ JOYSTICK_HANDLER(F_JoystickDirection) {
     ScriptValue_SetReal(result, read ? Joystick_DirectionKey(x, y) : kKeypadCentre);
 }
 
-JOYSTICK_HANDLER(F_JoystickCheckButton) {
+INPUT_HANDLER(F_JoystickCheckButton) {
     int32_t button = MathArg_Nearest(argc, args, 1);
     uint32_t word = 0;
     if (button < 1 || button > kJoystickButtonBits) return;
@@ -70,13 +66,13 @@ JOYSTICK_HANDLER(F_JoystickCheckButton) {
 
 // One handler per axis, as the table enters them.
 template <JoystickAxis kAxis>
-JOYSTICK_HANDLER(F_JoystickAxisPos) {
+INPUT_HANDLER(F_JoystickAxisPos) {
     int32_t position = 0;
     if (!Joystick_ReadAxis(JoystickNumber(argc, args), kAxis, &position)) return;
     ScriptValue_SetReal(result, Joystick_AxisUnit(position));
 }
 
-JOYSTICK_HANDLER(F_JoystickPov) {
+INPUT_HANDLER(F_JoystickPov) {
     int32_t hundredths = kJoystickPovCentred;
     bool read = Joystick_ReadPov(JoystickNumber(argc, args), &hundredths);
     ScriptValue_SetReal(result, read ? Joystick_PovDegrees(hundredths) : kPovCentred);

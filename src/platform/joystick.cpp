@@ -5,8 +5,11 @@
 
 namespace {
 
-// SDL's axis values are signed; the platform's positions start at 0.
-constexpr int32_t kSdlAxisOffset = 32768;
+// SDL's axis values are signed, -32768..32767 with the rest at 0; the
+// platform's positions start at 0.  SDL's 0 becomes 32767, which games read
+// as exactly 0 (position / 32767 - 1): a stick at rest must not drift.  The
+// ends read -1 and 1 exactly, SDL's extra -32768 being clamped to 0.
+constexpr int32_t kSdlAxisRest = 32767;
 
 struct HatDirection {
     Uint8 bits;
@@ -103,7 +106,7 @@ bool Joystick_ReadAxis(int number, JoystickAxis axis, int32_t* position) {
     SDL_Joystick* device = Acquire(number);
     int index = static_cast<int>(axis);
     if (device == nullptr || index >= SDL_JoystickNumAxes(device)) return false;
-    *position = SDL_JoystickGetAxis(device, index) + kSdlAxisOffset;
+    *position = SDL_max(SDL_JoystickGetAxis(device, index) + kSdlAxisRest, 0);
     return true;
 }
 

@@ -17,8 +17,6 @@ constexpr int kJoystickCount = 2;
 constexpr int kJoystickAxisCount = 6;
 // Buttons the button word carries (one bit each).
 constexpr int kJoystickButtonBits = 32;
-// Axis positions run 0..kJoystickAxisMax; SDL's -32768..32767 is shifted up.
-constexpr int32_t kJoystickAxisMax = 65535;
 // The point of view of a centred hat (or of a joystick without one).
 constexpr int32_t kJoystickPovCentred = 65535;
 
