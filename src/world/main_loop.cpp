@@ -134,7 +134,10 @@ int64_t Run_FrameBudget(int64_t now, int64_t frameMark, int speed) {
 bool RunStart() {
     if (!g_RunFlag) {
         g_RunFlag = true;
-        if (!StartGame()) {
+        // A game that cannot start (its extensions failed, or its first room
+        // could not be entered) ends the run: frames without a room would
+        // only spin.
+        if (!StartGame() || g_RunRoom == nullptr) {
             dbg_csol.Output("The game could not be started.\n");
             g_RunFlag = false;
             return false;
