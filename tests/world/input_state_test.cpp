@@ -193,4 +193,19 @@ TEST_F(InputFromEventsTest, AltF4EndsTheRunAndTheQuitMessageToo) {
     EXPECT_FALSE(g_RunFlag);
 }
 
+TEST_F(InputFromEventsTest, WindowsKeysDoNothingInFullScreenAndAltEnterSwitchesIt) {
+    GR_Window_Set_Fullscreen(true);
+    SyntheticInput_Key(SDL_SCANCODE_LGUI, SDLK_LGUI, true);
+    Step();
+    EXPECT_FALSE(IO_KeyHeld(91));
+    SyntheticInput_Key(SDL_SCANCODE_RETURN, SDLK_RETURN, true, KMOD_LALT);
+    Step();
+    EXPECT_FALSE(GR_Window_Get_Fullscreen()) << "Alt+Enter leaves full screen";
+    EXPECT_TRUE(IO_KeyHeld(13));
+    SyntheticInput_Key(SDL_SCANCODE_LGUI, SDLK_LGUI, true);
+    Step();
+    EXPECT_TRUE(IO_KeyHeld(91));
+    g_DisplayResetRequest = false;
+}
+
 }  // namespace

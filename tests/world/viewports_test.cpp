@@ -117,3 +117,19 @@ TEST_F(ViewportsInWindowTest, CursorCodesAndWindowValues) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MainWindow, ARequestedSizeLargerThanTheScreenIsCutToIt) {
+    char error[256];
+    ASSERT_TRUE(SdlVideo_Init(error, sizeof error)) << error;
+    int screenWidth = 0, screenHeight = 0;
+    SdlVideo_GetDisplaySize(&screenWidth, &screenHeight);
+    ASSERT_NE(Window_Create(screenWidth + 3000, screenHeight + 2000), nullptr);
+    EXPECT_EQ(GR_Window_Get_Width(), screenWidth);
+    EXPECT_EQ(GR_Window_Get_Height(), screenHeight);
+    Window_Destroy();
+    SdlVideo_Quit();
+}
+
+}  // namespace
