@@ -163,7 +163,8 @@ void RunEnd() {
     g_RunFlag = false;
     g_Paused = false;
     if (g_RunSettings.debugMode) return;
-    EndGame();
+    // The game itself is ended once, by the entry when the loop stops:
+    // ending it here too would run the extensions' finalisers twice.
     Debug_ShowWindow(0);
     PostQuit();
 }
