@@ -5,6 +5,7 @@
 // written.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -68,6 +69,9 @@ int main(int argc, char** argv) {
     if (root == nullptr) return ReportErrors(input, diag);
     quillpack::Project project = quillpack::ReadProject(root, diag);
     json_object_put(root);
+    // Image files are named relative to the description.
+    quillpack::LoadImages(std::filesystem::path(input).parent_path().string(), &project.sprites,
+                          &project.backgrounds, diag);
     if (!diag.Ok()) return ReportErrors(input, diag);
     std::unique_ptr<quillpack::CodeStore> code =
         project.precompile ? quillpack::MakePrecompiledCodeStore(project) : quillpack::MakeSourceCodeStore();

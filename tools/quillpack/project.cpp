@@ -21,7 +21,7 @@ constexpr int kEventTypeCount = 12;
 constexpr int kCollisionEvent = 4;
 
 struct Names {
-    std::map<std::string, int> objects, rooms;
+    std::map<std::string, int> objects, rooms, sprites;
 };
 
 // Looks a resource up by name; an unknown one is reported.
@@ -41,10 +41,14 @@ void ReadObjectRef(json_object* object, const char* key, const std::string& path
     if (name) *out = Resolve(names.objects, *name, "object", PathKey(path, key), diag);
 }
 
-// A reference to a resource not written yet (sprites): null or its index.
-void ReadIndexRef(json_object* object, const char* key, const std::string& path, int32_t* out,
-                  Diagnostics& diag) {
-    ReadInt32(object, key, path, -1, kInt32Max, out, diag);
+// A sprite by name, or by index; null for none.
+void ReadSpriteRef(json_object* object, const char* key, const std::string& path, const Names& names, int32_t* out,
+                   Diagnostics& diag) {
+    json_object* value = Member(object, key);
+    if (json_object_is_type(value, json_type_string))
+        *out = Resolve(names.sprites, json_object_get_string(value), "sprite", PathKey(path, key), diag);
+    else
+        ReadInt32(object, key, path, -1, kInt32Max, out, diag);
 }
 
 // Collects the names of an array of named resources; duplicates are reported.
@@ -188,8 +192,8 @@ ObjectDef ReadObject(json_object* item, const std::string& path, const Names& na
               {"name", "sprite", "mask", "depth", "parent", "persistent", "visible", "solid", "physics", "events"},
               diag);
     RequireName(item, path, &object.name, diag);
-    ReadIndexRef(item, "sprite", path, &object.sprite, diag);
-    ReadIndexRef(item, "mask", path, &object.mask, diag);
+    ReadSpriteRef(item, "sprite", path, names, &object.sprite, diag);
+    ReadSpriteRef(item, "mask", path, names, &object.mask, diag);
     ReadInt32(item, "depth", path, kInt32Min, kInt32Max, &object.depth, diag);
     ReadObjectRef(item, "parent", path, names, &object.parent, diag);
     ReadBool(item, "persistent", path, &object.persistent, diag);
@@ -419,7 +423,8 @@ Project ReadProject(json_object* root, Diagnostics& diag) {
     if (!ExpectObject(root, "$", diag)) return project;
     CheckKeys(root, "$",
               {"name", "display_name", "config", "caption", "header_version", "flags", "game_id", "last_instance_id",
-               "last_tile_id", "window", "precompile", "options", "scripts", "objects", "rooms", "room_order"},
+               "last_tile_id", "window", "precompile", "options", "sprites", "backgrounds", "scripts", "objects", "rooms",
+               "room_order"},
               diag);
     ReadHeader(root, &project, diag);
     ReadOptions(root, &project, diag);
@@ -427,6 +432,10 @@ Project ReadProject(json_object* root, Diagnostics& diag) {
     CollectNames(Member(root, "scripts"), "$.scripts", diag);
     names.objects = CollectNames(Member(root, "objects"), "$.objects", diag);
     names.rooms = CollectNames(Member(root, "rooms"), "$.rooms", diag);
+    names.sprites = CollectNames(Member(root, "sprites"), "$.sprites", diag);
+    CollectNames(Member(root, "backgrounds"), "$.backgrounds", diag);
+    project.sprites = ReadSprites(root, diag);
+    project.backgrounds = ReadBackgrounds(root, diag);
     ReadList(root, "scripts", &project.scripts, diag,
              [&](json_object* item, const std::string& path) { return ReadScript(item, path, diag); });
     ReadList(root, "objects", &project.objects, diag,

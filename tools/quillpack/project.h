@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "json_read.h"
+#include "texture_pack.h"
 
 namespace quillpack {
 
@@ -70,6 +71,8 @@ struct Project {
     bool precompile = false;
     uint32_t options[kOptionWords] = {};
     std::vector<std::pair<std::string, std::string>> constants;
+    std::vector<SpriteDef> sprites;
+    std::vector<BackgroundDef> backgrounds;
     std::vector<ScriptDef> scripts;
     std::vector<ObjectDef> objects;
     std::vector<RoomDef> rooms;

@@ -61,6 +61,10 @@ void ChunkWriter::SetLocal(size_t at, size_t target) {
     m_fixups.push_back({at, false, static_cast<uint32_t>(target)});
 }
 
+void ChunkWriter::SetOther(size_t at, const ChunkWriter& chunk, size_t target) {
+    m_fixups.push_back({at, false, static_cast<uint32_t>(target), &chunk});
+}
+
 void ChunkWriter::String(StringPool& pool, const std::string& text) { SetString(Placeholder(), pool, text); }
 
 void ChunkWriter::SetString(size_t at, StringPool& pool, const std::string& text) {
@@ -76,7 +80,8 @@ size_t ChunkWriter::List(uint32_t count) {
 
 void ChunkWriter::Resolve(uint32_t dataOffset, const std::vector<uint32_t>& strings) {
     for (const Fixup& fixup : m_fixups) {
-        uint32_t value = fixup.string ? strings[fixup.value] : dataOffset + fixup.value;
+        uint32_t base = fixup.chunk != nullptr ? fixup.chunk->m_dataOffset : dataOffset;
+        uint32_t value = fixup.string ? strings[fixup.value] : base + fixup.value;
         PutU32(m_bytes, fixup.at, value);
     }
 }
@@ -91,8 +96,9 @@ bool WadWriter::Finish(std::vector<uint8_t>* out) {
     std::vector<size_t> characters = WriteStrings(strings, m_strings);
     std::vector<uint32_t> dataOffsets;
     uint64_t position = kHeaderBytes;
-    for (const ChunkWriter& chunk : m_chunks) {
+    for (ChunkWriter& chunk : m_chunks) {
         dataOffsets.push_back(static_cast<uint32_t>(position + kHeaderBytes));
+        chunk.SetDataOffset(dataOffsets.back());
         position += kHeaderBytes + chunk.Bytes().size();
     }
     if (position > UINT32_MAX) return false;

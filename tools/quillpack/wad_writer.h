@@ -47,6 +47,9 @@ public:
     void SetU32(size_t at, uint32_t value);
     // The word at `at` becomes the file offset of chunk position `target`.
     void SetLocal(size_t at, size_t target);
+    // The word at `at` becomes the file offset of position `target` of
+    // another chunk of the same file.
+    void SetOther(size_t at, const ChunkWriter& chunk, size_t target);
     // Writes the file offset of the string's characters.
     void String(StringPool& pool, const std::string& text);
     // The word at `at` becomes the file offset of the string's characters.
@@ -57,14 +60,17 @@ public:
     // Turns the recorded offsets into file offsets once the chunk's data
     // begins at `dataOffset` and the strings' characters at `strings`.
     void Resolve(uint32_t dataOffset, const std::vector<uint32_t>& strings);
+    void SetDataOffset(uint32_t offset) { m_dataOffset = offset; }
 
 private:
     struct Fixup {
         size_t at;
         bool string;     // value: a string index; else a chunk position
         uint32_t value;
+        const ChunkWriter* chunk = nullptr;  // the chunk of that position; null: this one
     };
     uint32_t m_id;
+    uint32_t m_dataOffset = 0;  // set once the file is laid out
     std::vector<uint8_t> m_bytes;
     std::vector<Fixup> m_fixups;
 };

@@ -243,6 +243,7 @@ bool WriteGame(const Project& project, CodeStore& code, std::vector<uint8_t>* fi
     Context c{project, code, wad.Strings()};
     WriteHeader(wad, c);
     WriteOptions(wad, c);
+    if (!WriteTextureChunks(wad, project.sprites, project.backgrounds, error)) return false;
     WriteScripts(wad, c);
     WriteObjects(wad, c);
     WriteRooms(wad, c);
