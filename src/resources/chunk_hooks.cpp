@@ -13,6 +13,7 @@
 #include "resources/object.h"
 #include "resources/script.h"
 #include "resources/sprite_table.h"
+#include "world/room_table.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ void ModuleHook_EmptyScripts() { Script_Init(); }
 void ModuleHook_EmptyFonts() { Font_Free(); }
 void ModuleHook_EmptyTimelines() {}
 void ModuleHook_EmptyObjects() { Object_Hash_Create(); }
-void ModuleHook_EmptyRooms() {}
+void ModuleHook_EmptyRooms() { Room_Init(); }
 void ModuleHook_BuildLoadingScreen() {}
 
 // ---- Pass 2: readers ---------------------------------------------------------------
@@ -87,7 +88,7 @@ bool ChunkHook_Scripts(const WadChunk& chunk) { return Keep(chunk) && Script_Loa
 bool ChunkHook_Fonts(const WadChunk& chunk) { return Font_Load(chunk); }
 bool ChunkHook_Timelines(const WadChunk& chunk) { return Keep(chunk); }
 bool ChunkHook_Objects(const WadChunk& chunk) { return Keep(chunk) && Object_Load(chunk); }
-bool ChunkHook_Rooms(const WadChunk& chunk) { return Keep(chunk); }
+bool ChunkHook_Rooms(const WadChunk& chunk) { return Keep(chunk) && Room_Load(chunk); }
 bool ChunkHook_CodeStrings(const WadChunk& chunk) { return Keep(chunk) && Code_RelocateChunk(chunk); }
 bool ChunkHook_Functions(const WadChunk& chunk) { return Keep(chunk) && FUNC_Load(chunk); }
 bool ChunkHook_TexturePages(const WadChunk& chunk) { return Keep(chunk); }

@@ -1,8 +1,8 @@
 #pragma once
 // What the main loop asks of the game's flow and its rooms: starting and
 // ending the game and rooms, one step, loading a saved game, and the current
-// room's speed.  The room and game-flow modules own these operations;
-// game_flow_standin.cpp holds their stand-ins until those modules land.
+// room's speed.  game_room.cpp and step.cpp own them; loading a saved
+// game is a stand-in (game_flow_standin.cpp) until saved games exist.
 struct CRoom;
 
 // Starts the game: the first room is entered.  False when the game cannot

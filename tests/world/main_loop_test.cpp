@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "world/game_flow_standin.h"
+#include "support/test_support.h"
+#include "world/command_line.h"
+#include "world/game_flow.h"
 #include "world/input_state.h"
 #include "world/main_loop.h"
+#include "world/startup.h"
 
 namespace {
 
@@ -27,57 +30,51 @@ TEST(FrameBudget, SleepsTheRestOfTheFrameCappedAtOneSecond) {
     }
 }
 
-// The main loop on the game-flow stand-in: rooms with high speeds so that
-// frames pass quickly, and a hook that sets the room-change code in a step.
+// A whole run in this process: a game made by quillpack with three rooms of
+// different speeds (so RunFrame's answer tells the room), started as the
+// program starts it.  Each test sets a room-change code as a built-in
+// would, and the next frame acts on it after its step.
+constexpr char kThreeRooms[] = R"({"name": "loop", "rooms": [
+    {"name": "first", "speed": 1000}, {"name": "second", "speed": 500}, {"name": "third", "speed": 250}]})";
+
 class MainLoopTest : public ::testing::Test {
 protected:
-    static int32_t s_request;
-    static void RequestOnce() {
-        g_RoomChangeCode = s_request;
-        s_request = kRoomChangeNone;
-    }
     void SetUp() override {
-        static const int kSpeeds[] = {1000, 2000, 0};
-        GameFlowStandIn_Reset();
-        GameFlowStandIn_SetRooms(kSpeeds, 3);
-        GameFlowStandIn_SetStepHook(RequestOnce);
-        Run_InitCaptionStrings();
-        IO_Init();
-        g_RunFlag = false;
+        qmtest::WriteBytes(m_dir.File("loop.win"), qmtest::PackBytes(kThreeRooms));
+        ParseCommandLine(nullptr);
+        RunSettings_SetGameFile(m_dir.File("loop.win").c_str());
         g_RunEndedByFatalError = false;
-        s_request = kRoomChangeNone;
-        ASSERT_TRUE(RunStart());
+        ASSERT_TRUE(InitModules());
+        StartUp();
+        ASSERT_TRUE(StartUp_Succeeded());
+        ASSERT_TRUE(g_RunFlag);
     }
     void TearDown() override {
-        GameFlowStandIn_Reset();
-        Run_FreeStrings();
+        EndGame();
         IO_End();
         g_RunFlag = false;
-        g_RunRoom = nullptr;
+        Shutdown();
     }
-    int Frame(int32_t request) {
-        s_request = request;
+    int Frame(int32_t code) {
+        g_RoomChangeCode = code;
         return RunFrame();
     }
+    qmtest::TempDir m_dir;
 };
-int32_t MainLoopTest::s_request = kRoomChangeNone;
 
-TEST_F(MainLoopTest, TheRunStartsInTheFirstRoomAndFramesAnswerItsSpeed) {
-    EXPECT_TRUE(g_RunFlag);
-    EXPECT_EQ(GameFlowStandIn_Events().gameStarts, 1);
-    EXPECT_EQ(GameFlowStandIn_Events().lastRoom, 0);
+TEST_F(MainLoopTest, FramesRunAtTheRoomSpeedAndARoomIndexChangesTheRoom) {
     EXPECT_EQ(Frame(kRoomChangeNone), 1000);
-    EXPECT_EQ(g_StepCounter > 0, true);
-}
-
-TEST_F(MainLoopTest, ARoomIndexEndsTheRoomAndStartsThatOne) {
-    EXPECT_EQ(Frame(1), 2000);
-    EXPECT_EQ(GameFlowStandIn_Events().roomEnds, 1);
-    EXPECT_EQ(GameFlowStandIn_Events().lastRoom, 1);
-    EXPECT_EQ(g_RoomChangeCode, kRoomChangeNone);
-    // A speed of 0 is stored back as 1.
-    EXPECT_EQ(Frame(2), 1);
-    EXPECT_EQ(Frame(kRoomChangeNone), 1);
+    int32_t steps = g_StepCounter;
+    EXPECT_EQ(Frame(1), 500);
+    EXPECT_EQ(g_StepCounter, steps + 1);
+    EXPECT_EQ(g_RoomChangeCode, kRoomChangeNone) << "entering a room clears the code";
+    EXPECT_EQ(Frame(2), 250);
+    // A speed of 0 (set as a script would) is stored back as 1; the next
+    // frame would sleep a second.
+    Room_SetSpeed(g_RunRoom, 0);
+    EXPECT_EQ(Frame(kRoomChangeEndGame), kRunNoRoomSpeed);
+    EXPECT_EQ(Room_GetSpeed(g_RunRoom), 1);
+    EXPECT_TRUE(g_RunFlag);
 }
 
 TEST_F(MainLoopTest, EndGameAndFatalEndStopTheRun) {
@@ -90,41 +87,41 @@ TEST_F(MainLoopTest, EndGameAndFatalEndStopTheRun) {
     EXPECT_TRUE(g_RunEndedByFatalError);
 }
 
-TEST_F(MainLoopTest, RestartEndsAndStartsTheGameAgain) {
-    Frame(1);
-    Frame(kRoomChangeRestart);
+TEST_F(MainLoopTest, RestartStartsTheGameAgainInTheFirstRoom) {
+    EXPECT_EQ(Frame(1), 500);
+    EXPECT_EQ(Frame(kRoomChangeRestart), 1000);
     EXPECT_TRUE(g_RunFlag);
-    EXPECT_EQ(GameFlowStandIn_Events().gameEnds, 1);
-    EXPECT_EQ(GameFlowStandIn_Events().gameStarts, 2);
-    EXPECT_EQ(GameFlowStandIn_Events().lastRoom, 0);
 }
 
-TEST_F(MainLoopTest, LoadGameLoadsTheRequestedFileAndClearsTheCode) {
+TEST_F(MainLoopTest, LoadGameClearsTheCodeAndTheGameGoesOn) {
     Run_RequestLoadGame("save1.dat");
     EXPECT_EQ(g_RoomChangeCode, kRoomChangeLoadGame);
-    Frame(kRoomChangeLoadGame);
-    EXPECT_EQ(GameFlowStandIn_Events().loads, 1);
+    EXPECT_EQ(RunFrame(), 1000);
     EXPECT_EQ(g_RoomChangeCode, kRoomChangeNone);
     EXPECT_TRUE(g_RunFlag);
 }
 
-TEST_F(MainLoopTest, WhilePausedNoStepRuns) {
+TEST_F(MainLoopTest, WhilePausedNoStepRunsAndNoCodeIsActedOn) {
     int32_t steps = g_StepCounter;
     g_Paused = true;
     Frame(kRoomChangeEndGame);
     EXPECT_EQ(g_StepCounter, steps);
     EXPECT_TRUE(g_RunFlag);
     g_Paused = false;
+    g_RoomChangeCode = kRoomChangeNone;
 }
 
-TEST(MainLoopStart, AGameThatCannotStartEndsTheRunInsteadOfRunningWithoutARoom) {
-    GameFlowStandIn_Reset();
-    GameFlowStandIn_SetRooms(nullptr, 0);
-    g_RunFlag = false;
-    EXPECT_FALSE(RunStart());
+TEST(MainLoopStart, AGameWithoutARoomEndsTheRunInsteadOfRunningWithoutOne) {
+    qmtest::TempDir dir;
+    qmtest::WriteBytes(dir.File("empty.win"), qmtest::PackBytes(R"({"name": "empty", "rooms": []})"));
+    ParseCommandLine(nullptr);
+    RunSettings_SetGameFile(dir.File("empty.win").c_str());
+    ASSERT_TRUE(InitModules());
+    StartUp();
+    EXPECT_FALSE(StartUp_Succeeded());
     EXPECT_FALSE(g_RunFlag);
-    EXPECT_EQ(g_RunRoom, nullptr);
-    GameFlowStandIn_Reset();
+    IO_End();
+    Shutdown();
 }
 
 }  // namespace

@@ -1,0 +1,38 @@
+#pragma once
+// What instances and rooms need to know of sprites, backgrounds and paths:
+// a sprite's frame count, box and origin, a background's size, and a path's
+// length and points.  Sprites and backgrounds answer from their tables; the
+// paths answer from a stand-in (instance_paths_standin.cpp) until the path
+// module exists, whose registry tests fill (empty in a running game).
+#include <cstdint>
+
+// The parts of a sprite that the bounding box and animation read.
+struct SpriteGeometry {
+    int32_t frames = 0;
+    int32_t left = 0, top = 0, right = 0, bottom = 0;  // box in frame pixels, inclusive
+    int32_t xorigin = 0, yorigin = 0;
+    bool precise = false;
+};
+
+// False when the index names no sprite.
+bool InstanceSprite_Geometry(int32_t sprite, SpriteGeometry* out);
+// Frames of the sprite; 0 when it does not exist.
+int32_t InstanceSprite_Frames(int32_t sprite);
+
+// The size of a background resource; false when the index names none.
+bool InstanceBackground_Size(int32_t background, int32_t* width, int32_t* height);
+
+// A point of a path at a position 0..1: room coordinates of the path and the
+// speed factor in percent.
+struct PathPoint {
+    double x = 0, y = 0, speed = 100;
+};
+// The path's length; false when the index names no path.
+bool InstancePath_Length(int32_t path, double* length);
+PathPoint InstancePath_Point(int32_t path, double position);
+
+// ---- the path stand-in's registry (tests) ------------------------------------
+// A path through the points in order (each with x, y and speed), followed
+// from the first to the last in straight lines.
+void InstancePathsStandIn_Set(int32_t path, const PathPoint* points, int32_t count);
+void InstancePathsStandIn_Clear();
