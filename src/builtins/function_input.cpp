@@ -69,7 +69,8 @@ constexpr MouseKey kMouseKeys[] = {{1, 1}, {2, 2}, {4, 3}};
 bool DirectKeyDown(int32_t key) {
     if (!ValidKey(key)) return false;
     for (const MouseKey& mouse : kMouseKeys) {
-        if (mouse.key == key) return g_InputLive.mouseHeld[mouse.button - 1] || g_InputLive.mousePressed[mouse.button - 1];
+        int slot = mouse.button - 1;
+        if (mouse.key == key) return g_InputLive.mouseHeld[slot] != 0 || g_InputLive.mousePressed[slot] != 0;
     }
     return g_InputLive.keyHeld[key] != 0 || g_InputLive.keyPressed[key] != 0;
 }

@@ -162,9 +162,10 @@ TEST_F(InputBuiltins, MouseButtonsInTheGamesOrderAndTheAnyAndNoneCodes) {
     ASSERT_TRUE(SyntheticInput_MouseButton(SDL_BUTTON_RIGHT, true, 5, 5));
     ASSERT_TRUE(SyntheticInput_MouseButton(SDL_BUTTON_MIDDLE, false, 5, 5));
     Step();
-    ExpectQueries("right down, middle up", {{"mouse_check_button", 2, 1},         {"mouse_check_button", 3, 0},
-                                            {"mouse_check_button_pressed", 2, 1}, {"mouse_check_button_pressed", 3, 0},
-                                            {"mouse_check_button_released", 3, 1}, {"mouse_check_button_released", 2, 0}});
+    ExpectQueries("right down, middle up",
+                  {{"mouse_check_button", 2, 1}, {"mouse_check_button", 3, 0},
+                   {"mouse_check_button_pressed", 2, 1}, {"mouse_check_button_pressed", 3, 0},
+                   {"mouse_check_button_released", 3, 1}, {"mouse_check_button_released", 2, 0}});
     Step();
     ExpectQueries("a step later", {{"mouse_check_button", 2, 1}, {"mouse_check_button_pressed", -1, 0},
                                    {"mouse_check_button_released", 0, 1}});
