@@ -66,7 +66,7 @@ TEST_F(MainLoopTest, FramesRunAtTheRoomSpeedAndARoomIndexChangesTheRoom) {
     EXPECT_EQ(Frame(kRoomChangeNone), 1000);
     int32_t steps = g_StepCounter;
     EXPECT_EQ(Frame(1), 500);
-    EXPECT_EQ(g_StepCounter, steps + 1);
+    EXPECT_EQ(g_StepCounter, steps) << "a step with a change pending stops before the counter rises";
     EXPECT_EQ(g_RoomChangeCode, kRoomChangeNone) << "entering a room clears the code";
     EXPECT_EQ(Frame(2), 250);
     // A speed of 0 (set as a script would) is stored back as 1; the next
@@ -74,7 +74,7 @@ TEST_F(MainLoopTest, FramesRunAtTheRoomSpeedAndARoomIndexChangesTheRoom) {
     Room_SetSpeed(g_RunRoom, 0);
     EXPECT_EQ(Frame(kRoomChangeEndGame), kRunNoRoomSpeed);
     EXPECT_EQ(Room_GetSpeed(g_RunRoom), 1);
-    EXPECT_TRUE(g_RunFlag);
+    EXPECT_FALSE(g_RunFlag);
 }
 
 TEST_F(MainLoopTest, EndGameAndFatalEndStopTheRun) {

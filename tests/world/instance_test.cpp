@@ -1,0 +1,314 @@
+// CInstance (motion, bounding box, alarms, paths, copying, its record) and
+// the instance table.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "foundation/stream.h"
+#include "resources/sprite.h"
+#include "resources/sprite_table.h"
+#include "script/instance_lookup.h"
+#include "script/script_value.h"
+#include "script/variable_list.h"
+#include "world/game_room.h"
+#include "world/instance.h"
+#include "world/instance_resources.h"
+#include "world/instance_table.h"
+
+namespace {
+
+TEST(InstanceMotion, SpeedAndDirectionFollowHSpeedAndVSpeed) {
+    struct Case {
+        float hspeed, vspeed;
+        float direction, speed;
+    };
+    const Case cases[] = {
+        {0, 5, 270, 5}, {0, -5, 90, 5}, {0, 0, 0, 0}, {3, -4, 53.130102f, 5}, {-2, 0, 180, 2}, {1, 1, 315, 1.4142135f},
+    };
+    for (const Case& c : cases) {
+        CInstance instance(0, 0, 100001, -1, false);
+        instance.SetHSpeed(c.hspeed);
+        instance.SetVSpeed(c.vspeed);
+        EXPECT_NEAR(instance.GetDirection(), c.direction, 1e-4) << c.hspeed << ", " << c.vspeed;
+        EXPECT_NEAR(instance.GetSpeed(), c.speed, 1e-5) << c.hspeed << ", " << c.vspeed;
+    }
+}
+
+TEST(InstanceMotion, HSpeedAndVSpeedFollowDirectionAndSpeedSnappedToWholeNumbers) {
+    CInstance instance(0, 0, 100001, -1, false);
+    instance.SetSpeed(2);
+    instance.SetDirection(90);
+    EXPECT_EQ(instance.GetHSpeed(), 0.0f) << "cos 90 degrees is snapped to 0";
+    EXPECT_EQ(instance.GetVSpeed(), -2.0f);
+    instance.SetDirection(180);
+    EXPECT_EQ(instance.GetHSpeed(), -2.0f);
+    EXPECT_EQ(instance.GetVSpeed(), 0.0f);
+}
+
+TEST(InstanceMotion, DirectionIsReducedIntoATurnAndNonFiniteValuesAreRefused) {
+    struct Case {
+        float set, stored;
+    };
+    const Case cases[] = {
+        {-30, 330}, {720, 0}, {360, 0}, {-360, 0}, {725, 5}, {-725, 355},
+        {1e30f, static_cast<float>(std::fmod(static_cast<double>(1e30f), 360.0))},
+    };
+    for (const Case& c : cases) {
+        CInstance instance(0, 0, 100001, -1, false);
+        instance.SetDirection(c.set);
+        EXPECT_FLOAT_EQ(instance.GetDirection(), c.stored) << c.set;
+        EXPECT_GE(instance.GetDirection(), 0.0f);
+        EXPECT_LT(instance.GetDirection(), 360.0f);
+    }
+    // Infinity and NaN would never leave a loop of subtractions; they leave
+    // the motion as it was.
+    CInstance instance(0, 0, 100001, -1, false);
+    instance.SetSpeed(3);
+    instance.SetDirection(45);
+    for (float bad : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                      std::numeric_limits<float>::quiet_NaN()}) {
+        instance.SetDirection(bad);
+        EXPECT_FLOAT_EQ(instance.GetDirection(), 45);
+        EXPECT_FLOAT_EQ(instance.GetSpeed(), 3);
+    }
+}
+
+TEST(InstanceMotion, FrictionStopsWithoutReversingAndGravityAddsMotion) {
+    CInstance instance(0, 0, 100001, -1, false);
+    instance.SetHSpeed(0.5f);
+    instance.friction = 1;
+    instance.ApplyFrictionGravity();
+    EXPECT_EQ(instance.GetSpeed(), 0.0f);
+    EXPECT_EQ(instance.GetHSpeed(), 0.0f);
+    instance.friction = 0;
+    instance.gravity = 0.5f;  // gravity_direction 270: downwards
+    instance.ApplyFrictionGravity();
+    instance.ApplyFrictionGravity();
+    EXPECT_FLOAT_EQ(instance.GetVSpeed(), 1.0f);
+    EXPECT_FLOAT_EQ(instance.GetDirection(), 270);
+    instance.MoveBySpeed();
+    EXPECT_FLOAT_EQ(instance.GetY(), 1.0f);
+}
+
+TEST(InstanceAlarms, TwelveAlarmsOffAtFirstAndOthersIgnored) {
+    CInstance instance(0, 0, 100001, -1, false);
+    for (int32_t i = 0; i < kAlarmCount; ++i) EXPECT_EQ(instance.GetAlarm(i), -1);
+    instance.SetAlarm(11, 4);
+    instance.SetAlarm(12, 4);
+    instance.SetAlarm(-1, 4);
+    EXPECT_EQ(instance.GetAlarm(11), 4);
+    EXPECT_EQ(instance.GetAlarm(12), -1);
+    EXPECT_EQ(instance.GetAlarm(-1), -1);
+}
+
+// Sprites made from pixels: 16 x 16 frames, every pixel opaque, so the
+// sprite's box is the whole frame.
+class InstanceSpriteTest : public ::testing::Test {
+protected:
+    int32_t MakeSprite(int frames, int xorig, int yorig) {
+        std::vector<uint32_t> pixels(static_cast<size_t>(16 * frames * 16), 0xFF00FF00u);
+        return Sprite_AddFromPixels(pixels.data(), 16 * frames, 16, frames, false, false, xorig, yorig);
+    }
+    void TearDown() override { Sprite_DeleteAll(); }
+};
+
+TEST_F(InstanceSpriteTest, TheBoxFollowsPositionScaleAndAngleAndIsRecomputedOnlyWhenRead) {
+    int32_t sprite = MakeSprite(1, 8, 8);
+    ASSERT_GE(sprite, 0);
+    SpriteGeometry geometry;
+    ASSERT_TRUE(InstanceSprite_Geometry(sprite, &geometry));
+    ASSERT_EQ(geometry.left, 0);
+    ASSERT_EQ(geometry.right, 15);
+    CInstance instance(100, 50, 100001, -1, false);
+    instance.SetSpriteIndex(sprite);
+    EXPECT_TRUE(instance.IsBBoxDirty());
+    EXPECT_EQ(instance.GetBBoxLeft(), 92);
+    EXPECT_EQ(instance.GetBBoxRight(), 107);
+    EXPECT_EQ(instance.GetBBoxTop(), 42);
+    EXPECT_EQ(instance.GetBBoxBottom(), 57);
+    EXPECT_FALSE(instance.IsBBoxDirty());
+    instance.SetImageXScale(-2);  // a mirrored sprite: the edges swap
+    EXPECT_TRUE(instance.IsBBoxDirty());
+    EXPECT_EQ(instance.GetBBoxLeft(), 83);
+    EXPECT_EQ(instance.GetBBoxRight(), 116);
+    instance.SetImageXScale(1);
+    instance.SetImageAngle(90);
+    EXPECT_EQ(instance.GetBBoxLeft(), 92);
+    EXPECT_EQ(instance.GetBBoxRight(), 107);
+    EXPECT_EQ(instance.GetBBoxTop(), 43);
+    EXPECT_EQ(instance.GetBBoxBottom(), 58);
+    instance.SetPosition(0, 0);
+    EXPECT_EQ(instance.GetBBoxLeft(), -8);
+    // A mask that names no sprite leaves the instance without a box.
+    instance.SetMaskIndex(sprite + 100);
+    EXPECT_EQ(instance.GetBBoxLeft(), kNoBoundingBox);
+    EXPECT_EQ(instance.GetBBoxBottom(), kNoBoundingBox);
+}
+
+TEST_F(InstanceSpriteTest, AnInstanceWithoutSpriteHasNoBox) {
+    CInstance instance(10, 10, 100001, -1, false);
+    EXPECT_EQ(instance.GetBBoxLeft(), kNoBoundingBox);
+    EXPECT_EQ(instance.GetBBoxTop(), kNoBoundingBox);
+    EXPECT_EQ(instance.GetBBoxRight(), kNoBoundingBox);
+    EXPECT_EQ(instance.GetBBoxBottom(), kNoBoundingBox);
+}
+
+TEST_F(InstanceSpriteTest, FramesWrapWithTheAnimationEndAndAFewerFramedSpriteResetsTheIndex) {
+    int32_t four = MakeSprite(4, 0, 0);
+    int32_t two = MakeSprite(2, 0, 0);
+    CInstance instance(0, 0, 100001, -1, false);
+    instance.SetSpriteIndex(four);
+    instance.image_speed = 1.5f;
+    EXPECT_FALSE(instance.AdvanceAnimation());  // 1.5
+    EXPECT_FALSE(instance.AdvanceAnimation());  // 3.0
+    EXPECT_TRUE(instance.AdvanceAnimation());   // 4.5 wraps to 0.5
+    EXPECT_FLOAT_EQ(instance.image_index, 0.5f);
+    instance.image_index = 3;
+    instance.SetSpriteIndex(two);
+    EXPECT_EQ(instance.image_index, 0.0f);
+    instance.image_index = 1.5f;
+    instance.SetSpriteIndex(four);
+    EXPECT_EQ(instance.image_index, 1.5f);
+}
+
+class InstancePathTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const PathPoint line[] = {{0, 0, 100}, {100, 0, 100}};
+        InstancePathsStandIn_Set(0, line, 2);
+    }
+    void TearDown() override { InstancePathsStandIn_Clear(); }
+};
+
+TEST_F(InstancePathTest, AStoppedPathLeavesTheInstanceAtItsEnd) {
+    CInstance instance(500, 500, 100001, -1, false);
+    instance.StartPath(0, 30, 1, 0, false, 0);
+    EXPECT_FLOAT_EQ(instance.GetX(), 0) << "an absolute path starts at its first point";
+    EXPECT_FALSE(instance.AdvancePath());
+    EXPECT_FLOAT_EQ(instance.GetX(), 30);
+    EXPECT_FLOAT_EQ(instance.GetDirection(), 0) << "the motion follows the path";
+    EXPECT_FLOAT_EQ(instance.GetSpeed(), 0);
+    instance.AdvancePath();
+    instance.AdvancePath();
+    EXPECT_TRUE(instance.AdvancePath());
+    EXPECT_EQ(instance.path_index, -1);
+    EXPECT_FLOAT_EQ(instance.GetPathPosition(), 1);
+    EXPECT_FLOAT_EQ(instance.GetX(), 100);
+}
+
+TEST_F(InstancePathTest, ReverseAndRelativePathsAndAStandingPathReportsNoEnd) {
+    CInstance instance(10, 20, 100001, -1, false);
+    instance.StartPath(0, 60, 1, 0, true, 3);
+    instance.AdvancePath();
+    EXPECT_TRUE(instance.AdvancePath()) << "1.2 is past the end";
+    EXPECT_FLOAT_EQ(instance.GetPathPosition(), 0.8f);
+    EXPECT_LT(instance.path_speed, 0);
+    EXPECT_FLOAT_EQ(instance.GetX(), 90) << "relative: mapped from where it started";
+    EXPECT_FLOAT_EQ(instance.GetY(), 20);
+    CInstance still(0, 0, 100002, -1, false);
+    still.StartPath(0, 0, 1, 0, true, 0);
+    EXPECT_FALSE(still.AdvancePath()) << "at its start with speed 0: the end is not reported";
+    EXPECT_EQ(still.path_index, 0);
+    CInstance none(0, 0, 100003, -1, false);
+    none.StartPath(7, 1, 1, 0, true, 0);
+    EXPECT_EQ(none.path_index, -1) << "a path that does not exist";
+}
+
+TEST(InstanceCopy, AssignAndTheSavedRecordKeepTheWholeState) {
+    CInstance source(12.5f, -3, 100042, -1, false);
+    source.SetSpeed(4);
+    source.SetDirection(30);
+    source.SetAlarm(3, 9);
+    source.image_alpha = 0.5f;
+    source.path_scale = 2;
+    source.timeline_running = true;
+    source.persistent = true;
+    ScriptValue value = ScriptValue_Zero();
+    ScriptValue_SetReal(&value, 77);
+    source.Variables()->Set(100005, 0, &value);
+    CInstance copy(0, 0, 1, -1, false);
+    copy.carried = true;
+    copy.Assign(&source, false);
+    CStream stream;
+    copy.Save(&stream);
+    stream.SetPosition(0);
+    CInstance loaded(0, 0, 2, -1, false);
+    loaded.Load(&stream);
+    for (CInstance* instance : {&copy, &loaded}) {
+        EXPECT_EQ(instance->GetId(), 100042);
+        EXPECT_FALSE(instance->carried);
+        EXPECT_FLOAT_EQ(instance->GetX(), 12.5f);
+        EXPECT_FLOAT_EQ(instance->GetSpeed(), 4);
+        EXPECT_FLOAT_EQ(instance->GetDirection(), 30);
+        EXPECT_FLOAT_EQ(instance->GetHSpeed(), source.GetHSpeed());
+        EXPECT_EQ(instance->GetAlarm(3), 9);
+        EXPECT_FLOAT_EQ(instance->image_alpha, 0.5f);
+        EXPECT_FLOAT_EQ(instance->path_scale, 2);
+        EXPECT_TRUE(instance->timeline_running);
+        EXPECT_TRUE(instance->persistent);
+        ScriptValue read = ScriptValue_Zero();
+        EXPECT_TRUE(instance->Variables()->Get(100005, 0, &read));
+        EXPECT_EQ(read.real, 77);
+    }
+}
+
+// ---- the instance table ----------------------------------------------------------
+
+class InstanceTableTest : public ::testing::Test {
+protected:
+    void TearDown() override { InstanceTable_Clear(); }
+};
+
+TEST_F(InstanceTableTest, FindRemoveAndSharedIds) {
+    CInstance a(0, 0, 100000, -1, false), b(0, 0, 100512, -1, false), c(0, 0, 100000, -1, false);
+    EXPECT_EQ(InstanceTable_Find(100000), nullptr);
+    InstanceTable_Insert(&a);
+    InstanceTable_Insert(&b);
+    InstanceTable_Insert(&c);
+    EXPECT_EQ(InstanceTable_Count(), 3);
+    EXPECT_EQ(InstanceTable_Find(100000), &a) << "the one entered first";
+    EXPECT_EQ(InstanceTable_Find(100512), &b);
+    // 100000 and 100512 share a bucket: the walk gives them in insertion order.
+    std::vector<CInstance*> order;
+    InstanceTable_ForEach(
+        [](CInstance* instance, void* context) {
+            static_cast<std::vector<CInstance*>*>(context)->push_back(instance);
+            return true;
+        },
+        &order);
+    EXPECT_EQ(order, (std::vector<CInstance*>{&a, &b, &c}));
+    // Removing the second holder of an id takes out its own entry, not the
+    // first one's: a deleted instance never stays reachable.
+    EXPECT_TRUE(InstanceTable_Remove(&c));
+    EXPECT_EQ(InstanceTable_Find(100000), &a);
+    EXPECT_FALSE(InstanceTable_Remove(&c));
+    EXPECT_TRUE(InstanceTable_Remove(&a));
+    EXPECT_EQ(InstanceTable_Find(100000), nullptr);
+    EXPECT_EQ(InstanceTable_Count(), 1);
+}
+
+TEST_F(InstanceTableTest, FreeAllDeletesEachInstanceOnceAndIdsCountOn) {
+    Instance_SetLastId(100000);
+    for (int i = 0; i < 600; ++i) InstanceTable_Insert(new CInstance(0, 0, Instance_NextId(), -1, false));
+    EXPECT_EQ(Instance_GetLastId(), 100600);
+    EXPECT_EQ(InstanceTable_Count(), 600);
+    InstanceTable_FreeAll();  // a double delete would be caught by the sanitiser run
+    EXPECT_EQ(InstanceTable_Count(), 0);
+    EXPECT_EQ(InstanceTable_Find(100001), nullptr);
+}
+
+TEST_F(InstanceTableTest, TheScriptEngineFindsInstancesThroughTheTable) {
+    GameRoom_InstallLookups();
+    CInstance a(0, 0, 100123, -1, false);
+    InstanceTable_Insert(&a);
+    EXPECT_EQ(Instance_Find(100123), &a);
+    EXPECT_EQ(Instance_Variables(&a), a.Variables());
+    a.markedForDeletion = true;
+    EXPECT_TRUE(Instance_IsMarkedForDeletion(&a));
+    EXPECT_EQ(Object_Find(0), nullptr) << "no object table is loaded";
+    InstanceLookup_Install(nullptr);
+}
+
+}  // namespace
