@@ -2,7 +2,6 @@
 // each enters nothing until its family is built.
 #include "builtins/media_services_standin.h"
 
-void InitGraphicFunctions() {}
 void InitActionFunctions() {}
 void InitResourceFunctions() {}
 void Init3DFunctions() {}
