@@ -10,6 +10,7 @@
 #include "graphics/gr_core.h"
 #include "graphics/graphics_device.h"
 #include "graphics/primitives.h"
+#include "graphics/texture_page.h"
 
 namespace {
 
@@ -120,9 +121,7 @@ bool CFontQL::LoadFromChunk(uint32_t entryOffset)
     Font_ApplyPackedWord(uint32_t(ReadI32At(entryOffset + 20)), &m_first, &m_charset, &m_antialias);
     m_last = ReadI32At(entryOffset + 24);
     const uint32_t entry = uint32_t(ReadI32At(entryOffset + 28));
-    // Entries are read in place as 16-bit fields: an odd offset cannot be one.
-    m_entry = (entry & 1) == 0 ? reinterpret_cast<TexturePageEntry*>(Wad_At(entry, sizeof(TexturePageEntry)))
-                               : nullptr;
+    m_entry = TPE_At(entry);
     if (m_entry == nullptr) return Wad_Fail("FONT entry at %u has no texture-page entry", entryOffset);
     Wad_ReadF32(entryOffset + 32, &m_xscale);
     Wad_ReadF32(entryOffset + 36, &m_yscale);
