@@ -16,12 +16,8 @@ NameIndex g_functionIndex = {nullptr, 0, 0};
 CallableProvider g_scripts = {};
 CallableProvider g_extensions = {};
 
-struct ArgumentSlot {
-    int32_t kind;
-    char* text;  // memory-manager block or null
-    double real;
-};
-ArgumentSlot g_arguments[kArgumentSlotCount] = {};
+ArgumentSlots g_argumentSlots = {};
+ArgumentSlot* const g_arguments = g_argumentSlots.slot;
 uint8_t g_argumentRelative = 0;
 
 void GrowFunctionTable() {
@@ -164,6 +160,7 @@ void Function_SetExtensionProvider(const CallableProvider* provider) {
 void Code_Argument_Set(int32_t index, int32_t kind, const char* text, double real) {
     if (!ValidSlot(index)) return;
     ArgumentSlot* slot = &g_arguments[index];
+    if (index >= g_argumentSlots.used) g_argumentSlots.used = index + 1;
     slot->kind = kind;
     CopyTextInto(&slot->text, text);
     slot->real = real;
@@ -177,8 +174,10 @@ void Code_Argument_Get(int32_t index, int32_t* kind, char** text, double* real) 
     *real = slot->real;
 }
 
+ArgumentSlots* Code_Argument_Slots() { return &g_argumentSlots; }
+
 void Code_Argument_Free() {
-    for (ArgumentSlot& slot : g_arguments) CopyTextInto(&slot.text, nullptr);
+    for (ArgumentSlot& slot : g_argumentSlots.slot) CopyTextInto(&slot.text, nullptr);
 }
 
 bool ArgumentRelative_Get() { return g_argumentRelative == 1; }

@@ -100,6 +100,23 @@ void Code_Argument_Set(int32_t index, int32_t kind, const char* text, double rea
 void Code_Argument_Get(int32_t index, int32_t* kind, char** text, double* real);
 void Code_Argument_Free();
 
+// One slot as it is stored: its kind, its own text (a memory-manager block
+// or null, whatever the kind) and its real.
+struct ArgumentSlot {
+    int32_t kind;
+    char* text;
+    double real;
+};
+// The slots themselves, for the VM, which moves values in and out around a
+// script call instead of copying texts.
+struct ArgumentSlots {
+    ArgumentSlot slot[kArgumentSlotCount];
+    // Every slot from this index on holds real 0 and no text.  Set raises
+    // it; whoever writes slots directly keeps it true (a bound, not exact).
+    int32_t used;
+};
+ArgumentSlots* Code_Argument_Slots();
+
 bool ArgumentRelative_Get();
 // Stores 1 when value is 1, else 0; returns the stored byte.
 uint8_t ArgumentRelative_Set(int32_t value);

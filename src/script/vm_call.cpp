@@ -33,35 +33,41 @@ constexpr int64_t kEnvListMarker = -1;
 
 // ---- argument slots ----------------------------------------------------------
 
-void SaveArguments(ScriptValue* saved) {
-    for (int32_t i = 0; i < kArgumentSlotCount; ++i) {
-        saved[i] = ScriptValue_Zero();
-        Code_Argument_Get(i, &saved[i].kind, &saved[i].str, &saved[i].real);
+// A script call moves the caller's argument slots into its frame and the
+// call's arguments into the slots, texts changing owner, never copied;
+// only the slots that can hold anything but real 0 (below the bound) move.
+constexpr ArgumentSlot kEmptySlot = {VALUE_REAL, nullptr, 0.0};
+
+void SaveArguments(VMFrame* frame) {
+    ArgumentSlots* slots = Code_Argument_Slots();
+    frame->savedCount = slots->used;
+    for (int32_t i = 0; i < slots->used; ++i) {
+        frame->savedArguments[i] = slots->slot[i];
+        slots->slot[i] = kEmptySlot;
     }
+    slots->used = 0;
 }
 
-void RestoreArguments(ScriptValue* saved) {
-    for (int32_t i = 0; i < kArgumentSlotCount; ++i) {
-        Code_Argument_Set(i, saved[i].kind, saved[i].str, saved[i].real);
-        MEM_FREE(saved[i].str);
+void RestoreArguments(VMFrame* frame) {
+    ArgumentSlots* slots = Code_Argument_Slots();
+    for (int32_t i = 0; i < slots->used; ++i) {
+        MEM_FREE(slots->slot[i].text);
+        slots->slot[i] = i < frame->savedCount ? frame->savedArguments[i] : kEmptySlot;
     }
+    for (int32_t i = slots->used; i < frame->savedCount; ++i) slots->slot[i] = frame->savedArguments[i];
+    slots->used = frame->savedCount;
+}
+
+// The call's arguments into the slots (emptied by SaveArguments).
+void LoadArguments(const ArgumentSlot* arguments, int32_t n) {
+    ArgumentSlots* slots = Code_Argument_Slots();
+    for (int32_t i = 0; i < n; ++i) slots->slot[i] = arguments[i];
+    slots->used = n;
 }
 
 // Arguments 0 .. n - 1 lie from sp upward, argument 0 on top.
 void FreeArguments(uint8_t* sp, int32_t n) {
     for (int32_t k = 0; k < n; ++k) ScriptValue_Free(&VM_Value(sp + k * kVMValueSlot));
-}
-
-void LoadArguments(uint8_t* sp, int32_t n) {
-    for (int32_t i = 0; i < kArgumentSlotCount; ++i) {
-        if (i < n) {
-            const ScriptValue& v = VM_Value(sp + i * kVMValueSlot);
-            Code_Argument_Set(i, v.kind, v.kind == VALUE_STRING ? v.str : nullptr, v.real);
-        } else {
-            Code_Argument_Set(i, VALUE_REAL, nullptr, 0.0);
-        }
-    }
-    FreeArguments(sp, n);
 }
 
 // Pops the n arguments and pushes the result in their place.
@@ -99,10 +105,13 @@ uint8_t* EnterScript(const CCode* script, uint8_t* sp, int32_t n, int32_t nextPc
         argsEnd = sp + n * kVMValueSlot;
     }
     if (g_VMTrace) dbg_csol.Output("script call = %s\n", script->Name() != nullptr ? script->Name() : "");
-    ScriptValue saved[kArgumentSlotCount];
-    SaveArguments(saved);
-    LoadArguments(sp, n);
     VMFrame* frame = reinterpret_cast<VMFrame*>(argsEnd - sizeof(VMFrame));
+    // The frame overlaps the arguments: they move out before it is filled.
+    ArgumentSlot arguments[kArgumentSlotCount];
+    for (int32_t i = 0; i < n; ++i) {
+        const ScriptValue& v = VM_Value(sp + i * kVMValueSlot);
+        arguments[i] = ArgumentSlot{v.kind, v.kind == VALUE_STRING ? v.str : nullptr, v.real};
+    }
     frame->returnPc = nextPc;
     frame->breakLine = state->breakLine;
     frame->argumentCount = g_VMArgumentCount;
@@ -115,7 +124,8 @@ uint8_t* EnterScript(const CCode* script, uint8_t* sp, int32_t n, int32_t nextPc
     frame->source = state->source;
     frame->name = state->name;
     frame->locals = state->locals;
-    for (int32_t i = 0; i < kArgumentSlotCount; ++i) frame->savedArguments[i] = saved[i];
+    SaveArguments(frame);
+    LoadArguments(arguments, n);
     frame->result = ScriptValue_Zero();
 
     state->frame = static_cast<int32_t>(VM_Top(state) - reinterpret_cast<uint8_t*>(frame));
@@ -154,7 +164,7 @@ uint8_t* LeaveFrame(const ScriptValue& value, VMState* state) {
     VM_ReleaseLocals();
     state->locals = frame->locals;
     g_VMArgumentCount = frame->argumentCount;
-    RestoreArguments(frame->savedArguments);
+    RestoreArguments(frame);
     frame->result = value;
     return reinterpret_cast<uint8_t*>(&frame->result);
 }

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "script/function_table.h"
 #include "script/script_value.h"
 #include "script/vm_opcodes.h"
 
@@ -59,6 +60,7 @@ struct VMFrame {
     int32_t argumentCount;  // the argument count global before the call
     int32_t outerFrame;     // the previous innermost frame, as an offset from the stack top
     int32_t openEnvs;       // the caller's open with-environments
+    int32_t savedCount;     // argument slots moved into savedArguments (the slots' bound then)
     CInstance* self;
     CInstance* other;
     const VMBuffer* code;
@@ -66,10 +68,13 @@ struct VMFrame {
     const char* source;
     const char* name;
     CVariableList* locals;
-    ScriptValue savedArguments[16];
+    ArgumentSlot savedArguments[kArgumentSlotCount];  // the caller's slots, texts owned; savedCount valid
     ScriptValue result;
 };
 static_assert(sizeof(VMFrame) % kVMSlot == 0, "a frame keeps the slots aligned");
+// The frame's size decides how deep scripts recurse before "Stack overflow...":
+// it stays what it was when every slot was saved as a whole ScriptValue.
+static_assert(sizeof(VMFrame) == 10 * 8 + 17 * sizeof(ScriptValue), "a frame keeps its size");
 
 struct VMState {
     // The stack: [base, base + size); it grows downward from the top.  Frame
