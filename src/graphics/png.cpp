@@ -51,7 +51,9 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t count)
 }
 
 // libpng's messages are not shown; a failure is reported once by the caller.
-void IgnoreMessage(png_structp, png_const_charp) {}
+// An error must not return into libpng: it goes back to DecodeInside.
+[[noreturn]] void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void OnWarning(png_structp, png_const_charp) {}
 
 void DestroyStructures(PngReadState* state)
 {
@@ -125,7 +127,7 @@ bool PNG_ReadImage(PngReadState* state)
     }
     if (!state->error) {
         state->cursor = kSignatureBytes;
-        state->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, IgnoreMessage, IgnoreMessage);
+        state->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
         if (state->png != nullptr) state->info = png_create_info_struct(state->png);
         if (state->info != nullptr) state->endInfo = png_create_info_struct(state->png);
         state->error = state->endInfo == nullptr || !DecodeInside(state);
