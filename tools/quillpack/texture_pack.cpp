@@ -12,6 +12,9 @@ constexpr int64_t kInt32Max = INT32_MAX;
 // largest image, up to the largest texture the runtime makes.
 constexpr int kPageSide = 1024;
 constexpr int kMaxPageSide = 4096;
+// Pages are never smaller than the smallest texture the runtime makes: a page
+// of its own size keeps its texture coordinates exact.
+constexpr int kMinPageSide = 64;
 // Transparent pixels kept between images, so that filtering never blends a
 // neighbour in.
 constexpr int kPadding = 1;
@@ -174,8 +177,8 @@ bool Pack(std::vector<Placed>* items, std::vector<Page>* pages, std::string* err
 
 Image DrawPage(const Page& page, int index, const std::vector<Placed>& items) {
     Image out;
-    out.width = PowerOfTwoAtLeast(page.usedWidth);
-    out.height = PowerOfTwoAtLeast(page.usedHeight);
+    out.width = std::max(kMinPageSide, PowerOfTwoAtLeast(page.usedWidth));
+    out.height = std::max(kMinPageSide, PowerOfTwoAtLeast(page.usedHeight));
     out.pixels.assign(static_cast<size_t>(out.width) * out.height, 0);
     for (const Placed& item : items) {
         if (item.page != index) continue;
