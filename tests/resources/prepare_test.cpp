@@ -30,9 +30,6 @@ protected:
     void SetUp() override {
         g_percentages.clear();
         g_roomsSucceed = true;
-        Prepare_SetStep(PREPARE_CONSTANTS, RecordPercentage);
-        Prepare_SetStep(PREPARE_TIMELINES, RecordPercentage);
-        Prepare_SetStep(PREPARE_ROOMS, Rooms);
         Error_SetOptions(false, false);
     }
     void TearDown() override {
@@ -46,6 +43,10 @@ protected:
     }
     std::string Prepare(const std::string& json, bool* ok) {
         EXPECT_TRUE(BothPasses(qmtest::PackBytes(json))) << Wad_LastError();
+        // After the passes: loading the modules installs their own steps.
+        Prepare_SetStep(PREPARE_CONSTANTS, RecordPercentage);
+        Prepare_SetStep(PREPARE_TIMELINES, RecordPercentage);
+        Prepare_SetStep(PREPARE_ROOMS, Rooms);
         // The console writes to standard output; a box without a display to standard error.
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();

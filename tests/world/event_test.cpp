@@ -10,11 +10,38 @@
 #include "resources/wad_test_util.h"
 #include "script/event_context.h"
 #include "script/function_table.h"
+#include "script/instance_lookup.h"
 #include "world/event.h"
-#include "world/event_standin_instances.h"
 #include "world/main_loop.h"
 
 namespace {
+
+// A room of instances that are only an object index and a deletion mark:
+// the event layer needs nothing more of them.
+struct TestInstance {
+    int32_t objectIndex;
+    bool deleted;
+};
+std::vector<TestInstance*> g_room;
+
+CInstance* AsInstance(TestInstance* instance) { return reinterpret_cast<CInstance*>(instance); }
+TestInstance* AsTest(CInstance* instance) { return reinterpret_cast<TestInstance*>(instance); }
+
+CInstance* FindNone(int32_t) { return nullptr; }
+void ForEachActive(InstanceVisitor visit, void* context) {
+    for (TestInstance* instance : g_room)
+        if (!visit(AsInstance(instance), context)) return;
+}
+void ForEachOfObject(int32_t, InstanceVisitor, void*) {}
+CVariableList* NoVariables(CInstance*) { return nullptr; }
+bool IsDeleted(CInstance* instance) { return AsTest(instance)->deleted; }
+int32_t ObjectOf(CInstance* instance) { return AsTest(instance)->objectIndex; }
+const InstanceWorld kTestWorld = {FindNone, Object_Data, ForEachActive, ForEachOfObject, NoVariables, IsDeleted};
+
+CInstance* AddInstance(int32_t objectIndex) {
+    g_room.push_back(new TestInstance{objectIndex, false});
+    return AsInstance(g_room.back());
+}
 
 struct Seen {
     int32_t type, number, object;
@@ -47,20 +74,24 @@ protected:
         g_seen.clear();
         ASSERT_TRUE(BothPasses(qmtest::PackBytes(kGame))) << Wad_LastError();
         ASSERT_TRUE(Object_Prepare());
-        EventStandIn_Install();
+        InstanceLookup_Install(&kTestWorld);
+        Event_SetInstanceObjectSource(ObjectOf);
         g_eventContext = {-7, -8, -9, 0};
     }
     void TearDown() override {
         g_RoomChangeCode = kRoomChangeNone;
         ArgumentRelative_Set(0);
-        EventStandIn_Clear();
+        for (TestInstance* instance : g_room) delete instance;
+        g_room.clear();
+        InstanceLookup_Install(nullptr);
+        Event_SetInstanceObjectSource(nullptr);
         Object_FreeAll();
         WadFixture::TearDown();
     }
 };
 
 TEST_F(EventTest, AnInheritedEventRunsWithTheAncestorAsEventObjectAndTheGlobalsComeBack) {
-    CInstance* child = EventStandIn_AddInstance(100001, 2);
+    CInstance* child = AddInstance(2);
     ArgumentRelative_Set(1);
     Perform_Event_Instance(child, child, EVENT_STEP, kStepNormal);
     ASSERT_EQ(g_seen.size(), 1u);
@@ -76,7 +107,7 @@ TEST_F(EventTest, AnInheritedEventRunsWithTheAncestorAsEventObjectAndTheGlobalsC
 }
 
 TEST_F(EventTest, EventsRaisedInsideEventsNest) {
-    CInstance* child = EventStandIn_AddInstance(100001, 2);
+    CInstance* child = AddInstance(2);
     Perform_Event(child, child, 2, EVENT_CREATE, 0);
     ASSERT_EQ(g_seen.size(), 3u);
     EXPECT_EQ(g_seen[0].type, EVENT_CREATE);
@@ -89,7 +120,7 @@ TEST_F(EventTest, EventsRaisedInsideEventsNest) {
 }
 
 TEST_F(EventTest, NothingRunsWhileARoomChangeIsPending) {
-    CInstance* child = EventStandIn_AddInstance(100001, 2);
+    CInstance* child = AddInstance(2);
     g_RoomChangeCode = 0;
     Perform_Event_Instance(child, child, EVENT_STEP, kStepNormal);
     Perform_Event_All(EVENT_STEP, kStepNormal);
@@ -100,10 +131,10 @@ TEST_F(EventTest, NothingRunsWhileARoomChangeIsPending) {
 }
 
 TEST_F(EventTest, EveryLiveInstanceOfTheRoomAndNoMissingOne) {
-    CInstance* first = EventStandIn_AddInstance(100001, 1);
-    CInstance* gone = EventStandIn_AddInstance(100002, 0);
-    CInstance* last = EventStandIn_AddInstance(100003, 2);
-    EventStandIn_MarkDeleted(gone);
+    CInstance* first = AddInstance(1);
+    CInstance* gone = AddInstance(0);
+    CInstance* last = AddInstance(2);
+    AsTest(gone)->deleted = true;
     Perform_Event_All(EVENT_STEP, kStepNormal);
     ASSERT_EQ(g_seen.size(), 2u);
     EXPECT_EQ(g_seen[0].self, first);
