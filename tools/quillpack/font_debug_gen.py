@@ -4,7 +4,9 @@
 Every glyph is an 8 x 16 cell drawn from the strokes of a segment display
 (named below), one pixel wide.  The output is the body of kDebugGlyphBits in
 src/graphics/font_debug.cpp: 16 bytes per character, one byte per row from
-the top, bit 7 the leftmost column.  Characters 32..137; 127..137 are boxes.
+the top, bit 7 the leftmost column.  The first and last row and column of
+every cell stay empty, so a glyph drawn with a pixel of its neighbours'
+cells around it shows nothing of them.  Characters 32..137; 127..137 are boxes.
 """
 
 L, C, R = 1, 3, 5          # left, centre and right columns of the strokes
@@ -17,8 +19,8 @@ SEGMENTS = {
     'k': [(C, M, L, B)], 'l': [(C, M, C, B)], 'm': [(C, M, R, B)], 'v': [(L, T, C, B)],
     'w': [(R, T, C, B)], 'p': [(C, B, C, B)], 'P': [(C, B - 1, C, B)], 'q': [(C, 5, C, 5)],
     'Q': [(C, 10, C, 10)], "'": [(C, 1, C, 3)], '"': [(2, 1, 2, 3), (4, 1, 4, 3)],
-    ',': [(C, B, 2, B + 2)], 'u': [(L, T, R, B)], 'U': [(L, B, R, T)], 'x': [(L, 1, R, 1)],
-    'y': [(L, B + 2, R, B + 2)], '<': [(R, T + 1, L, M), (L, M, R, B - 1)],
+    ',': [(C, B, 2, B + 1)], 'u': [(L, T, R, B)], 'U': [(L, B, R, T)], 'x': [(L, 1, R, 1)],
+    'y': [(L, B + 1, R, B + 1)], '<': [(R, T + 1, L, M), (L, M, R, B - 1)],
     '>': [(L, T + 1, R, M), (R, M, L, B - 1)], '(': [(C, T, 2, 5), (2, 5, 2, 11), (2, 11, C, B)],
     ')': [(C, T, 4, 5), (4, 5, 4, 11), (4, 11, C, B)], '[': [(2, T, 2, B), (2, T, 4, T), (2, B, 4, B)],
     ']': [(4, T, 4, B), (2, T, 4, T), (2, B, 4, B)], '-': [(2, M, 4, M)], '=': [(L, 6, R, 6), (L, 10, R, 10)],
@@ -26,11 +28,11 @@ SEGMENTS = {
     '~': [(L, M, 2, 7), (2, 7, 4, 9), (4, 9, R, M)], '^': [(L, 6, C, T), (C, T, R, 6)],
     '{': [(4, T, C, 4), (C, 4, C, 7), (C, 7, 2, M), (2, M, C, 9), (C, 9, C, 12), (C, 12, 4, B)],
     '}': [(2, T, C, 4), (C, 4, C, 7), (C, 7, 4, M), (4, M, C, 9), (C, 9, C, 12), (C, 12, 2, B)],
-    '|': [(C, 1, C, 15)], '`': [(2, 1, C, 3)], '#': [(2, T + 1, 2, B - 1), (4, T + 1, 4, B - 1),
+    '|': [(C, 1, C, 14)], '`': [(2, 1, C, 3)], '#': [(2, T + 1, 2, B - 1), (4, T + 1, 4, B - 1),
                                                       (L, 6, R, 6), (L, 10, R, 10)],
     '@': [(L, T, R, T), (L, T, L, B), (L, B, R, B), (R, T, R, M), (R, M, C, M), (C, M, C, 6), (C, 6, R, 6)],
     '$': [(L, T + 1, R, T + 1), (L, T + 1, L, M), (L, M, R, M), (R, M, R, B - 1), (L, B - 1, R, B - 1),
-          (C, 1, C, 15)],
+          (C, 1, C, 14)],
     '%': [(L, T, L, T + 1), (R, B - 1, R, B)],
     '&': [(2, T, 4, T), (2, T, 2, 6), (4, T, 4, 6), (2, 6, R, B), (4, 6, L, 10), (L, 10, L, B), (L, B, 4, B),
           (4, B, R, 10)],
@@ -78,6 +80,7 @@ def glyph(code):
             cell[r] = rows[round((r - (B - 6)) * (len(rows) - 1) / 6)]
     if ch == '%':
         plot_line(cell, R, T, L, B)
+    assert cell[0] == 0 and cell[15] == 0 and all(r & 0x81 == 0 for r in cell), chr(code)
     return cell
 
 
