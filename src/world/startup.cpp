@@ -19,16 +19,20 @@
 #include "platform/process_info.h"
 #include "platform/sdl_video.h"
 #include "platform/window.h"
+#include "resources/background.h"
 #include "resources/chunk_hooks.h"
 #include "resources/debug_info.h"
 #include "resources/event_table.h"
 #include "resources/game_file.h"
+#include "resources/font.h"
 #include "resources/game_header.h"
 #include "resources/object.h"
 #include "resources/options.h"
 #include "resources/prepare.h"
 #include "resources/room_order.h"
 #include "resources/script.h"
+#include "resources/sprite_table.h"
+#include "script/constants.h"
 #include "script/error_report.h"
 #include "script/fold.h"
 #include "script/function_table.h"
@@ -37,6 +41,8 @@
 #include "services/platform_services.h"
 #include "world/command_line.h"
 #include "world/crash_dump.h"
+#include "world/event.h"
+#include "world/game_room.h"
 #include "world/highscore.h"
 #include "world/input_state.h"
 #include "world/main_loop.h"
@@ -233,7 +239,7 @@ bool InitModules() {
     TempFolder_Create();
     LoadSave_Init();
     GR_Init_Circle_Precision();
-    // The built-in constants are registered here once the constant table lands.
+    Code_Constant_Init(g_RunSettings.restrictedPlatform);
     GR_Views_Clear_All();
     Particle_ClearAll();
     Run_InitCaptionStrings();
@@ -277,21 +283,25 @@ bool GameStart() {
 void Shutdown() {
     PlatformServices_Shutdown();
     Highscore_Save();
-    // The built-in constants are freed here once the constant table lands.
+    Code_Constant_Free();
     Function_Free();
     Code_Argument_Free();
     Code_Variable_Free();
-    // Motion-planning grids, rooms, instances and persistent instances are
-    // freed here as their modules land.
+    // The motion-planning grids are freed here once they exist.
+    GameRoom_FreeAll();
     Object_Free_Event_Lists();
     Object_FreeAll();
     Particle_Free();
+    Sprite_Free();
     TempFolder_Delete();
     Graphics::FreeScreen();
+    Background_Free();
     GR_Texture_Free_All();
     Script_Free();
     Variable_Free();
+    Font_Free();
     GR_Text_Free_Default_Font();
+    Library_FreeCode();
     File_CloseBinaryFiles();
     Debug_Free();
     Runner_FreeOptionsIni();
