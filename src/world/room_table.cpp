@@ -146,10 +146,14 @@ int32_t Room_Duplicate(int32_t index) {
     return AppendRoom(room);
 }
 
+// The copy shares the source's definition, so its instances are made when
+// the room is entered, as for any table room; making them here would put
+// live instances of a room that is not running into the instance table, and
+// entering the room would then make them a second time.
 bool Room_Assign(int32_t dest, int32_t src) {
     if (!Room_Exists(dest) || !Room_Exists(src)) return false;
     auto* room = new CRoom();
-    room->Assign(g_rooms.items[src], true);
+    room->Assign(g_rooms.items[src], false);
     room->SetName(g_rooms.items[dest]->Name());
     g_replaced.setLength(g_replaced.length + 1);
     g_replaced.items[g_replaced.length - 1] = g_rooms.items[dest];

@@ -1,6 +1,7 @@
 #include "project.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <set>
@@ -231,6 +232,70 @@ InstanceDef ReadInstance(json_object* item, const std::string& path, const Names
     return instance;
 }
 
+constexpr size_t kRoomLayers = 8;  // background layers and views per room
+
+RoomBackgroundDef ReadRoomBackground(json_object* item, const std::string& path, Diagnostics& diag) {
+    RoomBackgroundDef b;
+    if (!ExpectObject(item, path, diag)) return b;
+    CheckKeys(item, path,
+              {"visible", "foreground", "background", "x", "y", "htiled", "vtiled", "hspeed", "vspeed", "stretch"},
+              diag);
+    for (auto [key, flag] : {std::pair{"visible", &b.visible}, {"foreground", &b.foreground}, {"htiled", &b.htiled},
+                             {"vtiled", &b.vtiled}, {"stretch", &b.stretch}})
+        ReadBool(item, key, path, flag, diag);
+    for (auto [key, word] : {std::pair{"background", &b.background}, {"x", &b.x}, {"y", &b.y},
+                             {"hspeed", &b.hspeed}, {"vspeed", &b.vspeed}})
+        ReadInt32(item, key, path, kInt32Min, kInt32Max, word, diag);
+    return b;
+}
+
+RoomViewDef ReadView(json_object* item, const std::string& path, const Names& names, Diagnostics& diag) {
+    RoomViewDef v;
+    if (!ExpectObject(item, path, diag)) return v;
+    CheckKeys(item, path,
+              {"visible", "xview", "yview", "wview", "hview", "xport", "yport", "wport", "hport", "hborder",
+               "vborder", "hspeed", "vspeed", "object"},
+              diag);
+    ReadBool(item, "visible", path, &v.visible, diag);
+    for (auto [key, word] : {std::pair{"xview", &v.xview}, {"yview", &v.yview}, {"wview", &v.wview},
+                             {"hview", &v.hview}, {"xport", &v.xport}, {"yport", &v.yport}, {"wport", &v.wport},
+                             {"hport", &v.hport}, {"hborder", &v.hborder}, {"vborder", &v.vborder},
+                             {"hspeed", &v.hspeed}, {"vspeed", &v.vspeed}})
+        ReadInt32(item, key, path, kInt32Min, kInt32Max, word, diag);
+    ReadObjectRef(item, "object", path, names, &v.object, diag);
+    return v;
+}
+
+RoomTileDef ReadTile(json_object* item, const std::string& path, bool* hasId, Diagnostics& diag) {
+    RoomTileDef t;
+    if (!ExpectObject(item, path, diag)) return t;
+    CheckKeys(item, path,
+              {"background", "x", "y", "left", "top", "width", "height", "depth", "id", "xscale", "yscale",
+               "colour"},
+              diag);
+    for (auto [key, word] : {std::pair{"background", &t.background}, {"x", &t.x}, {"y", &t.y}, {"left", &t.left},
+                             {"top", &t.top}, {"width", &t.width}, {"height", &t.height}, {"depth", &t.depth}})
+        ReadInt32(item, key, path, kInt32Min, kInt32Max, word, diag);
+    ReadInt32(item, "id", path, 0, kInt32Max, &t.id, diag);
+    *hasId = Member(item, "id") != nullptr;
+    ReadFloat(item, "xscale", path, &t.xscale, diag);
+    ReadFloat(item, "yscale", path, &t.yscale, diag);
+    ReadColour(item, "colour", path, &t.colour, diag);
+    return t;
+}
+
+// An array of at most `limit` records read by `read`.
+template <typename Def, typename Reader>
+void ReadRoomArray(json_object* item, const char* key, const std::string& path, size_t limit, std::vector<Def>* out,
+                   Diagnostics& diag, Reader read) {
+    json_object* array = ReadArray(item, key, path, diag);
+    std::string base = PathKey(path, key);
+    size_t count = array != nullptr ? json_object_array_length(array) : 0;
+    if (count > limit) diag.Error(base, "at most " + std::to_string(limit) + " entries");
+    for (size_t i = 0; i < count && i < limit; ++i)
+        out->push_back(read(json_object_array_get_idx(array, i), PathIndex(base, i)));
+}
+
 void ReadRoomPhysics(json_object* item, const std::string& path, RoomDef* room, Diagnostics& diag) {
     std::string where;
     json_object* value = ReadSubObject(item, "physics", path, &where, diag);
@@ -243,12 +308,12 @@ void ReadRoomPhysics(json_object* item, const std::string& path, RoomDef* room, 
 }
 
 RoomDef ReadRoom(json_object* item, const std::string& path, const Names& names, std::vector<bool>* idGiven,
-                 Diagnostics& diag) {
+                 std::vector<bool>* tileIdGiven, Diagnostics& diag) {
     RoomDef room;
     if (!ExpectObject(item, path, diag)) return room;
     CheckKeys(item, path,
               {"name", "caption", "width", "height", "speed", "persistent", "colour", "show_colour", "code",
-               "views_enabled", "physics", "instances"},
+               "views_enabled", "physics", "instances", "backgrounds", "views", "tiles"},
               diag);
     RequireName(item, path, &room.name, diag);
     ReadString(item, "caption", path, &room.caption, diag);
@@ -269,7 +334,33 @@ RoomDef ReadRoom(json_object* item, const std::string& path, const Names& names,
                                               &hasId, diag));
         idGiven->push_back(hasId);
     }
+    ReadRoomArray(item, "backgrounds", path, kRoomLayers, &room.layers, diag,
+                  [&](json_object* entry, const std::string& where) { return ReadRoomBackground(entry, where, diag); });
+    ReadRoomArray(item, "views", path, kRoomLayers, &room.views, diag, [&](json_object* entry, const std::string& where) {
+        return ReadView(entry, where, names, diag);
+    });
+    ReadRoomArray(item, "tiles", path, SIZE_MAX, &room.tiles, diag, [&](json_object* entry, const std::string& where) {
+        bool hasId = false;
+        RoomTileDef tile = ReadTile(entry, where, &hasId, diag);
+        tileIdGiven->push_back(hasId);
+        return tile;
+    });
     return room;
+}
+
+// Tiles without an id take the ids after the largest one in use; the
+// header's last tile id is then the largest of all.
+void AssignTileIds(Project* project, const std::vector<bool>& idGiven) {
+    int32_t last = project->lastTileId;
+    size_t k = 0;
+    for (const RoomDef& room : project->rooms)
+        for (const RoomTileDef& tile : room.tiles)
+            if (idGiven[k++]) last = std::max(last, tile.id);
+    k = 0;
+    for (RoomDef& room : project->rooms)
+        for (RoomTileDef& tile : room.tiles)
+            if (!idGiven[k++]) tile.id = ++last;
+    project->lastTileId = last;
 }
 
 // Instances without an id take the next ids after the largest one in use;
@@ -440,11 +531,12 @@ Project ReadProject(json_object* root, Diagnostics& diag) {
              [&](json_object* item, const std::string& path) { return ReadScript(item, path, diag); });
     ReadList(root, "objects", &project.objects, diag,
              [&](json_object* item, const std::string& path) { return ReadObject(item, path, names, diag); });
-    std::vector<bool> idGiven;
+    std::vector<bool> idGiven, tileIdGiven;
     ReadList(root, "rooms", &project.rooms, diag, [&](json_object* item, const std::string& path) {
-        return ReadRoom(item, path, names, &idGiven, diag);
+        return ReadRoom(item, path, names, &idGiven, &tileIdGiven, diag);
     });
     AssignInstanceIds(&project, idGiven, diag);
+    AssignTileIds(&project, tileIdGiven);
     ReadRoomOrder(root, names, &project, diag);
     return project;
 }

@@ -49,6 +49,28 @@ struct InstanceDef {
     uint32_t colour = 0xFFFFFFFF;  // low 24 bits blend, top byte alpha
 };
 
+// A background layer of a room (ten words in the file).
+struct RoomBackgroundDef {
+    bool visible = false, foreground = false, htiled = true, vtiled = true, stretch = false;
+    int32_t background = -1, x = 0, y = 0, hspeed = 0, vspeed = 0;
+};
+
+// A view of a room (fourteen words in the file).
+struct RoomViewDef {
+    bool visible = false;
+    int32_t xview = 0, yview = 0, wview = 640, hview = 480;
+    int32_t xport = 0, yport = 0, wport = 640, hport = 480;
+    int32_t hborder = 32, vborder = 32, hspeed = -1, vspeed = -1;
+    int32_t object = -1;  // followed object
+};
+
+// A tile of a room (twelve words in the file).
+struct RoomTileDef {
+    int32_t background = 0, x = 0, y = 0, left = 0, top = 0, width = 16, height = 16, depth = 0, id = 0;
+    float xscale = 1, yscale = 1;
+    uint32_t colour = 0xFFFFFFFF;  // low 24 bits blend, top byte alpha
+};
+
 struct RoomDef {
     std::string name, caption;
     int32_t width = 640, height = 480, speed = 30;
@@ -58,6 +80,9 @@ struct RoomDef {
     bool physics = false;
     float gravityX = 0, gravityY = 10, pixelToMetre = 0.1f;
     std::vector<InstanceDef> instances;
+    std::vector<RoomBackgroundDef> layers;  // at most 8; the rest are the defaults
+    std::vector<RoomViewDef> views;              // at most 8; the rest are the defaults
+    std::vector<RoomTileDef> tiles;
 };
 
 struct Project {

@@ -170,19 +170,33 @@ void WriteObjects(WadWriter& wad, const Context& c) {
 
 // ---- ROOM -------------------------------------------------------------------
 
-void WriteBackgroundRecords(ChunkWriter& out) {
-    WriteList(out, kRoomLayers, [&](size_t) {
+// The eight layers; those the project leaves out are the defaults.
+void WriteBackgroundRecords(ChunkWriter& out, const RoomDef& room) {
+    WriteList(out, kRoomLayers, [&](size_t i) {
+        RoomBackgroundDef b = i < room.layers.size() ? room.layers[i] : RoomBackgroundDef();
         // visible, foreground, index, x, y, htiled, vtiled, hspeed, vspeed, stretch
-        Words(out, {0, 0, -1, 0, 0, 1, 1, 0, 0, 0});
+        Words(out, {b.visible, b.foreground, b.background, b.x, b.y, b.htiled, b.vtiled, b.hspeed, b.vspeed,
+                    b.stretch});
     });
 }
 
-void WriteViewRecords(ChunkWriter& out) {
-    WriteList(out, kRoomLayers, [&](size_t) {
+void WriteViewRecords(ChunkWriter& out, const RoomDef& room) {
+    WriteList(out, kRoomLayers, [&](size_t i) {
+        RoomViewDef v = i < room.views.size() ? room.views[i] : RoomViewDef();
         // visible, xview, yview, wview, hview, xport, yport, wport, hport,
         // hborder, vborder, hspeed, vspeed, followed object
-        Words(out, {0, 0, 0, kDefaultViewWidth, kDefaultViewHeight, 0, 0, kDefaultViewWidth, kDefaultViewHeight,
-                    kViewBorder, kViewBorder, -1, -1, -1});
+        Words(out, {v.visible, v.xview, v.yview, v.wview, v.hview, v.xport, v.yport, v.wport, v.hport, v.hborder,
+                    v.vborder, v.hspeed, v.vspeed, v.object});
+    });
+}
+
+void WriteTileRecords(ChunkWriter& out, const RoomDef& room) {
+    WriteList(out, room.tiles.size(), [&](size_t i) {
+        const RoomTileDef& t = room.tiles[i];
+        Words(out, {t.x, t.y, t.background, t.left, t.top, t.width, t.height, t.depth, t.id});
+        out.F32(t.xscale);
+        out.F32(t.yscale);
+        out.U32(t.colour);
     });
 }
 
@@ -222,13 +236,13 @@ void WriteRoom(ChunkWriter& out, const Context& c, const RoomDef& room) {
         out.F32(room.pixelToMetre);
     }
     out.SetLocal(lists, out.Here());
-    WriteBackgroundRecords(out);
+    WriteBackgroundRecords(out, room);
     out.SetLocal(lists + 4, out.Here());
-    WriteViewRecords(out);
+    WriteViewRecords(out, room);
     out.SetLocal(lists + 8, out.Here());
     WriteInstanceRecords(out, c, room);
     out.SetLocal(lists + 12, out.Here());
-    out.U32(0);  // no tiles yet
+    WriteTileRecords(out, room);
 }
 
 void WriteRooms(WadWriter& wad, const Context& c) {
