@@ -77,19 +77,44 @@ constexpr NamedNumber kOtherNames[] = {
     {8, "End Of Path"},  {9, "No More Health"},     {30, "Close Button"},
 };
 
-// Joystick buttons 1 to 8 of joystick 1 (21-28) and 2 (36-43).
-constexpr int32_t kJoystick1Buttons = 21;
-constexpr int32_t kJoystick2Buttons = 36;
-constexpr int32_t kJoystickButtonCount = 8;
-// Other events numbered in runs: user events, outside and boundary views.
-constexpr int32_t kUserEventCount = 16;
-constexpr int32_t kOutsideView0 = 40;
-constexpr int32_t kBoundaryView0 = 50;
-constexpr int32_t kViewCount = 8;
+// Names numbered in runs: `count` numbers from `first` print `format` with
+// number - first + base.
+struct NumberedRun {
+    int32_t first;
+    int32_t count;
+    const char* format;
+    int32_t base;
+};
+
+constexpr NumberedRun kKeyRuns[] = {
+    {'0', 10, "%c-key", '0'}, {'A', 26, "%c-key", 'A'}, {96, 10, "Keypad-%d", 0}, {112, 12, "F%d", 1},
+};
+constexpr NumberedRun kMouseRuns[] = {
+    {21, 8, "Joystick 1 Button %d", 1},
+    {36, 8, "Joystick 2 Button %d", 1},
+};
+constexpr NumberedRun kOtherRuns[] = {
+    {kOtherUser0, 16, "User Defined %d", 0},
+    {40, 8, "Outside View %d", 0},
+    {50, 8, "Boundary View %d", 0},
+};
 // Other numbers from here on are asynchronous events.
 constexpr int32_t kFirstAsyncEvent = 60;
 
-bool InRun(int32_t number, int32_t first, int32_t count) { return number >= first && number < first + count; }
+// The fixed name of a number, else its run's name formatted into `buffer`,
+// else "<unknown>".
+template <size_t Fixed, size_t Runs>
+const char* NameOf(const NamedNumber (&fixed)[Fixed], const NumberedRun (&runs)[Runs], int32_t number, char* buffer,
+                   size_t size) {
+    const char* name = FindName(fixed, Fixed, number);
+    if (name != nullptr) return name;
+    for (const NumberedRun& run : runs) {
+        if (number < run.first || number >= run.first + run.count) continue;
+        snprintf(buffer, size, run.format, number - run.first + run.base);
+        return buffer;
+    }
+    return kUnknown;
+}
 
 char g_keyName[kKeyNameBufferSize];
 char g_mouseName[kNameBufferSize];
@@ -153,44 +178,14 @@ const char* Event_StepName(int32_t kind) {
     return "";
 }
 
-const char* Event_KeyName(int32_t key) {
-    const char* fixed = FindName(kKeyNames, sizeof kKeyNames / sizeof *kKeyNames, key);
-    if (fixed != nullptr) return fixed;
-    if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z'))
-        snprintf(g_keyName, sizeof g_keyName, "%c-key", key);
-    else if (key >= 96 && key <= 105)
-        snprintf(g_keyName, sizeof g_keyName, "Keypad-%d", key - 96);
-    else if (key >= 112 && key <= 123)
-        snprintf(g_keyName, sizeof g_keyName, "F%d", key - 111);
-    else
-        return kUnknown;
-    return g_keyName;
-}
+const char* Event_KeyName(int32_t key) { return NameOf(kKeyNames, kKeyRuns, key, g_keyName, sizeof g_keyName); }
 
 const char* Event_MouseName(int32_t number) {
-    const char* fixed = FindName(kMouseNames, sizeof kMouseNames / sizeof *kMouseNames, number);
-    if (fixed != nullptr) return fixed;
-    if (InRun(number, kJoystick1Buttons, kJoystickButtonCount))
-        snprintf(g_mouseName, sizeof g_mouseName, "Joystick 1 Button %d", number - kJoystick1Buttons + 1);
-    else if (InRun(number, kJoystick2Buttons, kJoystickButtonCount))
-        snprintf(g_mouseName, sizeof g_mouseName, "Joystick 2 Button %d", number - kJoystick2Buttons + 1);
-    else
-        return kUnknown;
-    return g_mouseName;
+    return NameOf(kMouseNames, kMouseRuns, number, g_mouseName, sizeof g_mouseName);
 }
 
 const char* Event_OtherName(int32_t number) {
-    const char* fixed = FindName(kOtherNames, sizeof kOtherNames / sizeof *kOtherNames, number);
-    if (fixed != nullptr) return fixed;
-    if (InRun(number, kOtherUser0, kUserEventCount))
-        snprintf(g_otherName, sizeof g_otherName, "User Defined %d", number - kOtherUser0);
-    else if (InRun(number, kOutsideView0, kViewCount))
-        snprintf(g_otherName, sizeof g_otherName, "Outside View %d", number - kOutsideView0);
-    else if (InRun(number, kBoundaryView0, kViewCount))
-        snprintf(g_otherName, sizeof g_otherName, "Boundary View %d", number - kBoundaryView0);
-    else
-        return kUnknown;
-    return g_otherName;
+    return NameOf(kOtherNames, kOtherRuns, number, g_otherName, sizeof g_otherName);
 }
 
 const char* Event_AsyncName(int32_t number) {
@@ -199,45 +194,67 @@ const char* Event_AsyncName(int32_t number) {
     return kUnknown;
 }
 
+namespace {
+
+char g_numberText[kKeyNameBufferSize];
+char g_otherFull[kNameBufferSize];
+
+const char* NumberText(int32_t number) {
+    snprintf(g_numberText, sizeof g_numberText, "%d", number);
+    return g_numberText;
+}
+
+const char* OtherOrAsyncName(int32_t number) {
+    return number >= kFirstAsyncEvent ? Event_AsyncName(number) : Event_OtherName(number);
+}
+
+const char* OtherFullName(int32_t number) {
+    snprintf(g_otherFull, sizeof g_otherFull, number >= kFirstAsyncEvent ? "Web Event: %s" : "Other Event: %s",
+             OtherOrAsyncName(number));
+    return g_otherFull;
+}
+
+// How one event type is named: a format with at most one "%s", filled by
+// the part function from the event number (none: the format is the name).
+struct NameForm {
+    const char* format;
+    const char* (*part)(int32_t number);
+};
+struct EventNaming {
+    NameForm shortName;  // in code unit names
+    NameForm fullName;   // in error messages
+};
+
+constexpr EventNaming kNaming[kEventTypeCount - 1] = {
+    {{"Create", nullptr}, {"Create Event", nullptr}},
+    {{"Destroy", nullptr}, {"Destroy Event", nullptr}},
+    {{"Alarm %s", NumberText}, {"Alarm Event for alarm %s", NumberText}},
+    {{"%sStep", Event_StepName}, {" Step Event%s", NumberText}},
+    {{"%s", Object_Name}, {" Step Event%s", Object_Name}},
+    {{"%s", Event_KeyName}, {"Keyboard Event for %s Key", Event_KeyName}},
+    {{"%s", Event_MouseName}, {"Mouse Event for %s", Event_MouseName}},
+    {{"%s", OtherOrAsyncName}, {"%s", OtherFullName}},
+    {{"Draw", nullptr}, {"Draw Event", nullptr}},
+    {{"press %s", Event_KeyName}, {"Key Press Event for %s Key", Event_KeyName}},
+    {{"release %s", Event_KeyName}, {"Key Release Event for %s Key", Event_KeyName}},
+};
+
+const char* FormatName(const NameForm& form, int32_t number, char* out) {
+    if (form.part == nullptr) return form.format;
+    snprintf(out, kNameBufferSize, form.format, form.part(number));
+    return out;
+}
+
+bool NamedType(int32_t type) { return type >= 0 && type < kEventTypeCount - 1; }
+
+}  // namespace
+
 const char* Event_GetName(int32_t type, int32_t number) {
-    char* out = g_shortName;
-    switch (type) {
-    case EVENT_CREATE: return "Create";
-    case EVENT_DESTROY: return "Destroy";
-    case EVENT_ALARM: snprintf(out, kNameBufferSize, "Alarm %d", number); return out;
-    case EVENT_STEP: snprintf(out, kNameBufferSize, "%sStep", Event_StepName(number)); return out;
-    case EVENT_COLLISION: return Object_Name(number);
-    case EVENT_KEYBOARD: return Event_KeyName(number);
-    case EVENT_MOUSE: return Event_MouseName(number);
-    case EVENT_OTHER: return number >= kFirstAsyncEvent ? Event_AsyncName(number) : Event_OtherName(number);
-    case EVENT_DRAW: return "Draw";
-    case EVENT_KEYPRESS: snprintf(out, kNameBufferSize, "press %s", Event_KeyName(number)); return out;
-    case EVENT_KEYRELEASE: snprintf(out, kNameBufferSize, "release %s", Event_KeyName(number)); return out;
-    default: return "<Unknown Event>";
-    }
+    if (!NamedType(type)) return "<Unknown Event>";
+    return FormatName(kNaming[type].shortName, number, g_shortName);
 }
 
 const char* Event_GetFullName(int32_t type, int32_t number) {
-    char* out = g_fullName;
-    switch (type) {
-    case EVENT_CREATE: return "Create Event";
-    case EVENT_DESTROY: return "Destroy Event";
-    case EVENT_ALARM: snprintf(out, kNameBufferSize, "Alarm Event for alarm %d", number); return out;
-    case EVENT_STEP: snprintf(out, kNameBufferSize, " Step Event%d", number); return out;
-    case EVENT_COLLISION: snprintf(out, kNameBufferSize, " Step Event%s", Object_Name(number)); return out;
-    case EVENT_KEYBOARD: snprintf(out, kNameBufferSize, "Keyboard Event for %s Key", Event_KeyName(number)); return out;
-    case EVENT_MOUSE: snprintf(out, kNameBufferSize, "Mouse Event for %s", Event_MouseName(number)); return out;
-    case EVENT_OTHER:
-        if (number >= kFirstAsyncEvent)
-            snprintf(out, kNameBufferSize, "Web Event: %s", Event_AsyncName(number));
-        else
-            snprintf(out, kNameBufferSize, "Other Event: %s", Event_OtherName(number));
-        return out;
-    case EVENT_DRAW: return "Draw Event";
-    case EVENT_KEYPRESS: snprintf(out, kNameBufferSize, "Key Press Event for %s Key", Event_KeyName(number)); return out;
-    case EVENT_KEYRELEASE:
-        snprintf(out, kNameBufferSize, "Key Release Event for %s Key", Event_KeyName(number));
-        return out;
-    default: return "<Unknown Event>";
-    }
+    if (!NamedType(type)) return "<Unknown Event>";
+    return FormatName(kNaming[type].fullName, number, g_fullName);
 }
