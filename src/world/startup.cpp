@@ -150,14 +150,35 @@ bool CreateMainWindow() {
     return g_windowMade;
 }
 
-// Starts the graphics device on the main window.  The loader's display
-// checks and texture building join here when they land.
+// The display must show 16 or 32 bits a pixel; otherwise the player is
+// asked whether to switch to 16 bits.
+bool CheckColourDepth() {
+    int depth = Display_GetColourDepth();
+    if (depth == 16 || depth == 32) return true;
+    MessageBoxAnswer answer =
+        MessageBox_Show("Quillmark", "This application requires 16-bit or 32-bit color mode.\n Should I switch to a valid color mode?",
+                        MessageBoxButtons::YesNo, MessageBoxAnswer::No, MessageBoxIcon::Warning);
+    return answer == MessageBoxAnswer::Yes && Display_SetAll(0, 0, 0, 16);
+}
+
+// Starts the graphics device on the main window and builds the textures of
+// what pass 1 loaded.  The display mode of the options is not applied here:
+// pass 2 has not read the options yet.
 bool InitGraphicsForStartup() {
     dbg_csol.Output("Init Graphics\n");
+    if (!CheckColourDepth()) return false;
     const GameHeaderInfo& header = Game_Header();
     dbg_csol.Output("GR_D3D_Init()\n");
-    return GR_D3D_Init(Window_GetSDLWindow(), GR_Get_Port_Width(), GR_Get_Port_Height(),
-                       static_cast<int>(header.windowFlags));
+    if (!GR_D3D_Init(Window_GetSDLWindow(), GR_Get_Port_Width(), GR_Get_Port_Height(),
+                     static_cast<int>(header.windowFlags))) {
+        return false;
+    }
+    dbg_csol.Output("Background_InitTextures()\n");
+    Background_InitTextures();
+    dbg_csol.Output("Sprite_InitTextures()\n");
+    Sprite_InitTextures();
+    // The fonts' textures are built here once the font table builds its own.
+    return true;
 }
 
 void DrawStartupFrames() {
