@@ -208,7 +208,9 @@ TEST(DebugInfoTest, TheDebugFileSitsBesideTheGameFile) {
         char out[256];
         bool made = Debug_PathFor(c.game, out, sizeof out);
         EXPECT_EQ(made, c.debug != nullptr) << c.game;
-        if (made && c.debug != nullptr) EXPECT_STREQ(out, c.debug) << c.game;
+        if (made && c.debug != nullptr) {
+            EXPECT_STREQ(out, c.debug) << c.game;
+        }
     }
     char tiny[8];
     EXPECT_FALSE(Debug_PathFor("game.win", tiny, sizeof tiny)) << "a result that does not fit is refused";
@@ -269,6 +271,18 @@ TEST(DebugInfoTest, SourcesAndPairsByCodeIndex) {
     EXPECT_EQ(Debug_SourceText(0), nullptr);
     Debug_Free();
     EXPECT_EQ(Debug_SourceText(0), nullptr);
+}
+
+TEST_F(CodeLinkTest, CodeUnitsTakeTheirSourceAndPairsFromTheDebugFile) {
+    ASSERT_TRUE(BothPasses(LinkFile(Damage()))) << Wad_LastError();
+    LoadDebug(DebugFile(true));
+    CCode* unit = Code_FromIndex(0, false);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_STREQ(unit->Source(), "a = 1;");
+    ASSERT_NE(unit->DebugTable(), nullptr);
+    EXPECT_EQ(unit->DebugTable()->Size(), 16);
+    delete unit;
+    Debug_Free();
 }
 
 }  // namespace
