@@ -292,7 +292,7 @@ void EndGame() {
 }
 
 void GameRoom_FreeAll() {
-    EndGame();
+    FreeRoomStates();
     g_persistent.setLength(0);
     Room_FreeAll();
     InstanceTable_FreeAll();

@@ -26,5 +26,6 @@ int32_t Run_PersistentCount();
 // from the world.  StartGame installs them; tests may call it directly.
 void GameRoom_InstallLookups();
 
-// End of the run: the room table and every instance still entered are freed.
+// End of the run (after EndGame, when the game ran): every room state, the
+// room table and every instance still entered are freed; no event runs.
 void GameRoom_FreeAll();
