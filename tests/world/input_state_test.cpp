@@ -193,6 +193,15 @@ TEST_F(InputFromEventsTest, AltF4EndsTheRunAndTheQuitMessageToo) {
     EXPECT_FALSE(g_RunFlag);
 }
 
+TEST_F(InputFromEventsTest, AnOffscreenWindowStaysActiveWhenItLosesTheFocus) {
+    SyntheticInput_Focus(false);
+    Step();
+    EXPECT_TRUE(Window_IsActive()) << "headless runs must not freeze as if the player had switched away";
+    SyntheticInput_Focus(true);
+    Step();
+    EXPECT_TRUE(Window_IsActive());
+}
+
 TEST_F(InputFromEventsTest, WindowsKeysDoNothingInFullScreenAndAltEnterSwitchesIt) {
     GR_Window_Set_Fullscreen(true);
     SyntheticInput_Key(SDL_SCANCODE_LGUI, SDLK_LGUI, true);
