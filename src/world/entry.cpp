@@ -6,6 +6,7 @@
 #include "audio/sound_services.h"
 #include "foundation/memory_manager.h"
 #include "platform/process_info.h"
+#include "resources/options.h"
 #include "script/code.h"
 #include "script/vm_exec.h"
 #include "world/command_line.h"
@@ -41,10 +42,12 @@ void ChooseGameFile() {
     }
 }
 
-// The script engine follows "-trace" and "-oldexec".
+// The script engine follows "-trace" and "-oldexec"; the options chunk
+// reads its full-screen word as off with "-inawindow".
 void ApplyRunSettings() {
     VM_SetTrace(g_RunSettings.trace);
     Code_SetOldExec(!g_RunSettings.useVM);
+    Option_SetInAWindow(g_RunSettings.inAWindow);
 }
 
 int ExitCode() {

@@ -32,6 +32,7 @@
 #include "resources/room_order.h"
 #include "resources/script.h"
 #include "resources/sprite_table.h"
+#include "script/builtin_vars.h"
 #include "script/constants.h"
 #include "script/error_report.h"
 #include "script/fold.h"
@@ -206,10 +207,10 @@ void FreeForms() {
     g_loadForm = nullptr;
 }
 
-// The game's options that the run follows from the start.
+// The header's window flag restricts the platform as "-steam" does; it must
+// be known before the built-ins are entered.
 void ApplyHeaderSettings() {
     if (Game_Header().restrictedPlatform) g_RunSettings.restrictedPlatform = true;
-    Option_SetInAWindow(g_RunSettings.inAWindow);
 }
 
 }  // namespace
@@ -265,7 +266,9 @@ bool InitModules() {
     Particle_ClearAll();
     Run_InitCaptionStrings();
     Sound_InitModule();
-    // The built-in variables and the path table are set up here once they land.
+    Variable_BuiltIn_Init();
+    Variable_InitWorkingDirectory(g_RunSettings.gameFilePath);
+    // The path table is set up here once it lands.
     Highscore_Clear();
     ProcessMessages();
     return true;
@@ -305,6 +308,7 @@ void Shutdown() {
     PlatformServices_Shutdown();
     Highscore_Save();
     Code_Constant_Free();
+    Variable_FreeWorkingDirectory();
     Function_Free();
     Code_Argument_Free();
     Code_Variable_Free();
