@@ -1,0 +1,97 @@
+// The stages of the step on quillpack games: keyboard events with and
+// without keys, alarms, motion, the outside-room test, collisions between
+// instances with sprites, and the animation-end event.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game_flow_test_game.h"
+#include "resources/sprite_table.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+void TMotion(ScriptValue*, CInstance* self, CInstance*, int32_t, ScriptValue* args) {
+    self->SetHSpeed(static_cast<float>(args[0].real));
+    self->SetVSpeed(static_cast<float>(args[1].real));
+}
+void TX(ScriptValue* result, CInstance* self, CInstance*, int32_t, ScriptValue*) {
+    ScriptValue_SetReal(result, self->GetX());
+}
+
+class StepTest : public gametest::GameFixture {
+protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        int32_t id;
+        if (!Function_Find("t_motion", &id)) Function_Add("t_motion", TMotion, 2);
+        if (!Function_Find("t_x", &id)) Function_Add("t_x", TX, 0);
+    }
+    void TearDown() override {
+        GameFixture::TearDown();
+        Sprite_DeleteAll();
+    }
+    // A 16 x 16 sprite of `frames` opaque frames, origin at its top left;
+    // made after the load, so it takes index 0 of a game without sprites.
+    int32_t MakeSprite(int frames) {
+        std::vector<uint32_t> pixels(static_cast<size_t>(16 * frames * 16), 0xFFFFFFFFu);
+        return Sprite_AddFromPixels(pixels.data(), 16 * frames, 16, frames, false, false, 0, 0);
+    }
+};
+
+TEST_F(StepTest, WithoutKeysTheNoKeyEventsRunEveryStepAndAHeldKeyRaisesItsOwnAndTheAnyKeyEvents) {
+    Load(R"({"name": "g", "objects": [{"name": "obj_k", "events": [
+        {"type": "keyboard", "number": 0, "code": "show_debug_message(\"> no key\");"},
+        {"type": "keypress", "number": 0, "code": "show_debug_message(\"> no press\");"},
+        {"type": "keyrelease", "number": 0, "code": "show_debug_message(\"> no release\");"},
+        {"type": "keyboard", "number": 1, "code": "show_debug_message(\"> any key\");"},
+        {"type": "keypress", "number": 1, "code": "show_debug_message(\"> any press\");"},
+        {"type": "keyboard", "number": 65, "code": "show_debug_message(\"> A held\");"},
+        {"type": "keypress", "number": 65, "code": "show_debug_message(\"> A pressed\");"}]}],
+      "rooms": [{"name": "r0", "speed": 1000, "instances": [{"object": "obj_k"}]}]})");
+    EXPECT_EQ(Run(2), (Lines{"no key", "no press", "no release", "no key", "no press", "no release"}));
+    IO_KeyDown(65);
+    EXPECT_EQ(More(1), (Lines{"A held", "A pressed", "any key", "any press", "no release"}));
+    EXPECT_EQ(More(1), (Lines{"A held", "any key", "no press", "no release"}));
+    IO_KeyUp(65);
+}
+
+TEST_F(StepTest, AnAlarmSetToZeroNeverFires) {
+    Load(R"({"name": "g", "objects": [{"name": "obj_a", "events": [
+        {"type": "create", "code": "t_alarm(0, 0); t_alarm(1, 2);"},
+        {"type": "alarm", "number": 0, "code": "show_debug_message(\"> alarm 0\");"},
+        {"type": "alarm", "number": 1, "code": "show_debug_message(\"> alarm 1 in step \" + string(t_step()));"}]}],
+      "rooms": [{"name": "r0", "speed": 1000, "instances": [{"object": "obj_a"}]}]})");
+    EXPECT_EQ(Run(4), (Lines{"alarm 1 in step 1"}));
+}
+
+TEST_F(StepTest, MotionMovesBySpeedAndTheRoomEdgeIsStillInside) {
+    Load(R"({"name": "g", "objects": [{"name": "obj_m", "events": [
+        {"type": "create", "code": "t_motion(1, 0);"},
+        {"type": "step", "number": 2, "code": "show_debug_message(\"> x \" + string(t_x()));"},
+        {"type": "other", "number": 0, "code": "show_debug_message(\"> outside\"); game_end();"}]}],
+      "rooms": [{"name": "r0", "speed": 1000, "width": 100, "instances": [{"object": "obj_m", "x": 98}]}]})");
+    EXPECT_EQ(Run(10), (Lines{"x 99", "x 100", "outside"}))
+        << "outside only once past the width; game_end there stops the step before its end step";
+}
+
+TEST_F(StepTest, TwoCollidingInstancesOfOneObjectEachGetTheEventTwice) {
+    Load(R"({"name": "g", "objects": [{"name": "obj_c", "sprite": 0, "events": [
+        {"type": "collision", "with": "obj_c", "code": "show_debug_message(\"> hit \" + string(t_id()));"},
+        {"type": "step", "number": 2, "code": "game_end();"}]}],
+      "rooms": [{"name": "r0", "speed": 1000, "instances": [{"object": "obj_c", "x": 0}, {"object": "obj_c", "x": 8},
+                                                            {"object": "obj_c", "x": 100}]}]})");
+    ASSERT_EQ(MakeSprite(1), 0);
+    EXPECT_EQ(Run(5), (Lines{"hit 100001", "hit 100002", "hit 100002", "hit 100001"}));
+}
+
+TEST_F(StepTest, TheAnimationEndEventComesWhenTheIndexPassesTheLastFrame) {
+    Load(R"({"name": "g", "objects": [{"name": "obj_s", "sprite": 0, "events": [
+        {"type": "other", "number": 7, "code": "show_debug_message(\"> animation end \" + string(t_step())); game_end();"}]}],
+      "rooms": [{"name": "r0", "speed": 1000, "instances": [{"object": "obj_s"}]}]})");
+    ASSERT_EQ(MakeSprite(3), 0);
+    EXPECT_EQ(Run(10), (Lines{"animation end 2"}));
+}
+
+}  // namespace
