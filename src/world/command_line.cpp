@@ -16,8 +16,6 @@ static_assert(sizeof QM_COMMAND_LINE_MARKER < kCommandLineArraySize);
 
 namespace {
 
-constexpr int kDebugOptionLevel = 2;
-
 struct BreakPoint {
     char* name;
     int32_t line;

@@ -23,6 +23,9 @@ extern char g_CommandLineArray[kCommandLineArraySize];
 constexpr size_t kCommandLineTokenSize = 4096;
 extern char g_CommandLineToken[kCommandLineTokenSize];
 
+// The debug level that "-debug" (or "Debug" in the options file) sets.
+constexpr int32_t kDebugOptionLevel = 2;
+
 // Settings of the whole run.  ParseCommandLine resets each to its default
 // first, except trace and restrictedPlatform, which keep what they hold
 // (false at program start).

@@ -61,7 +61,6 @@ constexpr uint32_t kOpaqueBlack = 0xFF000000u;
 constexpr int kDefaultWindowWidth = 640;
 constexpr int kDefaultWindowHeight = 480;
 constexpr size_t kModulePathSize = 1024;
-constexpr int32_t kDebugOptionLevel = 2;  // as "-debug" sets
 
 bool g_startupSucceeded = false;
 bool g_windowMade = false;
