@@ -75,7 +75,9 @@ int WinMain(int argc, char** argv) {
     ApplyRunSettings();
     if (!InitModules()) return kExitStartupFailed;
     StartUp();
-    while (g_RunFlag) {
+    // A quit that came while the game was loading (the window was closed)
+    // is not lost: the loop is then never entered.
+    while (g_RunFlag && !g_QuitReceived) {
         RunFrame();
         ProcessMessages();
     }

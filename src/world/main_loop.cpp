@@ -26,6 +26,7 @@ int32_t g_Fps = 0;
 bool g_DisplayResetRequest = false;
 char* g_LoadFileName = nullptr;
 bool g_RunEndedByFatalError = false;
+bool g_QuitReceived = false;
 RunValues g_RunValues = {};
 
 namespace {

@@ -28,6 +28,7 @@ extern int32_t g_Fps;               // frames in the last whole second
 extern bool g_DisplayResetRequest;  // a window or display change waits for the next frame
 extern char* g_LoadFileName;        // the file game_load asked for (memory manager)
 extern bool g_RunEndedByFatalError; // the run ended through kRoomChangeFatalError
+extern bool g_QuitReceived;         // the quit message was pumped (the window closed)
 
 // Values the built-in variables read and write.
 struct RunValues {

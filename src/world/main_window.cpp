@@ -173,7 +173,10 @@ void Window_Proc(const WindowMessage& message) {
         case WindowMessageKind::KillFocus: HandleFocus(false); break;
         case WindowMessageKind::Deactivate: OS_RaisePauseEvent(); break;
         case WindowMessageKind::Close: PostQuit(); break;
-        case WindowMessageKind::Quit: g_RunFlag = false; break;
+        case WindowMessageKind::Quit:
+            g_RunFlag = false;
+            g_QuitReceived = true;
+            break;
     }
 }
 

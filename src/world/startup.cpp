@@ -253,6 +253,7 @@ void InitQSLFunctions() {
 }
 
 bool InitModules() {
+    g_QuitReceived = false;
     // The table of images stored in the program joins here with the platform's bitmaps.
     if (!StartVideo()) return false;
     InstallErrorHooks();
