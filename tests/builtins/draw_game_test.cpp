@@ -1,0 +1,98 @@
+// A game made by quillpack draws with the drawing built-ins while a frame is
+// open, saves the screen with screen_save and ends; the PNG in its save
+// folder is read back and checked pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "graphics/graphics.h"
+#include "support/test_support.h"
+
+namespace {
+
+// Drawn in the step event: every step runs inside an open frame.
+constexpr const char* kDrawCode =
+    "draw_rectangle_color(0, 0, 639, 479, c_black, c_black, c_black, c_black, false);"
+    "draw_rectangle_color(10, 20, 29, 39, c_red, c_red, c_red, c_red, false);"
+    "draw_set_circle_precision(64);"
+    "draw_circle_color(100, 100, 20, c_lime, c_lime, false);"
+    "draw_text_color(200, 50, \"QM#OK\", c_white, c_white, c_white, c_white, 1);"
+    "screen_save(\"shot.png\");"
+    "screen_save_part(\"part.png\", 5, 15, 10, 10);"
+    "game_end();";
+
+// The code as a JSON string's contents.
+std::string JsonEscaped(const std::string& code)
+{
+    std::string out;
+    for (char c : code) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string Project(bool precompile)
+{
+    return std::string(R"({"name": "drawgame", "precompile": )") + (precompile ? "true" : "false") +
+           R"(, "objects": [{"name": "obj_draw", "events": [{"type": "step", "code": ")" + JsonEscaped(kDrawCode) +
+           R"("}]}], "rooms": [{"name": "rm", "width": 640, "height": 480, "instances": [{"object": "obj_draw"}]}]})";
+}
+
+struct Png {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;   // 0xAARRGGBB, rows from the top
+    uint32_t At(int x, int y) const { return pixels[size_t(y) * width + x]; }
+};
+
+Png ReadPng(const std::string& path)
+{
+    Png png;
+    const std::vector<uint8_t> bytes = qmtest::ReadBytes(path);
+    if (bytes.empty()) return png;
+    uint32_t* pixels = PNG_LoadToBitmap(bytes.data(), int(bytes.size()), &png.width, &png.height, 0);
+    if (pixels != nullptr) png.pixels.assign(pixels, pixels + size_t(png.width) * png.height);
+    PNG_Free();
+    return png;
+}
+
+class DrawGameTest : public testing::TestWithParam<bool> {};
+
+TEST_P(DrawGameTest, StepDrawsAndTheScreenshotShowsIt)
+{
+    qmtest::TempDir data;
+    setenv("XDG_DATA_HOME", data.Path().c_str(), 1);
+    const qmtest::RunResult run = qmtest::PackAndRun(Project(GetParam()));
+    unsetenv("XDG_DATA_HOME");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    const Png shot = ReadPng(data.File("drawgame/shot.png"));
+    ASSERT_EQ(shot.width, 640) << run.output;
+    ASSERT_EQ(shot.height, 480);
+    EXPECT_EQ(shot.At(10, 20), 0xFFFF0000u);    // the red square's corners
+    EXPECT_EQ(shot.At(29, 39), 0xFFFF0000u);
+    EXPECT_EQ(shot.At(30, 39), 0xFF000000u);
+    EXPECT_EQ(shot.At(9, 20), 0xFF000000u);
+    EXPECT_EQ(shot.At(100, 100), 0xFF00FF00u);  // the circle's centre and rim
+    EXPECT_EQ(shot.At(100, 82), 0xFF00FF00u);
+    EXPECT_EQ(shot.At(100, 77), 0xFF000000u);
+    int white = 0;                              // the text's two lines
+    for (int y = 50; y < 82; ++y) {
+        for (int x = 200; x < 216; ++x) white += shot.At(x, y) == 0xFFFFFFFFu;
+    }
+    EXPECT_GT(white, 20);
+    EXPECT_EQ(shot.At(199, 60), 0xFF000000u);
+    EXPECT_EQ(shot.At(200, 49), 0xFF000000u);
+
+    const Png part = ReadPng(data.File("drawgame/part.png"));
+    ASSERT_EQ(part.width, 10);
+    ASSERT_EQ(part.height, 10);
+    EXPECT_EQ(part.At(4, 4), 0xFF000000u);      // (9, 19)
+    EXPECT_EQ(part.At(5, 5), 0xFFFF0000u);      // (10, 20)
+}
+
+INSTANTIATE_TEST_SUITE_P(SourceAndPrecompiled, DrawGameTest, testing::Bool());
+
+}  // namespace
