@@ -11,6 +11,7 @@
 #include "resources/background.h"
 #include "resources/code_link.h"
 #include "resources/object.h"
+#include "resources/prepare.h"
 #include "resources/script.h"
 #include "resources/sprite_table.h"
 #include "world/room_table.h"
@@ -74,7 +75,7 @@ void ModuleHook_EmptyFonts() { Font_Free(); }
 void ModuleHook_EmptyTimelines() {}
 void ModuleHook_EmptyObjects() { Object_Hash_Create(); }
 void ModuleHook_EmptyRooms() { Room_Init(); }
-void ModuleHook_BuildLoadingScreen() {}
+void ModuleHook_BuildLoadingScreen() { g_LoadingBar.Init(); }
 
 // ---- Pass 2: readers ---------------------------------------------------------------
 

@@ -6,10 +6,13 @@
 #include "platform/message_box.h"
 #include "platform/message_pump.h"
 #include "platform/window.h"
+#include "resources/game_file.h"
 #include "resources/object.h"
+#include "resources/options.h"
 #include "resources/script.h"
 #include "services/platform_services.h"
 #include "world/input_state.h"
+#include "world/main_window.h"
 
 CLoadingBar g_LoadingBar;
 
@@ -33,6 +36,17 @@ bool PrepareSounds() {
 }
 
 bool Nothing() { return true; }
+
+// The options' loading image (a texture-page entry of the game file),
+// centred in the window by the entry's own size.
+void DrawLoadingImage() {
+    uint32_t offset = Game_Options().loadingImage;
+    auto* entry = reinterpret_cast<TexturePageEntry*>(Wad_At(offset, sizeof(TexturePageEntry)));
+    if (entry == nullptr) return;
+    float x = static_cast<float>((GR_Window_Get_Width() - entry->width) / 2);
+    float y = static_cast<float>((GR_Window_Get_Height() - entry->height) / 2);
+    GR_TPE_Draw(entry, x, y);
+}
 
 // One step of the preparation.  Some steps log after the loading screen moved.
 struct Step {
@@ -74,7 +88,7 @@ void CLoadingBar::Init() { percentage = 0; }
 
 void CLoadingBar::SetProgress(int32_t percent, const char*) {
     percentage = percent;
-    // The loading image joins here once texture pages can be drawn.
+    DrawLoadingImage();
     if (GR_D3D_Finish_Frame(true)) ++g_framesPresented;
     GR_D3D_Start_Frame();
     Platform_ProcessMessages();
