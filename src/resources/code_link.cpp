@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "resources/debug_info.h"
-#include "resources/script_arguments_standin.h"
+#include "script/builtin_vars.h"
 #include "script/code.h"
 #include "script/error_report.h"
 #include "script/fold.h"
@@ -155,7 +155,7 @@ bool Code_Load(const WadChunk& chunk) {
 }
 
 bool VARI_Load(const WadChunk& chunk) {
-    ScriptArgumentsStandIn_Register();
+    Variable_BuiltIn_EnsureInit();
     return LinkRecords(kVariables, chunk);
 }
 

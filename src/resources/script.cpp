@@ -6,7 +6,7 @@
 #include "foundation/memory_manager.h"
 #include "resources/code_link.h"
 #include "resources/object.h"
-#include "resources/script_arguments_standin.h"
+#include "script/builtin_vars.h"
 #include "script/code.h"
 #include "script/code_error.h"
 #include "script/error_report.h"
@@ -134,7 +134,7 @@ bool CScript::Compile() {
 
 void Script_Init() {
     Script_Free();
-    ScriptArgumentsStandIn_Register();
+    Variable_BuiltIn_EnsureInit();
     Function_SetScriptProvider(&kScriptProvider);
     VM_SetScriptCodeSource(ScriptCode);
 }

@@ -1,6 +1,7 @@
 // The built-in constants, in the order start-up adds them.
 #include <cstdio>
 
+#include "resources/prepare.h"
 #include "script/constants.h"
 #include "script/parser.h"
 #include "services/platform_services.h"
@@ -156,4 +157,5 @@ void Code_Constant_Init(bool restrictedPlatform) {
     AddAll(kRest);
     InitOSConstants();
     Code_SetConstantFinder(Code_Constant_Resolve);
+    Prepare_SetStep(PREPARE_CONSTANTS, Code_Constant_Prepare);
 }
