@@ -8,6 +8,19 @@
 namespace {
 
 InstanceObjectSource g_objectSource = nullptr;
+TimelineMomentSource g_momentSource = nullptr;
+
+// Runs an event with the three current-event globals set, restoring them after.
+void RunWithContext(CEvent* event, CInstance* self, CInstance* other, int32_t type, int32_t number, int32_t object) {
+    EventContext saved = g_eventContext;
+    g_eventContext.type = type;
+    g_eventContext.number = number;
+    g_eventContext.object = object;
+    event->Execute(self, other);
+    g_eventContext.type = saved.type;
+    g_eventContext.number = saved.number;
+    g_eventContext.object = saved.object;
+}
 
 struct AllEvent {
     int32_t type;
@@ -27,16 +40,17 @@ void Perform_Event(CInstance* self, CInstance* other, int32_t objectIndex, int32
     if (g_RoomChangeCode != kRoomChangeNone) return;
     int32_t foundIn = objectIndex;
     CEvent* event = Object_FindEvent(objectIndex, type, number, &foundIn);
-    if (event == nullptr) return;
-    EventContext saved = g_eventContext;
-    g_eventContext.type = type;
-    g_eventContext.number = number;
-    g_eventContext.object = foundIn;
-    event->Execute(self, other);
-    g_eventContext.type = saved.type;
-    g_eventContext.number = saved.number;
-    g_eventContext.object = saved.object;
+    if (event != nullptr) RunWithContext(event, self, other, type, number, foundIn);
 }
+
+void Perform_Event_Timeline(CInstance* self, CInstance* other, int32_t timeline, int32_t moment) {
+    if (g_RoomChangeCode != kRoomChangeNone || g_momentSource == nullptr) return;
+    int32_t time = 0;
+    CEvent* event = g_momentSource(timeline, moment, &time);
+    if (event != nullptr) RunWithContext(event, self, other, kTimelineEventType, time, timeline);
+}
+
+void Event_SetTimelineMomentSource(TimelineMomentSource source) { g_momentSource = source; }
 
 void Perform_Event_Instance(CInstance* instance, CInstance* other, int32_t type, int32_t number) {
     if (instance == nullptr) return;

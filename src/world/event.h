@@ -10,6 +10,7 @@
 // before anything else may happen in the room being left.
 #include <cstdint>
 
+class CEvent;
 class CInstance;
 
 // Performs event (type, number) of `objectIndex` (or an ancestor) with self
@@ -19,6 +20,14 @@ void Perform_Event(CInstance* self, CInstance* other, int32_t objectIndex, int32
 void Perform_Event_Instance(CInstance* instance, CInstance* other, int32_t type, int32_t number);
 // Perform_Event for every live instance of the current room (self = other).
 void Perform_Event_All(int32_t type, int32_t number);
+
+// Performs moment `moment` of a timeline: the event runs with event type
+// kTimelineEventType, the moment's time as number and the timeline as object.
+void Perform_Event_Timeline(CInstance* self, CInstance* other, int32_t timeline, int32_t moment);
+// The timeline module answers a moment's event and its time (null when the
+// timeline or the moment does not exist); until it does, no moment runs.
+using TimelineMomentSource = CEvent* (*)(int32_t timeline, int32_t moment, int32_t* time);
+void Event_SetTimelineMomentSource(TimelineMomentSource source);
 
 // The object index of an instance, from the module that owns instances
 // (-1 when it cannot tell).  Until one is plugged in no instance has an object.

@@ -145,6 +145,29 @@ TEST_F(EventTest, EveryLiveInstanceOfTheRoomAndNoMissingOne) {
     EXPECT_EQ(g_seen.size(), 2u) << "no instance, no event, no object: nothing runs";
 }
 
+CEvent* MomentOfTimeline4(int32_t timeline, int32_t moment, int32_t* time) {
+    if (timeline != 4 || moment != 1) return nullptr;
+    *time = 30;
+    return Object_Data(0)->GetEvent(EVENT_STEP, kStepNormal);
+}
+
+TEST_F(EventTest, ATimelineMomentRunsAsTheTimelinesEvent) {
+    CInstance* self = AddInstance(1);
+    Perform_Event_Timeline(self, self, 4, 1);
+    EXPECT_TRUE(g_seen.empty()) << "no timeline module: no moment";
+    Event_SetTimelineMomentSource(MomentOfTimeline4);
+    Perform_Event_Timeline(self, self, 4, 1);
+    Perform_Event_Timeline(self, self, 4, 2);
+    g_RoomChangeCode = 0;
+    Perform_Event_Timeline(self, self, 4, 1);
+    Event_SetTimelineMomentSource(nullptr);
+    ASSERT_EQ(g_seen.size(), 1u);
+    EXPECT_EQ(g_seen[0].type, kTimelineEventType);
+    EXPECT_EQ(g_seen[0].number, 30);
+    EXPECT_EQ(g_seen[0].object, 4);
+    EXPECT_EQ(g_eventContext.type, -7);
+}
+
 TEST(EventNameTest, ShortAndFullNames) {
     struct Case {
         int32_t type, number;
