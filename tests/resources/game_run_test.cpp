@@ -97,6 +97,17 @@ TEST(GameRunTest, ACompileErrorIsAFatalReportAndTheGameDoesNotStart) {
     EXPECT_NE(packed.output.find("cannot compile Script.scr_bad: "), std::string::npos) << packed.output;
 }
 
+TEST(GameRunTest, ARunTimeErrorNamesItsSourceLineFromSourceAndFromTheDebugFile) {
+    const std::string json = R"({"name": "g", "objects": [{"name": "obj_a", "events": [
+        {"type": "create", "code": "a = 1;\ns = \"x\";\nb = s + 1;"}]}],
+        "rooms": [{"name": "r", "instances": [{"object": "obj_a"}]}]})";
+    for (bool precompile : {false, true}) {
+        qmtest::RunResult run = qmtest::PackAndRun(WithPrecompile(json, precompile));
+        EXPECT_EQ(run.exitCode, 255) << run.output;
+        EXPECT_NE(run.output.find("(line 2) - b = s + 1;"), std::string::npos) << precompile << "\n" << run.output;
+    }
+}
+
 // Replaces the one text `from` of a game file by `to` (same length).
 void Rename(std::vector<uint8_t>* bytes, const std::string& from, const std::string& to) {
     ASSERT_EQ(from.size(), to.size());

@@ -87,5 +87,9 @@ int main(int argc, char** argv) {
         fprintf(stderr, "quillpack: cannot write %s\n", output);
         return kExitUsage;
     }
+    if (project.precompile && !quillpack::Precompile_WriteDebugFile(output, &error)) {
+        fprintf(stderr, "quillpack: %s\n", error.c_str());
+        return kExitUsage;
+    }
     return 0;
 }

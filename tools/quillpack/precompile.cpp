@@ -4,13 +4,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 
+#include "resources/debug_info.h"
 #include "resources/game_file.h"
-#include "resources/script_arguments_standin.h"
+#include "script/builtin_vars.h"
 #include "script/code.h"
 #include "script/code_error.h"
+#include "script/constants.h"
 #include "script/fold.h"
 #include "script/function_table.h"
 #include "script/vm_buffer.h"
@@ -84,7 +87,13 @@ struct Occurrence {
 struct CodeEntry {
     std::string name;
     std::vector<uint8_t> code;
+    std::string source;
+    std::vector<uint8_t> pairs;  // (code position, source position) words
 };
+
+class PrecompiledCodeStore;
+// The store whose entries the debug file describes.
+const PrecompiledCodeStore* g_lastStore = nullptr;
 
 class PrecompiledCodeStore : public CodeStore {
 public:
@@ -95,9 +104,16 @@ public:
             QuietStdout quiet;
             InitQSLFunctions();
         }
-        ScriptArgumentsStandIn_Register();
+        Variable_BuiltIn_EnsureInit();
+        Code_Constant_EnsureInit();
+        g_lastStore = this;
     }
-    ~PrecompiledCodeStore() override { Function_SetScriptProvider(nullptr); }
+    ~PrecompiledCodeStore() override {
+        Function_SetScriptProvider(nullptr);
+        if (g_lastStore == this) g_lastStore = nullptr;
+    }
+
+    const std::vector<CodeEntry>& Entries() const { return m_entries; }
 
     void WriteCodeWord(ChunkWriter& out, StringPool& strings, const std::optional<std::string>& code,
                        const std::string& unit) override {
@@ -131,9 +147,11 @@ private:
             if (m_error.empty()) m_error = "cannot compile " + unit + ": " + Code_Error_LastText();
             return -1;
         }
-        CodeEntry entry{unit, {}};
+        CodeEntry entry{unit, {}, text, {}};
         if (code.Code() != nullptr)
             entry.code.assign(code.Code()->Data(), code.Code()->Data() + code.Code()->Size());
+        if (code.DebugTable() != nullptr)
+            entry.pairs.assign(code.DebugTable()->Data(), code.DebugTable()->Data() + code.DebugTable()->Size());
         m_entries.push_back(std::move(entry));
         Collect(strings, m_entries.size() - 1);
         return static_cast<int32_t>(m_entries.size() - 1);
@@ -248,6 +266,17 @@ FoundChunk FindChunk(const std::vector<uint8_t>& file, uint32_t id) {
     return {};
 }
 
+// A chunk that is a list with one entry per code entry, each written by write(entry).
+template <typename WriteEntry>
+void EntryList(WadWriter& wad, const char (&id)[5], const std::vector<CodeEntry>& entries, WriteEntry write) {
+    ChunkWriter& out = wad.AddChunk(id);
+    size_t slots = out.List(static_cast<uint32_t>(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        out.SetLocal(slots + 4 * i, out.Here());
+        write(out, wad.Strings(), entries[i]);
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<CodeStore> MakePrecompiledCodeStore(const Project& project) {
@@ -268,6 +297,29 @@ bool Precompile_FixOffsets(std::vector<uint8_t>* file, std::string* error) {
         }
     }
     return true;
+}
+
+bool Precompile_WriteDebugFile(const char* gamePath, std::string* error) {
+    char path[4096];
+    if (g_lastStore == nullptr || !Debug_PathFor(gamePath, path, sizeof path)) return true;  // no place for one
+    const std::vector<CodeEntry>& entries = g_lastStore->Entries();
+    WadWriter wad;
+    EntryList(wad, "DBGI", entries, [](ChunkWriter& out, StringPool&, const CodeEntry& entry) {
+        out.U32(static_cast<uint32_t>(entry.pairs.size() / 8));
+        out.Bytes(entry.pairs.data(), entry.pairs.size());
+    });
+    EntryList(wad, "SCPT", entries,
+              [](ChunkWriter& out, StringPool& strings, const CodeEntry& entry) { out.String(strings, entry.source); });
+    std::vector<uint8_t> file;
+    if (!wad.Finish(&file)) {
+        *error = "the debug file would pass 4 GB";
+        return false;
+    }
+    FILE* out = fopen(path, "wb");
+    bool written = out != nullptr && fwrite(file.data(), 1, file.size(), out) == file.size();
+    if (out != nullptr && fclose(out) != 0) written = false;
+    if (!written) *error = std::string("cannot write ") + path;
+    return written;
 }
 
 }  // namespace quillpack

@@ -28,4 +28,10 @@ std::unique_ptr<CodeStore> MakePrecompiledCodeStore(const Project& project);
 // the finished file.  False (with the reason) when the file lacks CODE.
 bool Precompile_FixOffsets(std::vector<uint8_t>* file, std::string* error);
 
+// Writes the debug file beside the game file (GAME.zzdebug for GAME.win):
+// for each code entry of the store made last, its source text (SCPT) and the
+// compiler's pairs of code and source positions (DBGI).  False (with the
+// reason) when it cannot be written.
+bool Precompile_WriteDebugFile(const char* gamePath, std::string* error);
+
 }  // namespace quillpack
