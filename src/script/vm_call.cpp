@@ -272,15 +272,7 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, int32_t next
 
 uint8_t* VM_ToValue(uint8_t t1, uint8_t* sp) {
     if (t1 == VT_VAR) return sp;
-    ScriptValue value = ScriptValue_Zero();
-    switch (t1) {
-    case VT_DOUBLE: value.real = VM_Double(sp); break;
-    case VT_INT: value.real = VM_Int(sp); break;
-    case VT_LONG: value.real = static_cast<double>(VM_Long(sp)); break;
-    case VT_BOOL: value.real = VM_Bool(sp) ? 1.0 : 0.0; break;
-    case VT_STRING: value = ScriptValue{VALUE_STRING, VM_String(sp), 0.0}; break;
-    default: break;
-    }
+    ScriptValue value = VM_SlotValue(t1, sp);
     uint8_t* out = sp + VM_SlotSize(t1) - kVMValueSlot;
     VM_Value(out) = value;
     return out;

@@ -1,5 +1,6 @@
 #include "script/vm_exec.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "foundation/console.h"
@@ -105,24 +106,34 @@ uint32_t Reference(const uint8_t* operand) {
     return reference;
 }
 
+// The element a reference names when it exists in a list the VM reads
+// directly; null when the access must take the general path.
+inline ScriptValue* DirectElement(VMState* state, int32_t target, int32_t id, int32_t index) {
+    CVariableList* list = DirectList(state, target, id);
+    VariableNode* node = list != nullptr ? list->Find(id) : nullptr;
+    if (node == nullptr) return nullptr;
+    return index == 0 ? &node->value : CVariableList::Element(node, index);
+}
+
+inline ScriptValue CopyOf(const ScriptValue* element) {
+    return ScriptValue{element->kind, element->kind == VALUE_STRING ? ScriptValue_DupText(element->str) : nullptr,
+                       element->real};
+}
+
 uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state) {
     uint32_t reference = Reference(operand);
     int32_t id = static_cast<int32_t>(reference & kVarRefIdMask);
     int32_t target, index;
     sp = PopReference(word, reference, sp, &target, &index);
     sp -= kVMValueSlot;
-    ScriptValue* out = &VM_Value(sp);
-    *out = ScriptValue_Zero();
     // The common case, an element that exists, skips the dispatch.
-    CVariableList* list = DirectList(state, target, id);
-    VariableNode* node = list != nullptr ? list->Find(id) : nullptr;
-    const ScriptValue* element = node != nullptr ? CVariableList::Element(node, index) : nullptr;
+    const ScriptValue* element = DirectElement(state, target, id, index);
     if (element != nullptr) {
-        out->kind = element->kind;
-        out->real = element->real;
-        if (element->kind == VALUE_STRING) out->str = ScriptValue_DupText(element->str);
+        VM_Value(sp) = CopyOf(element);
         return sp;
     }
+    ScriptValue* out = &VM_Value(sp);
+    *out = ScriptValue_Zero();
     if (ReadByTarget(state, target, id, index, out)) return sp;
     const ArrayAccessReportRecord& r = ArrayAccessReport;
     if (r.failed)
@@ -133,27 +144,8 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMStat
     return sp;
 }
 
-// Pops a value of type t as a ScriptValue that owns its text; false for a
-// type that has no value form.
-bool PopAsValue(uint8_t t, uint8_t** sp, ScriptValue* value) {
-    if (t == VT_FLOAT || t > VT_STRING) return false;
-    uint8_t* top = VM_ToValue(t, *sp);
-    *value = VM_Value(top);
-    *sp = top + kVMValueSlot;
-    return true;
-}
-
-// Stores value (owned) into the variable.
+// Stores value (owned) into the variable through the general path.
 bool StoreVariable(VMState* state, int32_t target, int32_t id, int32_t index, ScriptValue* value) {
-    CVariableList* list = DirectList(state, target, id);
-    VariableNode* node = list != nullptr ? list->Find(id) : nullptr;
-    ScriptValue* element = node != nullptr ? CVariableList::Element(node, index) : nullptr;
-    if (element != nullptr) {
-        // The common case: the text changes owner instead of being copied.
-        if (element->kind == VALUE_STRING && element->str != nullptr) ScriptValue_Free(element);
-        *element = *value;
-        return true;
-    }
     ArrayAccessReport.failed = 0;
     bool ok = WriteByTarget(state, target, id, index, value);
     ScriptValue_Free(value);
@@ -184,16 +176,26 @@ uint8_t* PopVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState
         VM_Error(state, "Pop :: Execution Error - Instruction malformed");
         return sp;
     }
-    uint32_t reference = Reference(operand);
-    int32_t id = static_cast<int32_t>(reference & kVarRefIdMask);
-    int32_t target = 0, index = 0;
-    ScriptValue value;
-    if (form == VT_VAR) sp = PopReference(word, reference, sp, &target, &index);
-    if (!PopAsValue(type, &sp, &value)) {
+    if (type == VT_FLOAT || type > VT_STRING) {
         VM_Error(state, "Pop :: Execution Engine");
         return sp;
     }
+    uint32_t reference = Reference(operand);
+    int32_t id = static_cast<int32_t>(reference & kVarRefIdMask);
+    int32_t target = 0, index = 0;
+    // pop.v has the reference on top of the value, pop.i the value on top.
+    if (form == VT_VAR) sp = PopReference(word, reference, sp, &target, &index);
+    uint8_t* slot = sp;
+    sp += VM_SlotSize(type);
     if (form == VT_INT) sp = PopReference(word, reference, sp, &target, &index);
+    ScriptValue value = VM_SlotValue(type, slot);
+    ScriptValue* element = DirectElement(state, target, id, index);
+    if (element != nullptr) {
+        // The common case: the text changes owner instead of being copied.
+        if (element->kind == VALUE_STRING && element->str != nullptr) ScriptValue_Free(element);
+        *element = value;
+        return sp;
+    }
     if (StoreVariable(state, target, id, index, &value)) return sp;
     if (ArrayAccessReport.failed)
         VM_Error(state, "Pop :: Execution Error - Variable index out of range %s", VariableName(id));
@@ -527,12 +529,20 @@ L_OP_MUL:
     PROTECT(DoMul(TYPES(), sp, state));
     NEXT();
 L_OP_DIV:
+    if (FastPair(TYPES(), sp, &left, &right, &end) && std::fabs(right) >= kVMDivideByZeroLimit) {
+        sp = FastReal(TYPES(), end, left / right);
+        NEXT();
+    }
     PROTECT(DoDiv(TYPES(), sp, state));
     NEXT();
 L_OP_REM:
     PROTECT(DoRem(TYPES(), sp, state));
     NEXT();
 L_OP_MOD:
+    if (FastPair(TYPES(), sp, &left, &right, &end) && std::fabs(right) >= kVMDivideByZeroLimit) {
+        sp = FastReal(TYPES(), end, VM_RealRemainder(left, right));
+        NEXT();
+    }
     PROTECT(DoMod(TYPES(), sp, state));
     NEXT();
 L_OP_AND:

@@ -19,8 +19,6 @@ double VM_GetEpsilon() { return g_VMEpsilon; }
 
 namespace {
 
-// A divisor of a real division smaller than this in magnitude is zero.
-constexpr double kDivideByZeroLimit = 1e-10;
 // Numbers converted to text are formatted into a buffer of this size.
 constexpr int kNumberTextSize = 64;
 
@@ -156,7 +154,7 @@ bool CheckPair(const Pair& p, const OpNames& names, VMState* state, const char* 
 
 // True when the divisor is zero for this pair (reported).
 bool DividesByZero(const Pair& p, const OpNames& names, VMState* state) {
-    bool zero = p.ints() ? p.r.i == 0 : std::fabs(p.r.d) < kDivideByZeroLimit;
+    bool zero = p.ints() ? p.r.i == 0 : std::fabs(p.r.d) < kVMDivideByZeroLimit;
     if (zero) VM_Error(state, "%s", names.divideByZero);
     return zero;
 }
@@ -188,18 +186,6 @@ char* Repeat(const char* text, double times, bool* tooLong) {
     for (int64_t k = 0; k < n; ++k) memcpy(out + k * length, text, length);
     out[length * n] = '\0';
     return out;
-}
-
-// The floating remainder (sign of the left).  Whole numbers below 2^53 are
-// exact in both forms, and the integer remainder is many times faster.
-double RealRemainder(double left, double right) {
-    constexpr double kExactWhole = 9007199254740992.0;  // 2^53
-    if (std::fabs(left) < kExactWhole && std::fabs(right) < kExactWhole && std::trunc(left) == left &&
-        std::trunc(right) == right && right != 0) {
-        double r = static_cast<double>(static_cast<int64_t>(left) % static_cast<int64_t>(right));
-        return r == 0 ? std::copysign(0.0, left) : r;
-    }
-    return std::fmod(left, right);
 }
 
 // ---- bitwise and shifts ---------------------------------------------------------
@@ -441,7 +427,7 @@ uint8_t* DoMod(uint8_t types, uint8_t* sp, VMState* state) {
     Pair p = Operands(types, sp);
     if (!CheckPair(p, names, state) || DividesByZero(p, names, state)) return sp;
     if (p.ints()) return Place(p, Int(int_math::Rem32(p.l.i, p.r.i)));
-    return Place(p, Real(RealRemainder(p.l.d, p.r.d)));
+    return Place(p, Real(VM_RealRemainder(p.l.d, p.r.d)));
 }
 
 // The messages of an operator that knows no strings.

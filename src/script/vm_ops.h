@@ -5,9 +5,25 @@
 // leaves the result in their place and returns the new stack pointer.  Only
 // the type pairs the code generator produces are supported; any other pair
 // is a fatal VM error.
+#include <cmath>
 #include <cstdint>
 
 struct VMState;
+
+// A divisor of a real division smaller than this in magnitude is zero.
+constexpr double kVMDivideByZeroLimit = 1e-10;
+
+// The floating remainder (sign of the left).  Whole numbers below 2^53 are
+// exact in both forms, and the integer remainder is many times faster.
+inline double VM_RealRemainder(double left, double right) {
+    constexpr double kExactWhole = 9007199254740992.0;  // 2^53
+    if (std::fabs(left) < kExactWhole && std::fabs(right) < kExactWhole && std::trunc(left) == left &&
+        std::trunc(right) == right && right != 0) {
+        double r = static_cast<double>(static_cast<int64_t>(left) % static_cast<int64_t>(right));
+        return r == 0 ? std::copysign(0.0, left) : r;
+    }
+    return std::fmod(left, right);
+}
 
 using VMOperator = uint8_t* (*)(uint8_t types, uint8_t* sp, VMState* state);
 

@@ -123,6 +123,20 @@ inline void*& VM_Pointer(uint8_t* slot) { return *reinterpret_cast<void**>(slot)
 inline ScriptValue& VM_Value(uint8_t* slot) { return *reinterpret_cast<ScriptValue*>(slot); }
 inline bool VM_Bool(uint8_t* slot) { return (*slot) != 0; }  // the lowest byte
 
+// The value of a slot of type t as a ScriptValue (a string's text changes
+// owner); real 0 for the types that have no value.
+inline ScriptValue VM_SlotValue(uint8_t t, uint8_t* slot) {
+    switch (t) {
+    case VT_VAR: return VM_Value(slot);
+    case VT_DOUBLE: return ScriptValue{VALUE_REAL, nullptr, VM_Double(slot)};
+    case VT_INT: return ScriptValue{VALUE_REAL, nullptr, static_cast<double>(VM_Int(slot))};
+    case VT_LONG: return ScriptValue{VALUE_REAL, nullptr, static_cast<double>(VM_Long(slot))};
+    case VT_BOOL: return ScriptValue{VALUE_REAL, nullptr, VM_Bool(slot) ? 1.0 : 0.0};
+    case VT_STRING: return ScriptValue{VALUE_STRING, VM_String(slot), 0.0};
+    default: return ScriptValue_Zero();
+    }
+}
+
 // ---- run-wide state shared by nested runs ---------------------------------
 
 // The i32 that argument_count reads; saved and restored by every run and call.
