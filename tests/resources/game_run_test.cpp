@@ -108,6 +108,17 @@ TEST(GameRunTest, ARunTimeErrorNamesItsSourceLineFromSourceAndFromTheDebugFile) 
     }
 }
 
+TEST(GameRunTest, ShowDebugMessagePrintsRealsAsStringShowsThem) {
+    const std::string json = R"({"name": "g", "objects": [{"name": "obj_a", "events": [
+        {"type": "create", "code": "show_debug_message(7.5); show_debug_message(3); game_end();"}]}],
+        "rooms": [{"name": "r", "instances": [{"object": "obj_a"}]}]})";
+    for (bool precompile : {false, true}) {
+        qmtest::RunResult run = qmtest::PackAndRun(WithPrecompile(json, precompile));
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find("\n7.50\n3\n"), std::string::npos) << precompile << "\n" << run.output;
+    }
+}
+
 // Replaces the one text `from` of a game file by `to` (same length).
 void Rename(std::vector<uint8_t>* bytes, const std::string& from, const std::string& to) {
     ASSERT_EQ(from.size(), to.size());

@@ -54,6 +54,9 @@ TEST_F(ObjectTest, ParentsThatWouldLoopAreRefused) {
     EXPECT_EQ(Object_Data(0)->ParentIndex(), -1);
     EXPECT_TRUE(Object_Data(2)->SetParent(0));
     EXPECT_TRUE(Object_Data(1)->SetParent(-1));
+    EXPECT_TRUE(Object_Data(2)->SetParent(kObjectIndexLimit));
+    EXPECT_EQ(Object_Data(2)->Parent(), nullptr) << "an index of 100000 or more names no parent";
+    EXPECT_FALSE(Object_Data(2)->HasInheritedEvent(EVENT_STEP, 0));
 
     std::vector<uint8_t> loop = qmtest::PackBytes(R"({"name": "g", "objects": [
         {"name": "obj_a", "parent": "obj_b"}, {"name": "obj_b", "parent": "obj_a"}]})");
@@ -143,7 +146,9 @@ TEST_F(ObjectTest, PhysicsWordsFollowTheHeaderVersion) {
         EXPECT_EQ(physics.awake, c.awake) << c.version;
         EXPECT_EQ(physics.kinematic, c.kinematic) << c.version;
         ASSERT_EQ(physics.pointCount, c.points) << c.version;
-        if (c.points > 0) EXPECT_FLOAT_EQ(physics.points[3], 4.0f);
+        if (c.points > 0) {
+            EXPECT_FLOAT_EQ(physics.points[3], 4.0f);
+        }
         EXPECT_NE(Object_Data(0)->GetEvent(EVENT_CREATE, 0), nullptr) << "the events follow the points";
     }
 }
