@@ -1,0 +1,201 @@
+// Font resources: the FONT chunk read from a hand-made block (glyph order,
+// packed word, damaged entries), measuring and drawing with a font's glyphs,
+// and the font table's run-time operations.
+#include "graphics_fixture.h"
+
+#include <cstring>
+#include <string>
+
+#include "resources/font.h"
+#include "resources/game_file.h"
+
+namespace gfxtest {
+namespace {
+
+constexpr uint32_t kBlack = 0xFF000000u;
+
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); }
+void Put16(std::vector<uint8_t>& b, size_t at, int16_t v) { std::memcpy(&b[at], &v, 2); }
+
+// A game data block holding one FONT chunk of one font with the glyphs C, A, B
+// (in that order) on a texture-page entry whose page is `texture`.
+struct FontBlock {
+    static constexpr uint32_t kData = 16;   // "FORM", length, "FONT", size
+    static constexpr uint32_t kEntry = kData + 8;
+    static constexpr uint32_t kGlyphs = kEntry + 56;
+    static constexpr uint32_t kPage = kGlyphs + 3 * 14;
+    static constexpr uint32_t kName = kPage + 22 + 2 + 4;
+    static constexpr uint32_t kFace = kName + 12 + 4;
+    static constexpr uint32_t kTable = kFace + 8;
+    static constexpr uint32_t kEnd = kTable + 512;
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(kEnd, 0);
+
+    explicit FontBlock(int16_t texture)
+    {
+        std::memcpy(&bytes[0], "FORM", 4);
+        Put32(bytes, 4, kEnd - 8);
+        std::memcpy(&bytes[8], "FONT", 4);
+        Put32(bytes, 12, kEnd - kData);
+        Put32(bytes, kData, 1);
+        Put32(bytes, kData + 4, kEntry);
+        const uint32_t words[] = {kName, kFace, 14, 1, 0, 65u | 1u << 16 | 3u << 24, 67, kPage};
+        for (size_t i = 0; i < 8; ++i) Put32(bytes, kEntry + 4 * i, words[i]);
+        const float one = 1.0f;
+        std::memcpy(&bytes[kEntry + 32], &one, 4);
+        std::memcpy(&bytes[kEntry + 36], &one, 4);
+        Put32(bytes, kEntry + 40, 3);
+        const int16_t glyphs[3][7] = {{67, 8, 0, 4, 10, 5, 0}, {65, 0, 0, 4, 12, 6, 0}, {66, 4, 0, 4, 8, 7, 1}};
+        for (int g = 0; g < 3; ++g) {
+            Put32(bytes, kEntry + 44 + 4 * g, kGlyphs + 14 * g);
+            for (int f = 0; f < 7; ++f) Put16(bytes, kGlyphs + 14 * g + 2 * f, glyphs[g][f]);
+        }
+        const int16_t page[11] = {0, 0, 16, 16, 0, 0, 16, 16, 16, 16, texture};
+        for (int f = 0; f < 11; ++f) Put16(bytes, kPage + 2 * f, page[f]);
+        Put32(bytes, kName - 4, 8);
+        std::memcpy(&bytes[kName], "fnt_test", 9);
+        Put32(bytes, kFace - 4, 4);
+        std::memcpy(&bytes[kFace], "Face", 5);
+    }
+    WadChunk Chunk() const { return WadChunk{Wad_ChunkId("FONT"), kData, kEnd - kData}; }
+    bool Load()
+    {
+        Wad_UseBlock(bytes.data(), uint32_t(bytes.size()));
+        Wad_ClearError();
+        return Font_Load(Chunk());
+    }
+};
+
+std::vector<uint16_t> Wide(const char* text)
+{
+    std::vector<uint16_t> out(text, text + std::strlen(text));
+    out.push_back(0);
+    return out;
+}
+
+class FontTest : public GraphicsTest {
+protected:
+    void SetUp() override
+    {
+        GraphicsTest::SetUp();
+        Font_Free();
+        std::vector<uint32_t> white(16 * 16, 0xFFFFFFFFu);
+        texture_ = GR_Texture_Create_From_Pixels(white.data(), 16 * 16 * 4, 16, 16);
+    }
+    void TearDown() override
+    {
+        Font_Free();
+        Wad_Free();
+        GraphicsTest::TearDown();
+    }
+    int texture_ = -1;
+};
+
+TEST(FontPackedWord, FirstCharsetAndAntialias)
+{
+    int first = 0, charset = 7, antialias = 9;
+    Font_ApplyPackedWord(32u | 1u << 16 | 2u << 24, &first, &charset, &antialias);
+    EXPECT_EQ(first, 32);
+    EXPECT_EQ(charset, 1);
+    EXPECT_EQ(antialias, 1);
+    Font_ApplyPackedWord(65u, &first, &charset, &antialias);
+    EXPECT_EQ(first, 65);
+    EXPECT_EQ(charset, 1);     // left as it was
+    EXPECT_EQ(antialias, 1);
+}
+
+TEST_F(FontTest, ChunkFontsAreReadSortedAndMeasured)
+{
+    FontBlock block{int16_t(texture_)};
+    ASSERT_TRUE(block.Load()) << Wad_LastError();
+    ASSERT_EQ(Font_Count(), 1);
+    EXPECT_STREQ(Font_GetName(0), "fnt_test");
+    EXPECT_EQ(Font_Find("fnt_test"), 0);
+    EXPECT_EQ(Font_Find("nope"), -1);
+    EXPECT_STREQ(Font_GetName(5), "<undefined>");
+    const CFontQL* font = Font_Data(0);
+    ASSERT_NE(font, nullptr);
+    EXPECT_STREQ(font->GetFontName(), "Face");
+    EXPECT_EQ(font->GetSize(), 14);
+    EXPECT_TRUE(font->GetBold());
+    EXPECT_FALSE(font->GetItalic());
+    EXPECT_EQ(font->GetFirst(), 65);
+    EXPECT_EQ(font->GetLast(), 67);
+    EXPECT_EQ(font->GetCharset(), 1);
+    EXPECT_EQ(font->GetAntialias(), 2);
+    EXPECT_EQ(font->TextHeight(), 12);
+    for (int c = 65; c <= 67; ++c) {
+        ASSERT_NE(font->GetGlyph(c), nullptr) << c;
+        EXPECT_EQ(font->GetGlyph(c)->character, c);
+    }
+    EXPECT_EQ(font->GetGlyph(68), nullptr);
+    // A missing character measures as the first glyph (A, 6).
+    EXPECT_EQ(font->StringWidth(Wide("ABZ").data()), 6 + 7 + 6);
+    EXPECT_EQ(font->StringWidth(Wide("").data()), 0);
+    EXPECT_EQ(font->StringWidth(nullptr), 0);
+    EXPECT_EQ(Font_CharacterTable(), block.bytes.data() + FontBlock::kTable);
+}
+
+TEST_F(FontTest, DamagedEntriesFailTheLoad)
+{
+    const struct {
+        uint32_t at;
+        uint32_t value;
+    } damages[] = {
+        {FontBlock::kEntry + 40, 100000},                 // more glyph offsets than the file holds
+        {FontBlock::kEntry + 28, 0},                      // no texture-page entry
+        {FontBlock::kEntry + 28, FontBlock::kPage + 1},   // an odd entry offset
+        {FontBlock::kEntry + 44, FontBlock::kEnd - 2},    // a glyph running past the end
+    };
+    for (const auto& d : damages) {
+        FontBlock block{int16_t(texture_)};
+        Put32(block.bytes, d.at, d.value);
+        EXPECT_FALSE(block.Load()) << d.at;
+        EXPECT_STRNE(Wad_LastError(), "") << d.at;
+        Font_Free();
+        Wad_Free();
+    }
+}
+
+TEST_F(FontTest, MissingCharactersDrawNothingAndDoNotMoveThePen)
+{
+    FontBlock block{int16_t(texture_)};
+    ASSERT_TRUE(block.Load());
+    const CFontQL* font = Font_Data(0);
+    ASSERT_TRUE(GR_D3D_Start_Frame());
+    GR_Draw_Clear_Alpha(0, 1.0f);
+    font->Draw(10, 10, Wide("ZA").data(), 0xFFFFFF, 1.0f);
+    // A drawn where the pen started: columns 10..13, rows 10..21.
+    EXPECT_NE(ScreenPixel(10, 10), kBlack);
+    EXPECT_NE(ScreenPixel(13, 21), kBlack);
+    EXPECT_EQ(ScreenPixel(15, 15), kBlack);
+    EXPECT_EQ(ScreenPixel(10, 23), kBlack);
+    GR_Draw_Clear_Alpha(0, 1.0f);
+    font->Draw(10, 10, Wide("ZZ").data(), 0xFFFFFF, 1.0f);
+    EXPECT_EQ(ScreenPixel(10, 10), kBlack);
+    GR_D3D_Finish_Frame(false);
+}
+
+TEST_F(FontTest, RunTimeFontsAppendAndAreNamedByIndex)
+{
+    FontBlock block{int16_t(texture_)};
+    ASSERT_TRUE(block.Load());
+    const int added = Font_Add("Sans", 12, false, true, -5, 300);
+    EXPECT_EQ(added, 1);
+    EXPECT_STREQ(Font_GetName(added), "__newfont1");
+    const CFontQL* font = Font_Data(added);
+    EXPECT_EQ(font->GetFirst(), 0);
+    EXPECT_EQ(font->GetLast(), 255);
+    EXPECT_EQ(font->GlyphCount(), 0);   // no glyph builder: measures 0
+    EXPECT_EQ(font->StringWidth(Wide("abc").data()), 0);
+    EXPECT_TRUE(Font_Replace(0, "Serif", 20, true, false, 32, 127));
+    EXPECT_STREQ(Font_GetName(0), "fnt_test");
+    EXPECT_STREQ(Font_Data(0)->GetFontName(), "Serif");
+    EXPECT_FALSE(Font_Replace(2, "Serif", 20, true, false, 32, 127));
+    EXPECT_TRUE(Font_Delete(0));
+    EXPECT_FALSE(Font_Exists(0));
+    EXPECT_FALSE(Font_Delete(0));
+    EXPECT_EQ(Font_Add("Mono", 10, false, false, 32, 127), 2);   // slots are never reused
+}
+
+}  // namespace
+}  // namespace gfxtest
