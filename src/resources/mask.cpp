@@ -83,9 +83,11 @@ SpriteRect Intersect(const SpriteRect& a, const SpriteRect& b)
 
 // ---- Masks ------------------------------------------------------------------------
 
+// A sprite that is not precise collides by its frame: masks kept from the
+// game file while precise is off are not consulted.
 const SpriteMask* CSprite::GetMask(int frame) const
 {
-    if (!m_masksPresent || m_maskCount <= 0) return nullptr;
+    if (!m_masksPresent || m_maskCount <= 0 || !m_precise) return nullptr;
     return &m_masks[WrapIndex(frame, m_maskCount)];
 }
 
