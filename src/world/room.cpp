@@ -23,6 +23,9 @@ constexpr uint32_t kBackgroundRecordWords = 10;
 constexpr uint32_t kViewRecordWords = 14;
 constexpr uint32_t kInstanceRecordWords = 9;
 constexpr uint32_t kTileRecordWords = 12;
+// A list whose slots fit in the file has fewer entries than this (a file
+// is below 4 GB and a slot is 4 bytes), so the count fits an i32 array length.
+constexpr uint32_t kMaxRecords = UINT32_MAX / 4;
 // No code index / no code text.
 constexpr int32_t kNoCodeIndex = -1;
 
@@ -71,6 +74,30 @@ bool ListSlots(uint32_t list, uint32_t* count) {
 }
 
 bool ListRecord(uint32_t list, uint32_t index, uint32_t* record) { return Wad_ReadU32(list + 4 + 4 * index, record); }
+
+// Reads the records of a counted list (at most `limit` of them), `Words`
+// words each, and hands each to take(index, count, words).  The whole slot array
+// must lie in the file before anything is read, so that a damaged count
+// fails at once instead of walking (and growing arrays) for a long time.
+template <uint32_t Words, typename Take>
+bool ReadRecords(uint32_t list, uint32_t limit, const char* room, const char* what, Take take) {
+    uint32_t count = 0, record = 0;
+    if (!ListSlots(list, &count) || (count > 0 && Wad_At(list + 4, static_cast<uint64_t>(count) * 4) == nullptr))
+        return Wad_Fail("ROOM %s: the %s list lies outside the file", room, what);
+    for (uint32_t i = 0; i < count && i < limit; ++i) {
+        int32_t words[Words];
+        if (!ListRecord(list, i, &record) || !ReadWords(record, words, Words))
+            return Wad_Fail("ROOM %s: %s record %u lies outside the file", room, what, i);
+        take(i, count, words);
+    }
+    return true;
+}
+
+template <typename Record>
+void AppendRecord(cARRAY_STRUCTURE<Record>* records, const Record& record) {
+    records->setLength(records->length + 1);
+    (*records)[records->length - 1] = record;
+}
 
 float AlphaOf(uint32_t colour) { return static_cast<float>((colour >> 24) / 255.0); }
 
@@ -167,12 +194,7 @@ bool CRoom::LoadEntryFields(uint32_t entry) {
 }
 
 bool CRoom::LoadBackgrounds(uint32_t list) {
-    uint32_t count = 0, record = 0;
-    if (!ListSlots(list, &count)) return Wad_Fail("ROOM %s: the background list lies outside the file", Name());
-    for (uint32_t i = 0; i < count && i < kRoomLayers; ++i) {
-        int32_t r[kBackgroundRecordWords];
-        if (!ListRecord(list, i, &record) || !ReadWords(record, r, kBackgroundRecordWords))
-            return Wad_Fail("ROOM %s: background %u lies outside the file", Name(), i);
+    return ReadRecords<kBackgroundRecordWords>(list, kRoomLayers, Name(), "background", [&](uint32_t i, uint32_t, const int32_t* r) {
         RoomBackground& b = backgrounds[i];
         b = RoomBackground();
         b.visible = r[0] != 0;
@@ -189,67 +211,38 @@ bool CRoom::LoadBackgrounds(uint32_t list) {
             if (bw > 0) b.xscale = static_cast<float>(static_cast<double>(width) / bw);
             if (bh > 0) b.yscale = static_cast<float>(static_cast<double>(height) / bh);
         }
-    }
-    return true;
+    });
 }
 
 bool CRoom::LoadViews(uint32_t list) {
-    uint32_t count = 0, record = 0;
-    if (!ListSlots(list, &count)) return Wad_Fail("ROOM %s: the view list lies outside the file", Name());
-    for (uint32_t i = 0; i < count && i < kRoomLayers; ++i) {
-        int32_t r[kViewRecordWords];
-        if (!ListRecord(list, i, &record) || !ReadWords(record, r, kViewRecordWords))
-            return Wad_Fail("ROOM %s: view %u lies outside the file", Name(), i);
+    return ReadRecords<kViewRecordWords>(list, kRoomLayers, Name(), "view", [&](uint32_t i, uint32_t, const int32_t* r) {
         RoomView& v = views[i];
         v.visible = r[0] != 0;
-        v.xview = r[1];
-        v.yview = r[2];
-        v.wview = r[3];
-        v.hview = r[4];
-        v.xport = r[5];
-        v.yport = r[6];
-        v.wport = r[7];
-        v.hport = r[8];
-        v.hborder = r[9];
-        v.vborder = r[10];
-        v.hspeed = r[11];
-        v.vspeed = r[12];
-        v.object = r[13];
+        int32_t* words[] = {&v.xview, &v.yview, &v.wview, &v.hview, &v.xport, &v.yport, &v.wport,
+                            &v.hport, &v.hborder, &v.vborder, &v.hspeed, &v.vspeed, &v.object};
+        for (uint32_t w = 0; w < kViewRecordWords - 1; ++w) *words[w] = r[w + 1];
         v.angle = 0;
-    }
-    return true;
+    });
 }
 
 bool CRoom::LoadInstanceRecords(uint32_t list) {
-    uint32_t count = 0, record = 0;
-    if (!ListSlots(list, &count)) return Wad_Fail("ROOM %s: the instance list lies outside the file", Name());
-    for (uint32_t i = 0; i < count; ++i) {
-        int32_t r[kInstanceRecordWords];
-        if (!ListRecord(list, i, &record) || !ReadWords(record, r, kInstanceRecordWords))
-            return Wad_Fail("ROOM %s: instance record %u lies outside the file", Name(), i);
-        RoomInstanceRecord def = {r[0], r[1], r[2], r[3], CodeFromWord(r[4]), WordAsF32(r[5]), WordAsF32(r[6]),
-                                  static_cast<uint32_t>(r[7]), WordAsF32(r[8])};
-        cARRAY_STRUCTURE<RoomInstanceRecord>& records = m_definition->instances;
-        records.setLength(records.length + 1);
-        records[records.length - 1] = def;
-    }
-    return true;
+    cARRAY_STRUCTURE<RoomInstanceRecord>& records = m_definition->instances;
+    auto take = [&](uint32_t i, uint32_t count, const int32_t* r) {
+        if (i == 0) records.setLength(static_cast<int32_t>(count));
+        records[static_cast<int32_t>(i)] = {r[0], r[1], r[2], r[3], CodeFromWord(r[4]), WordAsF32(r[5]), WordAsF32(r[6]),
+                                            static_cast<uint32_t>(r[7]), WordAsF32(r[8])};
+    };
+    return ReadRecords<kInstanceRecordWords>(list, kMaxRecords, Name(), "instance", take);
 }
 
 bool CRoom::LoadTileRecords(uint32_t list) {
-    uint32_t count = 0, record = 0;
-    if (!ListSlots(list, &count)) return Wad_Fail("ROOM %s: the tile list lies outside the file", Name());
-    for (uint32_t i = 0; i < count; ++i) {
-        int32_t r[kTileRecordWords];
-        if (!ListRecord(list, i, &record) || !ReadWords(record, r, kTileRecordWords))
-            return Wad_Fail("ROOM %s: tile record %u lies outside the file", Name(), i);
-        RoomTileRecord def = {r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8],
-                              WordAsF32(r[9]), WordAsF32(r[10]), static_cast<uint32_t>(r[11])};
-        cARRAY_STRUCTURE<RoomTileRecord>& records = m_definition->tiles;
-        records.setLength(records.length + 1);
-        records[records.length - 1] = def;
-    }
-    return true;
+    cARRAY_STRUCTURE<RoomTileRecord>& records = m_definition->tiles;
+    auto take = [&](uint32_t i, uint32_t count, const int32_t* r) {
+        if (i == 0) records.setLength(static_cast<int32_t>(count));
+        records[static_cast<int32_t>(i)] = {r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], WordAsF32(r[9]),
+                                            WordAsF32(r[10]), static_cast<uint32_t>(r[11])};
+    };
+    return ReadRecords<kTileRecordWords>(list, kMaxRecords, Name(), "tile", take);
 }
 
 // ---- run-time definitions -----------------------------------------------------------------
@@ -266,10 +259,8 @@ void CRoom::CreateInfo() {
 int32_t CRoom::AddInstanceDef(float x, float y, int32_t objectIndex) {
     if (m_definition == nullptr) CreateInfo();
     int32_t id = Instance_NextId();
-    RoomInstanceRecord def = {static_cast<int32_t>(x), static_cast<int32_t>(y), objectIndex, id, nullptr, 1, 1,
-                              0xFFFFFFFFu, 0};
-    m_definition->instances.setLength(m_definition->instances.length + 1);
-    m_definition->instances[m_definition->instances.length - 1] = def;
+    AppendRecord(&m_definition->instances, RoomInstanceRecord{static_cast<int32_t>(x), static_cast<int32_t>(y),
+                                                               objectIndex, id, nullptr, 1, 1, 0xFFFFFFFFu, 0});
     return id;
 }
 
@@ -278,10 +269,9 @@ int32_t CRoom::AddTileDef(int32_t background, int32_t left, int32_t top, int32_t
     if (m_definition == nullptr) CreateInfo();
     int32_t id = Tile_NextId();
     uint32_t alphaByte = static_cast<uint32_t>(alpha <= 0 ? 0 : (alpha >= 1 ? 255 : alpha * 255));
-    RoomTileRecord def = {static_cast<int32_t>(x), static_cast<int32_t>(y), background, left, top, width, height,
-                          static_cast<int32_t>(depth), id, xscale, yscale, (colour & 0xFFFFFF) | alphaByte << 24};
-    m_definition->tiles.setLength(m_definition->tiles.length + 1);
-    m_definition->tiles[m_definition->tiles.length - 1] = def;
+    AppendRecord(&m_definition->tiles,
+                 RoomTileRecord{static_cast<int32_t>(x), static_cast<int32_t>(y), background, left, top, width, height,
+                                static_cast<int32_t>(depth), id, xscale, yscale, (colour & 0xFFFFFF) | alphaByte << 24});
     return id;
 }
 

@@ -56,22 +56,27 @@ void Perform(CInstance* self, CInstance* other, int32_t type, int32_t number) {
     Perform_Event(self, other, self->GetObjectIndex(), type, number);
 }
 
-// Calls visit for every live instance of every object that has the event.
-// The next node is taken before an instance is handled: its event may take
-// the instance out of its object's list.
+// Calls visit for every live instance of one object.  The next node is
+// taken before an instance is handled: its event may take the instance out
+// of its object's list.
+template <typename Visit>
+void ForEachLiveOf(int32_t objectIndex, uint64_t stamp, Visit visit) {
+    CObject* object = Object_Data(objectIndex);
+    if (object == nullptr) return;
+    for (ObjectInstanceList::Node* node = object->Instances().Head(); node != nullptr;) {
+        ObjectInstanceList::Node* next = node->next;
+        if (Step_IsLive(node->value, stamp)) visit(node->value);
+        node = next;
+    }
+}
+
+// Calls visit for every live instance of every object that has the event,
+// all under the pass's one stamp.
 template <typename Visit>
 void ForEachListed(int32_t type, int32_t number, uint64_t stamp, Visit visit) {
     int32_t count = 0;
     const int32_t* objects = Object_EventList(type, number, &count);
-    for (int32_t i = 0; i < count; ++i) {
-        CObject* object = Object_Data(objects[i]);
-        if (object == nullptr) continue;
-        for (ObjectInstanceList::Node* node = object->Instances().Head(); node != nullptr;) {
-            ObjectInstanceList::Node* next = node->next;
-            if (Step_IsLive(node->value, stamp)) visit(node->value);
-            node = next;
-        }
-    }
+    for (int32_t i = 0; i < count; ++i) ForEachLiveOf(objects[i], stamp, visit);
 }
 
 // Each object of the list takes a stamp of its own (mouse and joystick
@@ -81,16 +86,7 @@ template <typename Visit>
 void ForEachListedPerObject(int32_t type, int32_t number, Visit visit) {
     int32_t count = 0;
     const int32_t* objects = Object_EventList(type, number, &count);
-    for (int32_t i = 0; i < count; ++i) {
-        uint64_t stamp = Run_NextEventStamp();
-        CObject* object = Object_Data(objects[i]);
-        if (object == nullptr) continue;
-        for (ObjectInstanceList::Node* node = object->Instances().Head(); node != nullptr;) {
-            ObjectInstanceList::Node* next = node->next;
-            if (Step_IsLive(node->value, stamp)) visit(node->value);
-            node = next;
-        }
-    }
+    for (int32_t i = 0; i < count; ++i) ForEachLiveOf(objects[i], Run_NextEventStamp(), visit);
 }
 
 // Every instance of the active list; the next one is taken first.
