@@ -27,9 +27,9 @@ constexpr uint32_t kPointsMorePhysics = 20;
 // Sprite word: bit 31 marks the object when bits 28-30 are clear.
 constexpr uint32_t kSpriteMarker = 0x80000000u;
 constexpr uint32_t kSpriteMarkerGuard = 0x70000000u;
-// Sub-event numbers at or above this are a damaged entry (a collision's is an
-// object index, every other kind's is below 256).
+// The highest sub-event number an object can hold for events made at run time.
 constexpr uint32_t kMaxEventNumber = kObjectIndexLimit;
+
 constexpr size_t kNewObjectNameSize = 32;
 
 // The sub-event ranges that get a per-event list.
@@ -68,6 +68,14 @@ struct ObjectTable {
     IndexList pairs;  // flattened (a, b) pairs
 };
 ObjectTable g_objects;
+
+// A sub-event number that a game file may hold: a collision's names one of
+// the file's objects, every other kind's is below 256.  Anything else is a
+// damaged entry, refused before it can make a huge event array.
+bool FileEventNumberFits(int32_t type, uint32_t number) {
+    if (type == EVENT_COLLISION) return number < static_cast<uint32_t>(g_objects.count);
+    return number < static_cast<uint32_t>(kEventNumberCount);
+}
 
 uint32_t Word(uint32_t entry, uint32_t word) {
     uint32_t value = 0;
@@ -297,7 +305,8 @@ bool CObject::ReadEventType(int32_t type, uint32_t list) {
         uint32_t entry = Word(list + 4, static_cast<uint32_t>(i));
         uint32_t number = 0;
         if (!Wad_ReadU32(entry, &number)) return Wad_Fail("an event of object %d lies outside the file", m_index);
-        if (number >= kMaxEventNumber) return Wad_Fail("object %d has event number %u", m_index, number);
+        if (!FileEventNumberFits(type, number))
+            return Wad_Fail("object %d has event %d with number %u", m_index, type, number);
         CEvent* event = new CEvent();
         bool ok = event->CreateFromEntry(entry + 4);
         // The same slot given twice: the later entry wins.

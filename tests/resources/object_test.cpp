@@ -2,6 +2,7 @@
 // rule, per-event lists, run-time additions, cycles and the physics layouts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,6 +64,21 @@ TEST_F(ObjectTest, ParentsThatWouldLoopAreRefused) {
     Object_FreeAll();
     EXPECT_FALSE(BothPasses(loop));
     EXPECT_NE(std::string(Wad_LastError()).find("is its own ancestor"), std::string::npos) << Wad_LastError();
+}
+
+TEST_F(ObjectTest, EventNumbersOutsideTheirRangeAreADamagedFile) {
+    // A keyboard event 254, then its number made 300 (an entry is the number,
+    // then the action count 1).
+    std::vector<uint8_t> bytes = qmtest::PackBytes(R"({"name": "g", "objects": [{"name": "o", "events": [
+        {"type": "keyboard", "number": 254, "code": "a = 1;"}]}]})");
+    const std::vector<uint8_t> entry = {254, 0, 0, 0, 1, 0, 0, 0};
+    auto at = std::search(bytes.begin(), bytes.end(), entry.begin(), entry.end());
+    ASSERT_NE(at, bytes.end());
+    at[0] = 44;
+    at[1] = 1;
+    EXPECT_FALSE(BothPasses(bytes));
+    EXPECT_NE(std::string(Wad_LastError()).find("object 0 has event 5 with number 300"), std::string::npos)
+        << Wad_LastError();
 }
 
 constexpr char kCollisions[] = R"({"name": "g", "objects": [
