@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Bunnymark: N sprites that move, fall and bounce, drawn every frame, run
+# headless by our runtime (bench/bunnymark/bunnymark.json, packed by
+# quillpack) and by LÖVE 11.4 (bench/bunnymark/love), for N = 1,000, 10,000
+# and 50,000.  Prints both frames-per-second figures and ours divided by
+# LÖVE's (1.0 or more: we are at least as fast).
+#
+# Usage: bench/bunnymark.sh [build directory]   (default: build-bunnymark,
+# configured as a Release build on first use)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/setup.sh
+build=${1:-build-bunnymark}
+
+# What only this benchmark needs: LÖVE, and Xvfb for when LÖVE cannot open a
+# window on SDL's offscreen driver.
+missing=()
+command -v love >/dev/null || missing+=(love)
+command -v xvfb-run >/dev/null || missing+=(xvfb)
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+fi
+qm_install_missing
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_TESTS=OFF >/dev/null
+fi
+cmake --build "$build" --target quillmark quillpack >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# One folder holds the bunny, the QSL projects and the LÖVE game.
+python3 bench/bunnymark/make_bunny.py "$work"
+cp bench/bunnymark/love/main.lua bench/bunnymark/love/conf.lua "$work/"
+export SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null XDG_DATA_HOME="$work/data"
+
+# The fps figure of a run's "bunnymark N fps F" line.
+fps_of() { sed -n 's/^bunnymark [0-9]* fps \([0-9.]*\).*/\1/p' | tail -1; }
+
+ours() {
+  python3 - "$1" "$work/bunnymark_$1.json" <<'PY'
+import json, sys
+project = json.load(open("bench/bunnymark/bunnymark.json"))
+project["options"]["constants"]["BUNNIES"] = sys.argv[1]
+json.dump(project, open(sys.argv[2], "w"))
+PY
+  "$build/tools/quillpack" "$work/bunnymark_$1.json" -o "$work/bunnymark_$1.win" >/dev/null
+  "$build/quillmark" -game "$work/bunnymark_$1.win" 2>&1 | fps_of
+}
+
+theirs() {
+  local out
+  out=$(love "$work" "$1" 2>&1 | fps_of || true)
+  if [ -z "$out" ]; then
+    out=$(SDL_VIDEODRIVER=x11 xvfb-run -a -s "-screen 0 800x600x24" love "$work" "$1" 2>&1 | fps_of || true)
+  fi
+  echo "$out"
+}
+
+printf '%8s %12s %12s %8s\n' sprites "ours (fps)" "LÖVE (fps)" ratio
+for n in 1000 10000 50000; do
+  a=$(ours "$n")
+  b=$(theirs "$n")
+  ratio=$(awk -v a="$a" -v b="$b" 'BEGIN { if (a == "" || b == "" || b == 0) print "-"; else printf "%.2f", a / b }')
+  printf '%8s %12s %12s %8s\n' "$n" "${a:--}" "${b:--}" "$ratio"
+done
