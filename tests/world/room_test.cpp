@@ -295,6 +295,33 @@ TEST_F(RoomTableTest, AFailedRoomCreationCodeFailsThePreparationEvenWhenALaterRo
     Error_Report_Reset();
 }
 
+// A damaged instance list (a count far beyond the file) fails the load with
+// its reason at once, and a record outside the file too.
+TEST_F(RoomTableTest, ADamagedInstanceListFailsTheLoad) {
+    std::vector<uint8_t> bytes = qmtest::PackBytes(
+        R"({"name": "d", "objects": [{"name": "o"}], "rooms": [{"name": "r0", "instances": [{"object": "o"}]}]})");
+    size_t room = std::string(bytes.begin(), bytes.end()).find("ROOM");
+    ASSERT_NE(room, std::string::npos);
+    uint32_t entry = qmtest::GetU32(bytes, room + 12);  // slot 0 of the room list
+    uint32_t instances = qmtest::GetU32(bytes, entry + 4 * 12);
+    struct Case {
+        uint32_t at, value;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {instances, 0x7FFFFFFF, "ROOM r0: the instance list lies outside the file"},
+        {instances + 4, 0xFFFFFF00, "ROOM r0: instance record 0 lies outside the file"},
+    };
+    for (const Case& c : cases) {
+        m_bytes = bytes;
+        qmtest::SetU32(m_bytes, c.at, c.value);
+        ASSERT_TRUE(Code_LoadFromWad(m_bytes.data(), static_cast<uint32_t>(m_bytes.size())));
+        EXPECT_FALSE(Wad_ProcessChunks(m_bytes.data(), static_cast<uint32_t>(m_bytes.size())));
+        EXPECT_NE(std::string(Wad_LastError()).find(c.reason), std::string::npos) << Wad_LastError();
+        Wad_Free();
+    }
+}
+
 TEST_F(RoomTableTest, AHeaderBeforeVersion6HasNoPhysicsWords) {
     Load(R"({"name": "old", "header_version": 5, "rooms": [{"name": "r0", "width": 320,
              "physics": {"enabled": true}, "instances": []}, {"name": "r1", "height": 100}]})");
