@@ -1,8 +1,8 @@
 #pragma once
 // The collision questions the step asks of instances: is a point in an
-// instance, do two instances touch.  The collision module answers once it
-// exists (with the sprites' precise masks); until then the stand-in
-// answers by the bounding boxes alone.
+// instance, do two instances touch.  The collision module (collision.cpp)
+// answers them: by the bounding boxes, then by the sprites' masks when
+// precision is asked and the sprite is precise.
 class CInstance;
 
 bool InstanceCollision_Point(CInstance* instance, float x, float y, bool precise);
