@@ -285,6 +285,10 @@ inline uint8_t* FastReal(uint8_t types, uint8_t* end, double value) {
 
 // ---- the run -------------------------------------------------------------------------
 
+// The dispatch table's index of a word: its opcode and T1.
+constexpr int32_t kDispatchSize = 256 * 16;
+inline int32_t VM_DispatchIndex(uint32_t word) { return static_cast<int32_t>((word >> 20 & 0xFF0) | (word >> 16 & 15)); }
+
 bool TakeStack(VMState* state) {
     int32_t level = g_runLevel;
     if (g_stackBlocks[level] == nullptr) {
@@ -410,18 +414,32 @@ namespace {
 // PROTECT, which keeps state->pc current for the error report and ends the
 // run when a silenced error failed it.
 void Run(VMState* state, ScriptValue* result) {
-    static void* dispatch[256];
+    // Indexed by opcode and T1 (VM_DispatchIndex), so that each form of push
+    // has its own case.
+    static void* dispatch[kDispatchSize];
     static bool built = false;
     if (!built) {
         for (void*& label : dispatch) label = &&op_unknown;
-#define VM_LABEL(name, code, mnemonic, form, effect) dispatch[code] = &&L_##name;
+#define VM_LABEL(name, code, mnemonic, form, effect) \
+    for (int32_t t = 0; t < 16; ++t) dispatch[code << 4 | t] = &&L_##name;
         VM_OPCODE_TABLE(VM_LABEL)
 #undef VM_LABEL
+        dispatch[OP_PUSH << 4 | VT_INLINE] = &&L_PUSH_INLINE;
+        dispatch[OP_PUSH << 4 | VT_INT] = &&L_PUSH_WORD;
+        dispatch[OP_PUSH << 4 | VT_BOOL] = &&L_PUSH_WORD;
+        dispatch[OP_PUSH << 4 | VT_DOUBLE] = &&L_PUSH_LONG;
+        dispatch[OP_PUSH << 4 | VT_LONG] = &&L_PUSH_LONG;
+        dispatch[OP_PUSH << 4 | VT_STRING] = &&L_PUSH_STRING;
+        dispatch[OP_PUSH << 4 | VT_VAR] = &&L_PUSH_VAR;
         built = true;
     }
 
     const uint8_t* data = state->codeData;
     int32_t size = state->codeSize;
+    // Copies of state->limit and state->floor, which only a helper (growing
+    // the stack) changes: PROTECT reloads them.
+    uint8_t* limit = state->limit;
+    uint8_t* floor = state->floor;
     int32_t pc = 0;
     uint8_t* sp = VM_InitialSp(state);
     uint32_t word = 0;
@@ -435,6 +453,8 @@ void Run(VMState* state, ScriptValue* result) {
     do {                               \
         sp = (call);                   \
         if (state->failed) goto done;  \
+        limit = state->limit;          \
+        floor = state->floor;          \
     } while (0)
 #define SWITCHED()                     \
     do {                               \
@@ -448,16 +468,19 @@ void Run(VMState* state, ScriptValue* result) {
 #define NEXT() goto next
 
 next:
-    if (sp > state->floor) PROTECT(StackUnderflow(state, sp));
+    // One test for the three rare conditions, taken apart in order below.
     // Unsigned: a branch of damaged code before the start ends the code too.
-    if (static_cast<uint32_t>(pc) >= static_cast<uint32_t>(size)) {
-        if (state->depth == 0) goto done;
-        // A called script ran out of code: it returns real 0.
-        PROTECT(VM_ExitFrame(sp, state));
-        SWITCHED();
-        NEXT();
+    if (__builtin_expect((sp > floor) | (sp < limit) | (static_cast<uint32_t>(pc) >= static_cast<uint32_t>(size)), 0)) {
+        if (sp > floor) PROTECT(StackUnderflow(state, sp));
+        if (static_cast<uint32_t>(pc) >= static_cast<uint32_t>(size)) {
+            if (state->depth == 0) goto done;
+            // A called script ran out of code: it returns real 0.
+            PROTECT(VM_ExitFrame(sp, state));
+            SWITCHED();
+            NEXT();
+        }
+        if (sp < limit) PROTECT(VM_GrowStack(state, sp));
     }
-    if (sp < state->limit) PROTECT(VM_GrowStack(state, sp));
     memcpy(&word, data + pc, sizeof(word));
     state->pc = pc;
     pc += 4;
@@ -466,19 +489,29 @@ next:
         pc += kVMOperandSize[T1()];
         if (pc > size) goto done;  // an operand cut off by the end of the code
     }
-    goto* dispatch[word >> 24];
+    goto* dispatch[VM_DispatchIndex(word)];
 
-L_OP_PUSH:
-    switch (T1()) {
-    case VT_INLINE: sp -= kVMSlot; VM_Long(sp) = VM_Immediate(word); NEXT();
-    case VT_INT:
-    case VT_BOOL: sp -= kVMSlot; VM_Long(sp) = 0; memcpy(sp, operand, 4); NEXT();
-    case VT_DOUBLE:
-    case VT_LONG: sp -= kVMSlot; memcpy(sp, operand, 8); NEXT();
-    case VT_STRING: sp = PushString(operand, sp); NEXT();
-    case VT_VAR: PROTECT(PushVariable(word, sp, operand, state)); NEXT();
-    default: NEXT();  // float is never produced; the other types push nothing
-    }
+L_PUSH_INLINE:
+    sp -= kVMSlot;
+    VM_Long(sp) = VM_Immediate(word);
+    NEXT();
+L_PUSH_WORD:
+    sp -= kVMSlot;
+    VM_Long(sp) = 0;
+    memcpy(sp, operand, 4);
+    NEXT();
+L_PUSH_LONG:
+    sp -= kVMSlot;
+    memcpy(sp, operand, 8);
+    NEXT();
+L_PUSH_STRING:
+    sp = PushString(operand, sp);
+    NEXT();
+L_PUSH_VAR:
+    PROTECT(PushVariable(word, sp, operand, state));
+    NEXT();
+L_OP_PUSH:  // float is never produced; the other types push nothing
+    NEXT();
 L_OP_POP:
     PROTECT(PopVariable(word, sp, operand, state));
     NEXT();
