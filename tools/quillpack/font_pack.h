@@ -4,6 +4,14 @@
 // as the FONT chunk.  The sheets go onto the texture pages with the sprites
 // and backgrounds; each font's entry names the texture-page entry of its sheet.
 //
+// FONT: a list of entries, then 256 16-bit characters (0..255).  An entry:
+// name, face name (strings), size, bold, italic, first character (its charset
+// and antialias bytes 0: the runtime's defaults), last character, the
+// texture-page entry's offset, x and y scale (f32 1.0), and a list of glyph
+// records {character, x, y, width, height, shift, offset} (seven i16) in
+// ascending character order.  A glyph's rectangle is its bitmap's width by
+// the font's line height, the bitmap sitting on the baseline.
+//
 //   "fonts": [{"name": "fnt_score", "ttf": "DejaVuSans.ttf", "size": 16,
 //              "bold": false, "italic": false, "first": 32, "last": 127}]
 //
@@ -18,6 +26,7 @@
 
 #include "image.h"
 #include "json_read.h"
+#include "texture_pack.h"
 #include "wad_writer.h"
 
 namespace quillpack {
@@ -47,11 +56,19 @@ std::vector<FontDef> ReadFonts(json_object* root, Diagnostics& diag);
 // Renders every font's glyphs; `baseDir` is the folder of the description.
 // A file that does not open or is not a font is reported.
 void RenderFonts(const std::string& baseDir, std::vector<FontDef>* fonts, Diagnostics& diag);
-// The sheets to place on the texture pages, in font order.
-std::vector<const Image*> FontSheets(const std::vector<FontDef>& fonts);
-// FONT: the entries, then the table of 256 characters.  `entries` holds the
-// position in `pages` (the TPAG chunk) of each font's sheet entry.
-void WriteFontChunk(WadWriter& wad, const std::vector<FontDef>& fonts, const ChunkWriter& pages,
-                    const std::vector<size_t>& entries);
+// The texture packer places sprite frames and backgrounds only, so the
+// glyph sheets travel to it as extra backgrounds after the project's own,
+// one per font and named after it; LinkFontSheets takes them out of BGND
+// again once the file is laid out.  The list the packer is given:
+std::vector<BackgroundDef> WithFontSheets(const std::vector<BackgroundDef>& backgrounds,
+                                          const std::vector<FontDef>& fonts);
+// FONT: the entries (their texture-page words still 0), then the table of
+// 256 characters.  Nothing without fonts.
+void WriteFontChunk(WadWriter& wad, const std::vector<FontDef>& fonts);
+// On the laid-out file: every font's entry takes the texture-page entry of
+// its sheet's background record, and BGND's count drops back to the
+// project's `backgrounds` (the sheets' records stay behind as unused bytes).
+// False (with the reason) when the file does not hold what was written.
+bool LinkFontSheets(std::vector<uint8_t>* file, size_t backgrounds, size_t fonts, std::string* error);
 
 }  // namespace quillpack

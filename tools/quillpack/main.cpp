@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
     // Image files are named relative to the description.
     quillpack::LoadImages(std::filesystem::path(input).parent_path().string(), &project.sprites,
                           &project.backgrounds, diag);
+    quillpack::RenderFonts(std::filesystem::path(input).parent_path().string(), &project.fonts, diag);
     if (!diag.Ok()) return ReportErrors(input, diag);
     std::unique_ptr<quillpack::CodeStore> code =
         project.precompile ? quillpack::MakePrecompiledCodeStore(project) : quillpack::MakeSourceCodeStore();

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "font_pack.h"
 #include "json_read.h"
 #include "texture_pack.h"
 
@@ -98,6 +99,7 @@ struct Project {
     std::vector<std::pair<std::string, std::string>> constants;
     std::vector<SpriteDef> sprites;
     std::vector<BackgroundDef> backgrounds;
+    std::vector<FontDef> fonts;
     std::vector<ScriptDef> scripts;
     std::vector<ObjectDef> objects;
     std::vector<RoomDef> rooms;

@@ -257,7 +257,9 @@ bool WriteGame(const Project& project, CodeStore& code, std::vector<uint8_t>* fi
     Context c{project, code, wad.Strings()};
     WriteHeader(wad, c);
     WriteOptions(wad, c);
-    if (!WriteTextureChunks(wad, project.sprites, project.backgrounds, error)) return false;
+    if (!WriteTextureChunks(wad, project.sprites, WithFontSheets(project.backgrounds, project.fonts), error))
+        return false;
+    WriteFontChunk(wad, project.fonts);
     WriteScripts(wad, c);
     WriteObjects(wad, c);
     WriteRooms(wad, c);
@@ -266,7 +268,7 @@ bool WriteGame(const Project& project, CodeStore& code, std::vector<uint8_t>* fi
         *error = "the game data file would pass 4 GB";
         return false;
     }
-    return true;
+    return LinkFontSheets(file, project.backgrounds.size(), project.fonts.size(), error);
 }
 
 }  // namespace quillpack
