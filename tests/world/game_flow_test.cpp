@@ -130,4 +130,32 @@ TEST_F(GameFlowTest, RestartEndsTheGameAndStartsAFreshOneWithoutCarriedInstances
     EXPECT_EQ(Run_PersistentCount(), 0);
 }
 
+// The runtime as a program: the same order end to end, from source and from
+// precompiled code (the room's and the instance's creation code are then
+// code indices), ending with the room-end and game-end events of game_end.
+TEST(GameFlowProgram, TheStartStepsAndEndInOrderFromSourceAndPrecompiled) {
+    const std::string game = R"({"name": "g", %PRECOMPILE%
+      "objects": [{"name": "obj_a", "events": [
+        {"type": "create", "code": ")" SAY("create") R"( n = 0;"},
+        {"type": "other", "number": 2, "code": ")" SAY("game start") R"("},
+        {"type": "other", "number": 4, "code": ")" SAY("room start") R"("},
+        {"type": "other", "number": 5, "code": ")" SAY("room end") R"("},
+        {"type": "other", "number": 3, "code": ")" SAY("game end") R"("},
+        {"type": "step", "number": 1, "code": ")" SAY("begin") R"("},
+        {"type": "step", "code": ")" SAY("step") R"("},
+        {"type": "step", "number": 2, "code": ")" SAY("end") R"( n += 1; if (n == 2) game_end();"}]}],
+      "rooms": [{"name": "r0", "speed": 1000, "code": ")" SAY("room code") R"(",
+                 "instances": [{"object": "obj_a", "code": ")" SAY("instance code") R"("}]}]})";
+    for (const char* precompile : {R"("precompile": false,)", R"("precompile": true,)"}) {
+        std::string json = game;
+        json.replace(json.find("%PRECOMPILE%"), 12, precompile);
+        qmtest::RunResult run = qmtest::PackAndRun(json);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(gametest::GameLines(run.output),
+                  (Lines{"instance code", "create", "game start", "room code", "room start", "begin", "step", "end",
+                         "begin", "step", "end", "room end", "game end"}))
+            << precompile << "\n" << run.output;
+    }
+}
+
 }  // namespace
