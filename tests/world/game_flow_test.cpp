@@ -117,6 +117,22 @@ TEST_F(GameFlowTest, APersistentRoomKeepsItsStateAndRunsNoCreationAgain) {
     EXPECT_EQ(Instance_Find(100001), g_RunRoom->Active().head) << "the kept instance is found by id again";
 }
 
+TEST_F(GameFlowTest, ARoomChangeFromACreateEventSkipsThatRoomsStartEvents) {
+    Load(R"({"name": "g", "objects": [
+      {"name": "obj_g", "events": [
+        {"type": "create", "code": ")" SAY("g create") R"( t_goto(1);"},
+        {"type": "other", "number": 2, "code": ")" SAY("g game start") R"("},
+        {"type": "other", "number": 4, "code": ")" SAY("g room start") R"("},
+        {"type": "other", "number": 5, "code": ")" SAY("g room end") R"("}]},
+      {"name": "obj_h", "events": [
+        {"type": "other", "number": 4, "code": ")" SAY("h room start") R"( game_end();"}]}],
+      "rooms": [{"name": "r0", "speed": 1000, "code": ")" SAY("r0 code") R"(", "instances": [{"object": "obj_g"}]},
+                {"name": "r1", "speed": 1000, "instances": [{"object": "obj_h"}]}]})");
+    EXPECT_EQ(Run(5), (Lines{"g create", "r0 code", "g room end", "h room start"}))
+        << "events do nothing while the change is pending (the room's creation code is no event and runs); "
+           "only the room end runs, with the change set aside";
+}
+
 TEST_F(GameFlowTest, RestartEndsTheGameAndStartsAFreshOneWithoutCarriedInstances) {
     Load(R"({"name": "g", "objects": [{"name": "obj_r", "persistent": true, "events": [
         {"type": "create", "code": ")" SAY("create") R"("},
