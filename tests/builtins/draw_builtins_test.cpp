@@ -16,6 +16,7 @@
 #include "script/error_report.h"
 #include "script/function_table.h"
 #include "support/test_support.h"
+#include "world/instance_resources.h"
 
 namespace {
 
@@ -179,6 +180,25 @@ TEST_F(DrawBuiltinTest, MissingResourcesAreReportedOncePerCallAndDrawNothing)
     }
     Graphics::Flush();
     EXPECT_EQ(gl::DrawLogCount(), 0);
+}
+
+TEST_F(DrawBuiltinTest, PathsAreDrawnWhereTheyLieOrMovedToThePoint)
+{
+    const PathPoint points[] = {{10, 10, 100}, {50, 10, 100}};
+    InstancePathsStandIn_Set(3, points, 2);
+    auto litInRows = [&](int x, int y) { return ScreenPixel(x, y) != 0xFF000000u || ScreenPixel(x, y - 1) != 0xFF000000u; };
+    Call("draw_path", {3, 100, 100, 1});   // absolute: (100, 100) is not used
+    Graphics::Flush();
+    ASSERT_EQ(gl::DrawLogCount(), 1);
+    EXPECT_EQ(gl::DrawLogEntry(0)->vertices, 11u);   // 40 pixels: 10 samples
+    EXPECT_TRUE(litInRows(30, 10));
+    EXPECT_FALSE(litInRows(30, 40));
+    Call("draw_path", {3, 0, 40, 0});      // relative: the start moves to (0, 40)
+    EXPECT_TRUE(litInRows(20, 40));
+    EXPECT_FALSE(litInRows(45, 40));
+    Call("draw_path", {4, 0, 0, 0});
+    EXPECT_NE(std::string(Error_Last()).find("Trying to drawn non-existing path."), std::string::npos);
+    InstancePathsStandIn_Clear();
 }
 
 class ScreenSaveTest : public DrawBuiltinTest {
