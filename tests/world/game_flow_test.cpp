@@ -9,6 +9,7 @@
 #include "game_flow_test_game.h"
 #include "script/instance_lookup.h"
 #include "world/instance_table.h"
+#include "world/room_table.h"
 
 namespace {
 
@@ -99,6 +100,26 @@ TEST_F(GameFlowTest, APersistentInstanceIsCarriedIntoTheNextRoomWithItsVariables
     EXPECT_EQ(Run_CurrentRoomIndex(), 1);
     EXPECT_EQ(Run_RoomState(0), nullptr) << "the room left is freed";
     EXPECT_NE(Instance_Find(100001), nullptr) << "the carried instance keeps its id";
+}
+
+TEST_F(GameFlowTest, APersistentInstanceTakesOverTheInstanceTheNextRoomPlacesWithItsId) {
+    Load(R"({"name": "g", "objects": [
+      {"name": "obj_p", "persistent": true, "events": [
+        {"type": "create", "code": ")" SAY("p create") R"( n = 0; went = 0;"},
+        {"type": "other", "number": 4, "code": "n += 1; show_debug_message(\"> p room start \" + string(n));"},
+        {"type": "step", "number": 1, "code": "if (went == 0) { went = 1; t_goto(1); } else game_end();"}]},
+      {"name": "obj_q", "events": [{"type": "create", "code": ")" SAY("q create") R"("}]}],
+      "rooms": [{"name": "r0", "speed": 1000, "instances": [{"object": "obj_p"}]},
+                {"name": "r1", "speed": 1000}]})");
+    // Room r1 places an obj_q under the id the persistent instance has.
+    int32_t last = Instance_GetLastId();
+    Instance_SetLastId(100000);
+    ASSERT_EQ(Room_Data(1)->AddInstanceDef(5, 5, 1), 100001);
+    Instance_SetLastId(last);
+    EXPECT_EQ(Run(10), (Lines{"p create", "p room start 1", "p room start 2"}));
+    ASSERT_EQ(g_RunRoom->Active().count, 1) << "taken over, not made a second time";
+    EXPECT_EQ(g_RunRoom->Active().head->GetObjectIndex(), 0);
+    EXPECT_EQ(Instance_Find(100001), g_RunRoom->Active().head);
 }
 
 TEST_F(GameFlowTest, APersistentRoomKeepsItsStateAndRunsNoCreationAgain) {
