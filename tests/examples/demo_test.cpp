@@ -134,7 +134,7 @@ TEST_F(Demo, PlaysFromTheTitleThroughAGameOverAndStartsAgain) {
 
 TEST_F(Demo, F12SavesTheScreenAsAPngOfTheWholeRoom) {
     InputPlan plan;
-    plan.Tap(kEnter, 10).Hold(kRight, 20, 45).Hold(kUp, 30, 50).Hold(kLeft, 50, 56).Tap(kF12, 60).Tap(kEscape, 70);
+    plan.Tap(kEnter, 10).Hold(kRight, 20, 45).Hold(kUp, 45, 60).Tap(kF12, 65).Tap(kEscape, 75);
     qmtest::RunResult run = Play(plan);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::vector<std::string> expected = {"room title", "room play", "score 10", "screenshot saved"};
