@@ -108,20 +108,13 @@ void ThickLine(float x1, float y1, float x2, float y2, float width, uint32_t c1,
 void Triangle(float x1, float y1, float x2, float y2, float x3, float y3, uint32_t c1, uint32_t c2, uint32_t c3,
               bool outline)
 {
-    if (outline) {
-        FullVertex* v = FullVerts(kPrimitiveLineStrip, 4);
-        if (v == nullptr) return;
-        v[0] = Full(x1, y1, c1);
-        v[1] = Full(x2, y2, c2);
-        v[2] = Full(x3, y3, c3);
-        v[3] = Full(x1, y1, c1);
-        return;
-    }
-    FullVertex* v = FullVerts(kPrimitiveTriangleList, 3);
+    // The outline closes on the first corner.
+    FullVertex* v = FullVerts(outline ? kPrimitiveLineStrip : kPrimitiveTriangleList, outline ? 4 : 3);
     if (v == nullptr) return;
     v[0] = Full(x1, y1, c1);
     v[1] = Full(x2, y2, c2);
     v[2] = Full(x3, y3, c3);
+    if (outline) v[3] = v[0];
 }
 
 // Two triangles over left..right, top..bottom in one colour.

@@ -27,6 +27,9 @@ void AddToWorld(const float matrix[kMatrixSize])
     SetWorld(world);
 }
 
+// What a set form or an add form does with the matrix it built.
+using WorldUpdate = void (*)(const float matrix[kMatrixSize]);
+
 void Translation(float out[kMatrixSize], float x, float y, float z)
 {
     Matrix_Identity(out);
@@ -43,11 +46,27 @@ void Scaling(float out[kMatrixSize], float x, float y, float z)
     out[10] = z;
 }
 
+void ByVector(void (*build)(float*, float, float, float), float x, float y, float z, WorldUpdate update)
+{
+    float m[kMatrixSize];
+    build(m, x, y, z);
+    update(m);
+}
+
+void ByAngle(void (*build)(float*, float), float angle, WorldUpdate update)
+{
+    float m[kMatrixSize];
+    build(m, angle);
+    update(m);
+}
+
 // Every caller turns the axis rotation by the negated angle, so that it turns
 // the same way as the rotations about X, Y and Z.
-void AxisRotation(float out[kMatrixSize], float axisX, float axisY, float axisZ, float angle)
+void ByAxis(float axisX, float axisY, float axisZ, float angle, WorldUpdate update)
 {
-    Matrix_RotationAxis(out, Vec3{axisX, axisY, axisZ}, -angle);
+    float m[kMatrixSize];
+    Matrix_RotationAxis(m, Vec3{axisX, axisY, axisZ}, -angle);
+    update(m);
 }
 
 void SetView(const Vec3& eye, const Vec3& target, const Vec3& up)
@@ -103,7 +122,7 @@ void D3D_SetProjectionPerspective(float x, float y, float width, float height, f
 }
 
 // ---------------------------------------------------------------------------
-// World matrix: set forms
+// World matrix: set forms, then add forms
 
 void D3D_TransformSetIdentity()
 {
@@ -112,89 +131,22 @@ void D3D_TransformSetIdentity()
     SetWorld(m);
 }
 
-void D3D_TransformSetTranslation(float x, float y, float z)
-{
-    float m[kMatrixSize];
-    Translation(m, x, y, z);
-    SetWorld(m);
-}
-
-void D3D_TransformSetScaling(float x, float y, float z)
-{
-    float m[kMatrixSize];
-    Scaling(m, x, y, z);
-    SetWorld(m);
-}
-
-void D3D_TransformSetRotationX(float angle)
-{
-    float m[kMatrixSize];
-    Matrix_RotationX(m, angle);
-    SetWorld(m);
-}
-
-void D3D_TransformSetRotationY(float angle)
-{
-    float m[kMatrixSize];
-    Matrix_RotationY(m, angle);
-    SetWorld(m);
-}
-
-void D3D_TransformSetRotationZ(float angle)
-{
-    float m[kMatrixSize];
-    Matrix_RotationZ(m, angle);
-    SetWorld(m);
-}
-
+void D3D_TransformSetTranslation(float x, float y, float z) { ByVector(Translation, x, y, z, SetWorld); }
+void D3D_TransformSetScaling(float x, float y, float z) { ByVector(Scaling, x, y, z, SetWorld); }
+void D3D_TransformSetRotationX(float angle) { ByAngle(Matrix_RotationX, angle, SetWorld); }
+void D3D_TransformSetRotationY(float angle) { ByAngle(Matrix_RotationY, angle, SetWorld); }
+void D3D_TransformSetRotationZ(float angle) { ByAngle(Matrix_RotationZ, angle, SetWorld); }
 void D3D_TransformSetRotationAxis(float axisX, float axisY, float axisZ, float angle)
 {
-    float m[kMatrixSize];
-    AxisRotation(m, axisX, axisY, axisZ, angle);
-    SetWorld(m);
+    ByAxis(axisX, axisY, axisZ, angle, SetWorld);
 }
 
-// ---------------------------------------------------------------------------
-// World matrix: add forms
-
-void D3D_TransformAddTranslation(float x, float y, float z)
-{
-    float m[kMatrixSize];
-    Translation(m, x, y, z);
-    AddToWorld(m);
-}
-
-void D3D_TransformAddScaling(float x, float y, float z)
-{
-    float m[kMatrixSize];
-    Scaling(m, x, y, z);
-    AddToWorld(m);
-}
-
-void D3D_TransformAddRotationX(float angle)
-{
-    float m[kMatrixSize];
-    Matrix_RotationX(m, angle);
-    AddToWorld(m);
-}
-
-void D3D_TransformAddRotationY(float angle)
-{
-    float m[kMatrixSize];
-    Matrix_RotationY(m, angle);
-    AddToWorld(m);
-}
-
-void D3D_TransformAddRotationZ(float angle)
-{
-    float m[kMatrixSize];
-    Matrix_RotationZ(m, angle);
-    AddToWorld(m);
-}
-
+void D3D_TransformAddTranslation(float x, float y, float z) { ByVector(Translation, x, y, z, AddToWorld); }
+void D3D_TransformAddScaling(float x, float y, float z) { ByVector(Scaling, x, y, z, AddToWorld); }
+void D3D_TransformAddRotationX(float angle) { ByAngle(Matrix_RotationX, angle, AddToWorld); }
+void D3D_TransformAddRotationY(float angle) { ByAngle(Matrix_RotationY, angle, AddToWorld); }
+void D3D_TransformAddRotationZ(float angle) { ByAngle(Matrix_RotationZ, angle, AddToWorld); }
 void D3D_TransformAddRotationAxis(float axisX, float axisY, float axisZ, float angle)
 {
-    float m[kMatrixSize];
-    AxisRotation(m, axisX, axisY, axisZ, angle);
-    AddToWorld(m);
+    ByAxis(axisX, axisY, axisZ, angle, AddToWorld);
 }
