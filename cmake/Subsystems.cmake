@@ -16,10 +16,16 @@ function(qm_test_suite name)
   if(NOT sources)
     return()
   endif()
-  add_executable(test_${name} ${sources})
+  add_executable(test_${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/common/test_environment.cpp)
+  target_compile_definitions(test_${name} PRIVATE
+    QM_TEST_TOOLS_DIR="${PROJECT_BINARY_DIR}/tools" QM_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   target_link_libraries(test_${name} PRIVATE qm_runtime qm_testsupport GTest::gtest GTest::gtest_main)
+  # The test programs run the runtime and the writer as child processes.
+  add_dependencies(test_${name} quillmark)
+  if(TARGET quillpack)
+    add_dependencies(test_${name} quillpack)
+  endif()
   gtest_discover_tests(test_${name}
     WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;ALSOFT_DRIVERS=null;QM_TOOLS_DIR=${PROJECT_BINARY_DIR}/tools;QM_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     DISCOVERY_TIMEOUT 60)
 endfunction()
