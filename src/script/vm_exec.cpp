@@ -42,15 +42,12 @@ const char* VariableName(int32_t id) { return VariableList_NameOf(id); }
 // null when the read or write must take the general path.
 CVariableList* DirectList(VMState* state, int32_t target, int32_t id) {
     if (id < kUserVariableDispatch) return nullptr;
-    switch (target) {
-    case -7: return state->locals;
-    case -6:
-        if (Variable_IsGlobalVar(id)) return Variable_Globals();
-        [[fallthrough]];
-    case -1: return state->self != nullptr ? Instance_Variables(state->self) : nullptr;
-    case -5: return Variable_Globals();
-    default: return nullptr;
-    }
+    // Tests, not a switch: locals ("var") first, they are the most common.
+    if (target == -7) return state->locals;
+    if (target == -1 || (target == -6 && !Variable_IsGlobalVar(id)))
+        return state->self != nullptr ? Instance_Variables(state->self) : nullptr;
+    if (target == -5 || target == -6) return Variable_Globals();
+    return nullptr;
 }
 
 bool ReadByTarget(VMState* state, int32_t target, int32_t id, int32_t index, ScriptValue* out) {
@@ -285,9 +282,17 @@ inline uint8_t* FastReal(uint8_t types, uint8_t* end, double value) {
 
 // ---- the run -------------------------------------------------------------------------
 
-// The dispatch table's index of a word: its opcode and T1.
-constexpr int32_t kDispatchSize = 256 * 16;
-inline int32_t VM_DispatchIndex(uint32_t word) { return static_cast<int32_t>((word >> 20 & 0xFF0) | (word >> 16 & 15)); }
+// The dispatch table has a case for every value of a word's top 16 bits.
+// The cases of these opcodes take the operand themselves; no other opcode
+// of the table has one.
+constexpr int32_t kDispatchSize = 1 << 16;
+constexpr bool VM_TakesOperand(uint8_t code) {
+    return code == OP_PUSH || code == OP_POP || code == OP_CALL || code == OP_BREAK;
+}
+#define VM_OPERAND_CHECK(name, code, mnemonic, form, effect) \
+    static_assert(VM_TakesOperand(code) == ((code & kOpHasOperand) != 0), "operand case of " mnemonic);
+VM_OPCODE_TABLE(VM_OPERAND_CHECK)
+#undef VM_OPERAND_CHECK
 
 bool TakeStack(VMState* state) {
     int32_t level = g_runLevel;
@@ -414,23 +419,27 @@ namespace {
 // PROTECT, which keeps state->pc current for the error report and ends the
 // run when a silenced error failed it.
 void Run(VMState* state, ScriptValue* result) {
-    // Indexed by opcode and T1 (VM_DispatchIndex), so that each form of push
-    // has its own case.
+    // Indexed by a word's top 16 bits (opcode, T2, T1), so that each form of
+    // push has its own case and each case knows whether an operand follows.
     static void* dispatch[kDispatchSize];
     static bool built = false;
     if (!built) {
-        for (void*& label : dispatch) label = &&op_unknown;
+        for (int32_t index = 0; index < kDispatchSize; ++index)
+            dispatch[index] = (index >> 8) & kOpHasOperand ? &&op_unknown_operand : &&op_unknown;
 #define VM_LABEL(name, code, mnemonic, form, effect) \
-    for (int32_t t = 0; t < 16; ++t) dispatch[code << 4 | t] = &&L_##name;
+    for (int32_t low = 0; low < 256; ++low) dispatch[code << 8 | low] = &&L_##name;
         VM_OPCODE_TABLE(VM_LABEL)
 #undef VM_LABEL
-        dispatch[OP_PUSH << 4 | VT_INLINE] = &&L_PUSH_INLINE;
-        dispatch[OP_PUSH << 4 | VT_INT] = &&L_PUSH_WORD;
-        dispatch[OP_PUSH << 4 | VT_BOOL] = &&L_PUSH_WORD;
-        dispatch[OP_PUSH << 4 | VT_DOUBLE] = &&L_PUSH_LONG;
-        dispatch[OP_PUSH << 4 | VT_LONG] = &&L_PUSH_LONG;
-        dispatch[OP_PUSH << 4 | VT_STRING] = &&L_PUSH_STRING;
-        dispatch[OP_PUSH << 4 | VT_VAR] = &&L_PUSH_VAR;
+        for (int32_t t2 = 0; t2 < 16; ++t2) {
+            int32_t push = OP_PUSH << 8 | t2 << 4;
+            dispatch[push | VT_INLINE] = &&L_PUSH_INLINE;
+            dispatch[push | VT_INT] = &&L_PUSH_WORD;
+            dispatch[push | VT_BOOL] = &&L_PUSH_WORD;
+            dispatch[push | VT_DOUBLE] = &&L_PUSH_LONG;
+            dispatch[push | VT_LONG] = &&L_PUSH_LONG;
+            dispatch[push | VT_STRING] = &&L_PUSH_STRING;
+            dispatch[push | VT_VAR] = &&L_PUSH_VAR;
+        }
         built = true;
     }
 
@@ -466,6 +475,14 @@ void Run(VMState* state, ScriptValue* result) {
 #define T1() VM_T1(word)
 #define TYPES() static_cast<uint8_t>(word >> 16)
 #define NEXT() goto next
+// Takes the operand that follows the word: n bytes (an operand cut off by
+// the end of the code ends it).  Only opcodes with bit 6 set have one.
+#define OPERAND(n)                 \
+    do {                           \
+        operand = data + pc;       \
+        pc += (n);                 \
+        if (pc > size) goto done;  \
+    } while (0)
 
 next:
     // One test for the three rare conditions, taken apart in order below.
@@ -484,35 +501,36 @@ next:
     memcpy(&word, data + pc, sizeof(word));
     state->pc = pc;
     pc += 4;
-    if (word & (uint32_t(kOpHasOperand) << 24)) {
-        operand = data + pc;
-        pc += kVMOperandSize[T1()];
-        if (pc > size) goto done;  // an operand cut off by the end of the code
-    }
-    goto* dispatch[VM_DispatchIndex(word)];
+    goto* dispatch[word >> 16];
 
 L_PUSH_INLINE:
     sp -= kVMSlot;
     VM_Long(sp) = VM_Immediate(word);
     NEXT();
 L_PUSH_WORD:
+    OPERAND(4);
     sp -= kVMSlot;
     VM_Long(sp) = 0;
     memcpy(sp, operand, 4);
     NEXT();
 L_PUSH_LONG:
+    OPERAND(8);
     sp -= kVMSlot;
     memcpy(sp, operand, 8);
     NEXT();
 L_PUSH_STRING:
+    OPERAND(4);
     sp = PushString(operand, sp);
     NEXT();
 L_PUSH_VAR:
+    OPERAND(4);
     PROTECT(PushVariable(word, sp, operand, state));
     NEXT();
 L_OP_PUSH:  // float is never produced; the other types push nothing
+    OPERAND(VM_TypeSize(T1()));
     NEXT();
 L_OP_POP:
+    OPERAND(VM_TypeSize(T1()));
     PROTECT(PopVariable(word, sp, operand, state));
     NEXT();
 L_OP_ADD:
@@ -646,6 +664,7 @@ L_OP_POPENV:
     if (flag) BRANCH();
     NEXT();
 L_OP_CALL:
+    OPERAND(VM_TypeSize(T1()));
     depthBefore = state->depth;
     PROTECT(DoCall(word, sp, operand, pc, state));
     if (state->depth != depthBefore) SWITCHED();  // a script frame was opened
@@ -666,8 +685,11 @@ L_OP_EXIT:
     PROTECT(VM_ExitFrame(sp, state));
     SWITCHED();
     NEXT();
-L_OP_BREAK:
 op_unknown:
+    NEXT();
+L_OP_BREAK:  // its code has bit 6 set: an operand follows
+op_unknown_operand:
+    OPERAND(VM_TypeSize(T1()));
     NEXT();
 
 done:
@@ -678,6 +700,7 @@ done:
 #undef T1
 #undef TYPES
 #undef NEXT
+#undef OPERAND
 }
 
 }  // namespace
