@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "graphics/graphics.h"
+#include "foundation/memory_manager.h"
+#include "graphics/screen_save.h"
 #include "support/test_support.h"
 
 namespace {
@@ -94,5 +96,56 @@ TEST_P(DrawGameTest, StepDrawsAndTheScreenshotShowsIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(SourceAndPrecompiled, DrawGameTest, testing::Bool());
+
+// A 4 x 4 PNG file of one colour (0xAARRGGBB).
+void WriteSquare(const std::string& path, uint32_t colour)
+{
+    const std::vector<uint32_t> pixels(16, colour);
+    int size = 0;
+    uint8_t* png = PNG_Encode(pixels.data(), 4, 4, &size);
+    ASSERT_NE(png, nullptr);
+    qmtest::WriteBytes(path, std::vector<uint8_t>(png, png + size));
+    MemoryManager::Free(png);
+}
+
+// Frames red, green, blue; the instance shows frame 2.7 at (40, 0).
+TEST(DrawGameSprites, FramesFollowTheArgumentRulesAndTexturesMapIntoTheFrame)
+{
+    qmtest::TempDir project;
+    WriteSquare(project.File("red.png"), 0xFFFF0000u);
+    WriteSquare(project.File("green.png"), 0xFF00FF00u);
+    WriteSquare(project.File("blue.png"), 0xFF0000FFu);
+    const std::string code =
+        "image_speed = 0; image_index = 2.7;"
+        "draw_sprite(spr, -1, 0, 0);"          // the instance's frame, rounded down: blue
+        "draw_sprite(spr, 4.9, 10, 0);"        // frame 4, wrapped: green
+        "draw_sprite(0.9, 0, 20, 0);"          // sprite index truncated: red
+        "draw_self();"
+        "var t; t = sprite_get_texture(spr, -0.4);"   // frame 0, rounded to the nearest
+        "draw_primitive_begin_texture(5, t);"
+        "draw_vertex_texture_color(30, 10, 0, 0, c_white, 1); draw_vertex_texture_color(34, 10, 1, 0, c_white, 1);"
+        "draw_vertex_texture_color(30, 14, 0, 1, c_white, 1); draw_vertex_texture_color(34, 14, 1, 1, c_white, 1);"
+        "draw_primitive_end();"
+        "draw_sprite(7, 0, 0, 0);"             // reported, nothing drawn
+        "screen_save('sprites.png'); game_end();";
+    const std::string json = R"({"name": "spritegame", "sprites": [{"name": "spr", "frames": [")" + project.File("red.png") +
+                             R"(", ")" + project.File("green.png") + R"(", ")" + project.File("blue.png") + R"("]}],
+        "objects": [{"name": "obj", "sprite": "spr", "events": [{"type": "step", "code": ")" + JsonEscaped(code) +
+                             R"("}]}], "options": {"display_errors": false},
+        "rooms": [{"name": "rm", "colour": 0, "instances": [{"object": "obj", "x": 40, "y": 0}]}]})";
+    qmtest::TempDir data;
+    setenv("XDG_DATA_HOME", data.Path().c_str(), 1);
+    const qmtest::RunResult run = qmtest::PackAndRun(json);
+    unsetenv("XDG_DATA_HOME");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const Png shot = ReadPng(data.File("spritegame/sprites.png"));
+    ASSERT_GT(shot.width, 44) << run.output;
+    EXPECT_EQ(shot.At(1, 1), 0xFF0000FFu);
+    EXPECT_EQ(shot.At(11, 1), 0xFF00FF00u);
+    EXPECT_EQ(shot.At(21, 1), 0xFFFF0000u);
+    EXPECT_EQ(shot.At(41, 1), 0xFF0000FFu);
+    EXPECT_EQ(shot.At(32, 12), 0xFFFF0000u);
+    EXPECT_NE(run.output.find("Trying to draw non-existing sprite."), std::string::npos) << run.output;
+}
 
 }  // namespace
