@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/console.h"
+#include "foundation/int_math.h"
 #include "foundation/memory_manager.h"
 #include "platform/message_pump.h"
 #include "script/instance_lookup.h"
@@ -139,6 +140,39 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMStat
     else
         VM_Error(state, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", target, VariableName(id), id, index);
     return sp;
+}
+
+// A "var" local named by an immediate target without index: the most
+// common variable access, taken here without the general dispatch.  False
+// when the reference has another form or the local does not exist yet.
+inline VariableNode* LocalNode(uint32_t word, const uint8_t* operand, CVariableList* locals) {
+    uint32_t reference = Reference(operand);
+    if ((reference & ~kVarRefIdMask) != (kVarRefNoIndex | kVarRefImmediateTarget) || VM_Immediate(word) != -7)
+        return nullptr;
+    int32_t id = static_cast<int32_t>(reference & kVarRefIdMask);
+    return id >= kUserVariableDispatch ? locals->Find(id) : nullptr;
+}
+
+inline bool PushLocal(uint32_t word, const uint8_t* operand, CVariableList* locals, uint8_t** sp) {
+    VariableNode* node = LocalNode(word, operand, locals);
+    if (node == nullptr) return false;
+    *sp -= kVMValueSlot;
+    VM_Value(*sp) = CopyOf(&node->value);
+    return true;
+}
+
+// pop.v and pop.i alike: with nothing but the value on the stack, both
+// take it from the top.
+inline bool PopLocal(uint32_t word, const uint8_t* operand, CVariableList* locals, uint8_t** sp) {
+    uint8_t type = VM_T2(word);
+    if (type == VT_FLOAT || type > VT_STRING) return false;
+    VariableNode* node = LocalNode(word, operand, locals);
+    if (node == nullptr) return false;
+    ScriptValue* element = &node->value;
+    if (element->kind == VALUE_STRING && element->str != nullptr) ScriptValue_Free(element);
+    *element = VM_SlotValue(type, *sp);
+    *sp += VM_SlotSize(type);
+    return true;
 }
 
 // Stores value (owned) into the variable through the general path.
@@ -439,16 +473,20 @@ void Run(VMState* state, ScriptValue* result) {
             dispatch[push | VT_LONG] = &&L_PUSH_LONG;
             dispatch[push | VT_STRING] = &&L_PUSH_STRING;
             dispatch[push | VT_VAR] = &&L_PUSH_VAR;
+            dispatch[OP_POP << 8 | t2 << 4 | VT_VAR] = &&L_POP_VAR;
+            dispatch[OP_POP << 8 | t2 << 4 | VT_INT] = &&L_POP_VAR;
         }
+        dispatch[OP_CONV << 8 | VT_INT << 4 | VT_VAR] = &&L_CONV_VAR_INT;
+        dispatch[OP_CONV << 8 | VT_BOOL << 4 | VT_VAR] = &&L_CONV_VAR_BOOL;
         built = true;
     }
 
     const uint8_t* data = state->codeData;
     int32_t size = state->codeSize;
-    // Copies of state->limit and state->floor, which only a helper (growing
-    // the stack) changes: PROTECT reloads them.
+    // The stack bounds, which only a helper (growing the stack) changes:
+    // PROTECT reloads them.  sp is in bounds when sp - limit <= span.
     uint8_t* limit = state->limit;
-    uint8_t* floor = state->floor;
+    uintptr_t span = static_cast<uintptr_t>(state->floor - limit);
     int32_t pc = 0;
     uint8_t* sp = VM_InitialSp(state);
     uint32_t word = 0;
@@ -458,12 +496,12 @@ void Run(VMState* state, ScriptValue* result) {
     double left = 0, right = 0;
     uint8_t* end = nullptr;
 
-#define PROTECT(call)                  \
-    do {                               \
-        sp = (call);                   \
-        if (state->failed) goto done;  \
-        limit = state->limit;          \
-        floor = state->floor;          \
+#define PROTECT(call)                                        \
+    do {                                                     \
+        sp = (call);                                         \
+        if (state->failed) goto done;                        \
+        limit = state->limit;                                \
+        span = static_cast<uintptr_t>(state->floor - limit); \
     } while (0)
 #define SWITCHED()                     \
     do {                               \
@@ -485,10 +523,11 @@ void Run(VMState* state, ScriptValue* result) {
     } while (0)
 
 next:
-    // One test for the three rare conditions, taken apart in order below.
+    // Two tests for the three rare conditions, taken apart in order below.
     // Unsigned: a branch of damaged code before the start ends the code too.
-    if (__builtin_expect((sp > floor) | (sp < limit) | (static_cast<uint32_t>(pc) >= static_cast<uint32_t>(size)), 0)) {
-        if (sp > floor) PROTECT(StackUnderflow(state, sp));
+    if (__builtin_expect(static_cast<uintptr_t>(sp - limit) > span, 0) ||
+        __builtin_expect(static_cast<uint32_t>(pc) >= static_cast<uint32_t>(size), 0)) {
+        if (sp > state->floor) PROTECT(StackUnderflow(state, sp));
         if (static_cast<uint32_t>(pc) >= static_cast<uint32_t>(size)) {
             if (state->depth == 0) goto done;
             // A called script ran out of code: it returns real 0.
@@ -524,10 +563,16 @@ L_PUSH_STRING:
     NEXT();
 L_PUSH_VAR:
     OPERAND(4);
+    if (PushLocal(word, operand, state->locals, &sp)) NEXT();
     PROTECT(PushVariable(word, sp, operand, state));
     NEXT();
 L_OP_PUSH:  // float is never produced; the other types push nothing
     OPERAND(VM_TypeSize(T1()));
+    NEXT();
+L_POP_VAR:
+    OPERAND(4);
+    if (PopLocal(word, operand, state->locals, &sp)) NEXT();
+    PROTECT(PopVariable(word, sp, operand, state));
     NEXT();
 L_OP_POP:
     OPERAND(VM_TypeSize(T1()));
@@ -630,6 +675,23 @@ L_OP_SGT:
     }
     PROTECT(DoSet(TYPES(), sp, static_cast<uint8_t>(word >> 24), state));
     NEXT();
+L_CONV_VAR_INT:
+    if (VM_Value(sp).kind == VALUE_REAL) {
+        int32_t value = int_math::TruncToInt32(VM_Value(sp).real);
+        sp += kVMValueSlot - kVMSlot;
+        VM_Long(sp) = 0;
+        VM_Int(sp) = value;
+        NEXT();
+    }
+    goto L_OP_CONV;
+L_CONV_VAR_BOOL:
+    if (VM_Value(sp).kind == VALUE_REAL) {
+        bool value = std::fabs(VM_Value(sp).real) > 0.5;
+        sp += kVMValueSlot - kVMSlot;
+        VM_Long(sp) = value ? 1 : 0;
+        NEXT();
+    }
+    goto L_OP_CONV;
 L_OP_CONV:
     PROTECT(DoConv(TYPES(), sp, state));
     NEXT();
