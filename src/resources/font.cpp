@@ -217,8 +217,10 @@ int CFontQL::StringWidth(const uint16_t* text) const
 // ---------------------------------------------------------------------------
 // CFontQL: drawing
 
+namespace {
+
 // The pen and the frame a string is laid out in.
-struct CFontQL::Pen {
+struct Pen {
     float x, y;        // where the next glyph starts
     float c, s;        // the pen runs along (c, -s); down is (s, c)
     bool rotated;
@@ -226,27 +228,96 @@ struct CFontQL::Pen {
     float totalWidth;
 };
 
-void CFontQL::DrawString(const FontPlacement& at, const uint16_t* text, const int* colours, int colour,
-                         float alpha) const
+// One glyph's quad: corners (top-left, top-right, bottom-right, bottom-left)
+// with their texture coordinates and colours.
+struct GlyphQuad {
+    float x[4], y[4], u[4], v[4];
+    uint32_t colour[4];
+};
+
+Pen StartPen(const FontPlacement& at, int stringWidth)
 {
-    if (text == nullptr || m_glyphCount == 0 || m_entry == nullptr) return;
-    const TEXTURE_RECORD* page = GR_Texture_Record(m_entry->texture);
-    if (page == nullptr || page->texture == nullptr) return;
-    const int length = TextLength(text);
-    if (length == 0) return;
-    auto* v = static_cast<FullVertex*>(
-        Graphics::AllocVerts(kPrimitiveTriangleList, page->texture, sizeof(FullVertex), 6 * length));
-    if (v == nullptr) return;
-    const int alphaByte = AlphaByte(alpha);
-    const uint32_t plain = GR_Color_To_ARGB(colour, alphaByte);
-    const float depth = GR_Get_Depth();
-    Pen pen{at.x, at.y, 1.0f, 0.0f, false, 0.0f, float(StringWidth(text)) * at.xscale};
+    Pen pen{at.x, at.y, 1.0f, 0.0f, false, 0.0f, float(stringWidth) * at.xscale};
     if (std::fabs(at.angle) >= kAngleThreshold) {
         const double a = double(at.angle) * kDegreesToRadiansExact;
         pen.c = float(std::cos(a));
         pen.s = float(std::sin(a));
         pen.rotated = true;
     }
+    return pen;
+}
+
+// Unrotated quads are widened by half a pixel on every side (and their
+// texture rectangle by half a texel), so that glyph edges land on pixel edges.
+void PlaceGlyph(const Pen& pen, const FontGlyph& g, const FontPlacement& at, GlyphQuad* q)
+{
+    const float w = float(g.width) * at.xscale, h = float(g.height) * at.yscale;
+    const float ox = pen.x + float(g.offset) * at.xscale * pen.c;
+    const float oy = pen.y - float(g.offset) * at.xscale * pen.s;
+    if (!pen.rotated) {
+        q->x[0] = q->x[3] = ox - 0.5f;
+        q->x[1] = q->x[2] = ox + w + 0.5f;
+        q->y[0] = q->y[1] = oy - 0.5f;
+        q->y[2] = q->y[3] = oy + h + 0.5f;
+        return;
+    }
+    q->x[0] = ox, q->y[0] = oy;
+    q->x[1] = ox + pen.c * w, q->y[1] = oy - pen.s * w;
+    q->x[2] = q->x[1] + pen.s * h, q->y[2] = q->y[1] + pen.c * h;
+    q->x[3] = ox + pen.s * h, q->y[3] = oy + pen.c * h;
+}
+
+void MapGlyph(const FontGlyph& g, const TexturePageEntry& entry, const TEXTURE_RECORD& page, GlyphQuad* q)
+{
+    const float u0 = (float(g.x + entry.x) - 0.5f) * page.texelWidth;
+    const float u1 = (float(g.x + entry.x + g.width) + 0.5f) * page.texelWidth;
+    const float v0 = (float(g.y + entry.y) - 0.5f) * page.texelHeight;
+    const float v1 = (float(g.y + entry.y + g.height) + 0.5f) * page.texelHeight;
+    q->u[0] = q->u[3] = u0;
+    q->u[1] = q->u[2] = u1;
+    q->v[0] = q->v[1] = v0;
+    q->v[2] = q->v[3] = v1;
+}
+
+// Colours 1 to 2 across the top and 4 to 3 across the bottom, merged by how
+// far along the string each corner lies.
+void ShadeGlyph(const Pen& pen, float advance, const int colours[4], int alphaByte, GlyphQuad* q)
+{
+    const float left = pen.totalWidth != 0.0f ? pen.distance / pen.totalWidth : 0.0f;
+    const float right = pen.totalWidth != 0.0f ? (pen.distance + advance) / pen.totalWidth : 0.0f;
+    q->colour[0] = GR_Color_To_ARGB(GR_Merge_Color(colours[0], colours[1], left), alphaByte);
+    q->colour[1] = GR_Color_To_ARGB(GR_Merge_Color(colours[0], colours[1], right), alphaByte);
+    q->colour[2] = GR_Color_To_ARGB(GR_Merge_Color(colours[3], colours[2], right), alphaByte);
+    q->colour[3] = GR_Color_To_ARGB(GR_Merge_Color(colours[3], colours[2], left), alphaByte);
+}
+
+// Two triangles: top-left, top-right, bottom-right, bottom-right, bottom-left, top-left.
+void WriteGlyph(FullVertex* v, const GlyphQuad& q, float depth)
+{
+    const int order[6] = {0, 1, 2, 2, 3, 0};
+    for (int k = 0; k < 6; ++k) {
+        const int n = order[k];
+        v[k] = FullVertex{q.x[n], q.y[n], depth, q.colour[n], q.u[n], q.v[n]};
+    }
+}
+
+}  // namespace
+
+// A character without glyph gives an all-zero quad and leaves the pen.
+void CFontQL::DrawString(const FontPlacement& at, const uint16_t* text, const int* colours, int colour,
+                         float alpha) const
+{
+    if (text == nullptr || m_glyphCount == 0 || m_entry == nullptr) return;
+    const TEXTURE_RECORD* page = GR_Texture_Record(m_entry->texture);
+    const int length = TextLength(text);
+    if (page == nullptr || page->texture == nullptr || length == 0) return;
+    auto* v = static_cast<FullVertex*>(
+        Graphics::AllocVerts(kPrimitiveTriangleList, page->texture, sizeof(FullVertex), 6 * length));
+    if (v == nullptr) return;
+    const int alphaByte = AlphaByte(alpha);
+    const uint32_t plain = GR_Color_To_ARGB(colour, alphaByte);
+    const float depth = GR_Get_Depth();
+    Pen pen = StartPen(at, StringWidth(text));
     for (int i = 0; i < length; ++i, v += 6) {
         const FontGlyph* g = text[i] != 0 ? GetGlyph(text[i]) : nullptr;
         if (g == nullptr) {
@@ -254,42 +325,11 @@ void CFontQL::DrawString(const FontPlacement& at, const uint16_t* text, const in
             continue;
         }
         const float advance = float(g->shift) * at.xscale;
-        uint32_t corner[4] = {plain, plain, plain, plain};
-        if (colours != nullptr) {
-            const float left = pen.totalWidth != 0.0f ? pen.distance / pen.totalWidth : 0.0f;
-            const float right = pen.totalWidth != 0.0f ? (pen.distance + advance) / pen.totalWidth : 0.0f;
-            corner[0] = GR_Color_To_ARGB(GR_Merge_Color(colours[0], colours[1], left), alphaByte);
-            corner[1] = GR_Color_To_ARGB(GR_Merge_Color(colours[0], colours[1], right), alphaByte);
-            corner[2] = GR_Color_To_ARGB(GR_Merge_Color(colours[3], colours[2], right), alphaByte);
-            corner[3] = GR_Color_To_ARGB(GR_Merge_Color(colours[3], colours[2], left), alphaByte);
-        }
-        // Texture rectangle, widened by half a texel to match the half-pixel
-        // widening of the quad.
-        const float u0 = (float(g->x + m_entry->x) - 0.5f) * page->texelWidth;
-        const float u1 = (float(g->x + m_entry->x + g->width) + 0.5f) * page->texelWidth;
-        const float v0 = (float(g->y + m_entry->y) - 0.5f) * page->texelHeight;
-        const float v1 = (float(g->y + m_entry->y + g->height) + 0.5f) * page->texelHeight;
-        const float w = float(g->width) * at.xscale, h = float(g->height) * at.yscale;
-        const float ox = pen.x + float(g->offset) * at.xscale * pen.c;
-        const float oy = pen.y - float(g->offset) * at.xscale * pen.s;
-        float px[4], py[4];
-        if (pen.rotated) {
-            px[0] = ox, py[0] = oy;
-            px[1] = ox + pen.c * w, py[1] = oy - pen.s * w;
-            px[2] = px[1] + pen.s * h, py[2] = py[1] + pen.c * h;
-            px[3] = ox + pen.s * h, py[3] = oy + pen.c * h;
-        } else {
-            px[0] = px[3] = ox - 0.5f;
-            px[1] = px[2] = ox + w + 0.5f;
-            py[0] = py[1] = oy - 0.5f;
-            py[2] = py[3] = oy + h + 0.5f;
-        }
-        const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
-        const int order[6] = {0, 1, 2, 2, 3, 0};
-        for (int k = 0; k < 6; ++k) {
-            const int n = order[k];
-            v[k] = FullVertex{px[n], py[n], depth, corner[n], us[n], vs[n]};
-        }
+        GlyphQuad q{{}, {}, {}, {}, {plain, plain, plain, plain}};
+        if (colours != nullptr) ShadeGlyph(pen, advance, colours, alphaByte, &q);
+        PlaceGlyph(pen, *g, at, &q);
+        MapGlyph(*g, *m_entry, *page, &q);
+        WriteGlyph(v, q, depth);
         pen.x += pen.c * advance;
         pen.y -= pen.s * advance;
         pen.distance += advance;

@@ -85,7 +85,6 @@ public:
     void FreeTexture();
 
 private:
-    struct Pen;
     void SetGlyphs(int count);
     void SortGlyphs();
     void FinishMetrics();
