@@ -15,6 +15,7 @@
 #include "resources/script.h"
 #include "resources/sprite_table.h"
 #include "script/code.h"
+#include "script/code_error.h"
 #include "world/instance.h"
 #include "world/room_table.h"
 
@@ -73,7 +74,9 @@ ScriptValue GameConstantValue(const char* name, const char* text) {
     ScriptValue value = ScriptValue_Zero();
     if (text == nullptr || Trimmed(text).empty()) return value;
     if (!Code_Constant_Evaluate(text, &value)) {
-        dbg_csol.Output("Constant %s: value \"%s\" does not compile, 0 used\n", name, text);
+        dbg_csol.Output("Constant %s: value \"%s\" does not compile, 0 used: %s\n", name, text, Code_Error_LastText());
+        // The game goes on with 0: the error must not stay pending for the next compilation.
+        Code_Error_Clear();
         ScriptValue_SetReal(&value, 0);
     }
     return value;

@@ -118,8 +118,8 @@ const SnippetCase kSnippets[] = {
      R"(, {"object": "obj_box", "x": 100, "y": 100}, {"object": "obj_far"})", {"3", "1", "-4", "-4", "1"}},
     {"constants_and_game_constants",
      "p(c_red); p(vk_f7); p(ev_user15); p(cr_size_nesw); p(pi == 3.141592653589793); p(obj_box); p(r1);"
-     "p(TWELVE); p(GREETING); p(c_white); game_end();",
-     "", {"255", "118", "25", "-6", "0", "1", "1", "14", "hi", "12"}},
+     "p(TWELVE); p(GREETING); p(c_white); p(BROKEN); game_end();",
+     "", {"255", "118", "25", "-6", "0", "1", "1", "14", "hi", "12", "0"}},
     {"instances_are_created_and_destroyed_with_their_events",
      "i = instance_create(5, 6, obj_logger); p(instance_number(obj_logger)); p(i.x); with (i) instance_destroy();"
      "p(instance_number(obj_logger)); p(instance_exists(i)); p(instance_create(0, 0, 99)); game_end();",
@@ -177,7 +177,7 @@ class GameSnippetTest : public testing::TestWithParam<SnippetCase> {};
 
 TEST_P(GameSnippetTest, PrintsTheExpectedLines) {
     const SnippetCase& c = GetParam();
-    const std::string constants = R"("TWELVE": "2 + 3 * 4", "GREETING": "'h' + 'i'", "c_white": "12")";
+    const std::string constants = R"("TWELVE": "2 + 3 * 4", "GREETING": "'h' + 'i'", "c_white": "12", "BROKEN": "2 +")";
     qmtest::RunResult run = RunProject(Project(c.code, c.instances, constants));
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(GameLines(run.output), c.expected) << run.output;

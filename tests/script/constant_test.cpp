@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "script/code_error.h"
 #include "script/constants.h"
 
 namespace {
@@ -101,6 +102,8 @@ TEST_F(Constants, ValueTextsAreEvaluated) {
     EXPECT_STREQ(ScriptValue_Text(&out), "ab");
     ScriptValue_Free(&out);
     EXPECT_FALSE(Code_Constant_Evaluate("2 +", &out));
+    EXPECT_TRUE(Code_Error_Flag());
+    Code_Error_Clear();
 }
 
 }  // namespace
