@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <cstring>
 #include <string>
 
 #include "script/code.h"
@@ -14,6 +16,8 @@
 #include "script/vm_error.h"
 #include "script/vm_exec.h"
 #include "script/vm_opcodes.h"
+#include "script/vm_ops.h"
+#include "script/vm_state.h"
 #include "vm_support_test.h"
 
 namespace {
@@ -282,6 +286,52 @@ TEST(VMExec, SilencedErrorsEndTheRunQuietly) {
     EXPECT_STREQ(ScriptValue_Text(&result), "ERROR");
     ScriptValue_Free(&result);
     VM_SetSilentErrors(false);
+}
+
+// The dispatch loop computes some operators itself (conv of a real variable
+// to int32 or boolean, div and mod of numbers); the handlers compute the
+// general case.  Both must give the same result for every value.
+double ThroughHandler(VMOperator handler, uint8_t types, double left, double right) {
+    alignas(8) uint8_t stack[4 * kVMValueSlot] = {};
+    uint8_t* sp = stack + 2 * kVMValueSlot;
+    VM_Value(sp + kVMSlot) = ScriptValue{VALUE_REAL, nullptr, left};  // T2: a variable
+    VM_Double(sp) = right;                                            // T1: a double
+    VMState state{};
+    uint8_t* out = handler(types, sp, &state);
+    EXPECT_FALSE(state.failed);
+    return VM_Value(out).real;
+}
+
+bool SameReal(double a, double b) {
+    return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b));
+}
+
+TEST(VMExec, LoopFastPathsAgreeWithTheHandlers) {
+    const double values[] = {0.0, -0.0, 0.5, 0.50001, -0.7, 2.5, -2.5, 7, -7, 1e-11, 2147483647.9, -2147483648.5,
+                             3e9, -3e9, 1e300, 9007199254740993.0, -9007199254740992.0, INFINITY, NAN};
+    for (double a : values) {
+        // conv.v.i and conv.v.b: the loop (a real variable) against the handler.
+        for (uint8_t to : {VT_INT, VT_BOOL}) {
+            double loop = Asm().W(OP_PUSH, VT_DOUBLE).D(a).W(OP_CONV, VT_DOUBLE, VT_VAR).W(OP_CONV, VT_VAR, to)
+                              .W(OP_CONV, to, VT_VAR).Real();
+            alignas(8) uint8_t stack[2 * kVMValueSlot] = {};
+            VM_Value(stack) = ScriptValue{VALUE_REAL, nullptr, a};
+            VMState state{};
+            uint8_t* out = DoConv(static_cast<uint8_t>(to << 4 | VT_VAR), stack, &state);
+            double handler = to == VT_INT ? VM_Int(out) : VM_Bool(out) ? 1 : 0;
+            EXPECT_TRUE(SameReal(loop, handler)) << a << " to type " << int(to);
+        }
+        // div and mod of a variable by a double, every nonzero divisor.
+        for (double b : values) {
+            if (!(std::fabs(b) >= 1e-10)) continue;
+            for (uint8_t op : {OP_DIV, OP_MOD}) {
+                double loop = Asm().W(OP_PUSH, VT_DOUBLE).D(a).W(OP_CONV, VT_DOUBLE, VT_VAR).W(OP_PUSH, VT_DOUBLE)
+                                  .D(b).W(op, VT_DOUBLE, VT_VAR).Real();
+                double handler = ThroughHandler(op == OP_DIV ? DoDiv : DoMod, VT_VAR << 4 | VT_DOUBLE, a, b);
+                EXPECT_TRUE(SameReal(loop, handler)) << a << (op == OP_DIV ? " div " : " mod ") << b;
+            }
+        }
+    }
 }
 
 }  // namespace
