@@ -19,6 +19,7 @@
 #include "world/room.h"
 #include "world/room_draw.h"
 #include "world/room_physics.h"
+#include "world/viewports.h"
 
 namespace {
 
@@ -273,8 +274,8 @@ void HandleMouse() {
     if (!Window_IsActive()) return;
     g_mousePreviousX = g_mouseX;
     g_mousePreviousY = g_mouseY;
-    g_mouseX = IO_DeviceMouseX(0);
-    g_mouseY = IO_DeviceMouseY(0);
+    g_mouseX = GR_Views_Mouse_Get_X(0);
+    g_mouseY = GR_Views_Mouse_Get_Y(0);
     bool anyButton = false;
     for (int32_t button = 1; button <= kMouseButtons; ++button) {
         if (!IO_MouseHeld(button, 0) && !IO_MousePressed(button, 0)) continue;

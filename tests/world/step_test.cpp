@@ -94,4 +94,20 @@ TEST_F(StepTest, TheAnimationEndEventComesWhenTheIndexPassesTheLastFrame) {
     EXPECT_EQ(Run(10), (Lines{"animation end 2"}));
 }
 
+TEST_F(StepTest, PressingTheLeftButtonRaisesTheLocalAndGlobalEventsInOrder) {
+    std::string events;
+    for (int number : {0, 50, 4, 12, 53, 3})
+        events += R"({"type": "mouse", "number": )" + std::to_string(number) +
+                  R"(, "code": "show_debug_message(\"> mouse )" + std::to_string(number) + R"(\");"},)";
+    events.pop_back();
+    Load(R"({"name": "g", "objects": [{"name": "obj_m", "sprite": 0, "events": [)" + events +
+         R"(]}], "rooms": [{"name": "r0", "speed": 1000, "instances": [{"object": "obj_m", "x": 0, "y": 0}]}]})");
+    ASSERT_EQ(MakeSprite(1), 0);
+    EXPECT_EQ(Run(1), (Lines{"mouse 3"})) << "no button";
+    IO_SetLiveMouse(5, 5);
+    IO_MouseDown(1);
+    EXPECT_EQ(More(1), (Lines{"mouse 0", "mouse 50", "mouse 4", "mouse 12", "mouse 53"}));
+    IO_MouseUp(1);
+}
+
 }  // namespace
