@@ -282,26 +282,11 @@ bool Background_ReplaceAlpha(int index, const char* name, bool preload)
     return ReplaceFile(index, name, true, false, preload, true);
 }
 
-bool Background_Delete(int index)
-{
-    if (!s_backgrounds.Exists(index)) return false;
-    s_backgrounds.Clear(index);
-    return true;
-}
-
-int Background_Duplicate(int index)
-{
-    if (!s_backgrounds.Exists(index)) return -1;
-    const int copy = s_backgrounds.AppendNew(kNewBackgroundPrefix);
-    s_backgrounds.Data(copy)->Assign(s_backgrounds.Data(index));
-    return copy;
-}
-
+bool Background_Delete(int index) { return s_backgrounds.Delete(index); }
+int Background_Duplicate(int index) { return s_backgrounds.Duplicate(index, kNewBackgroundPrefix); }
 bool Background_Assign(int destination, int source)
 {
-    if (!s_backgrounds.Exists(source) || destination < 0 || destination >= s_backgrounds.Count()) return false;
-    s_backgrounds.Ensure(destination, kNewBackgroundPrefix)->Assign(s_backgrounds.Data(source));
-    return true;
+    return s_backgrounds.AssignTo(destination, source, kNewBackgroundPrefix);
 }
 
 int Background_AddNew() { return s_backgrounds.AppendNew(kNewBackgroundPrefix); }

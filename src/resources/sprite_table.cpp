@@ -132,27 +132,9 @@ bool Sprite_ReplaceAlpha(int index, const char* name, int frames, bool precise, 
     return ReplaceFile(index, name, frames, precise, true, false, preload, xorig, yorig, true);
 }
 
-bool Sprite_Delete(int index)
-{
-    if (!s_sprites.Exists(index)) return false;
-    s_sprites.Clear(index);
-    return true;
-}
-
-int Sprite_Duplicate(int index)
-{
-    if (!s_sprites.Exists(index)) return -1;
-    const int copy = s_sprites.AppendNew(kNewSpritePrefix);
-    s_sprites.Data(copy)->Assign(s_sprites.Data(index));
-    return copy;
-}
-
-bool Sprite_Assign(int destination, int source)
-{
-    if (!s_sprites.Exists(source) || destination < 0 || destination >= s_sprites.Count()) return false;
-    s_sprites.Ensure(destination, kNewSpritePrefix)->Assign(s_sprites.Data(source));
-    return true;
-}
+bool Sprite_Delete(int index) { return s_sprites.Delete(index); }
+int Sprite_Duplicate(int index) { return s_sprites.Duplicate(index, kNewSpritePrefix); }
+bool Sprite_Assign(int destination, int source) { return s_sprites.AssignTo(destination, source, kNewSpritePrefix); }
 
 int Sprite_CreateFromSurface() { return s_sprites.AppendNew(kNewSpritePrefix); }
 

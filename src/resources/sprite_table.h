@@ -71,6 +71,32 @@ public:
         m_names[index] = nullptr;
     }
 
+    // Destroys the resource in a used slot; false when the index names none.
+    bool Delete(int index)
+    {
+        if (!Exists(index)) return false;
+        Clear(index);
+        return true;
+    }
+
+    // A new slot holding a copy (T::Assign) of a used one; its index, or -1.
+    int Duplicate(int index, const char* prefix)
+    {
+        if (!Exists(index)) return -1;
+        const int copy = AppendNew(prefix);
+        m_objects[copy]->Assign(m_objects[index]);
+        return copy;
+    }
+
+    // Makes the destination slot (given an object when it has none) a copy
+    // of a used source slot; false when either index is out of range.
+    bool AssignTo(int destination, int source, const char* prefix)
+    {
+        if (!Exists(source) || destination < 0 || destination >= m_count) return false;
+        Ensure(destination, prefix)->Assign(m_objects[source]);
+        return true;
+    }
+
     // Drops the last slot again (a failed add).
     void DropLast()
     {
