@@ -208,23 +208,7 @@ void CBackground::DrawTiled(float x, float y, float xscale, float yscale, bool h
 
 // ---- The table -------------------------------------------------------------------------
 
-bool Background_Load(const WadChunk& chunk)
-{
-    WadList list;
-    if (!Wad_CheckList(chunk, &list)) return false;
-    for (uint32_t i = 0; i < list.count; ++i) {
-        const uint32_t entry = Wad_ListSlot(list, i);
-        if (entry == 0) {
-            s_backgrounds.Append(nullptr, nullptr);
-            continue;
-        }
-        const char* name = Wad_String(Word(entry));
-        if (name == nullptr) return Wad_Fail("background %u has no name", i);
-        const int index = s_backgrounds.Append(new CBackground(), name);
-        if (!s_backgrounds.Data(index)->LoadFromChunk(chunk, entry)) return false;
-    }
-    return true;
-}
+bool Background_Load(const WadChunk& chunk) { return s_backgrounds.LoadChunk(chunk, "background"); }
 
 void Background_InitTextures()
 {

@@ -58,25 +58,7 @@ bool ReplaceFile(int index, const char* name, int frames, bool precise, bool tra
 
 }  // namespace
 
-bool Sprite_Load(const WadChunk& chunk)
-{
-    WadList list;
-    if (!Wad_CheckList(chunk, &list)) return false;
-    for (uint32_t i = 0; i < list.count; ++i) {
-        const uint32_t entry = Wad_ListSlot(list, i);
-        if (entry == 0) {
-            s_sprites.Append(nullptr, nullptr);
-            continue;
-        }
-        uint32_t nameOffset = 0;
-        Wad_ReadU32(entry, &nameOffset);
-        const char* name = Wad_String(nameOffset);
-        if (name == nullptr) return Wad_Fail("sprite %u has no name", i);
-        const int index = s_sprites.Append(new CSprite(), name);
-        if (!s_sprites.Data(index)->LoadFromChunk(chunk, entry)) return false;
-    }
-    return true;
-}
+bool Sprite_Load(const WadChunk& chunk) { return s_sprites.LoadChunk(chunk, "sprite"); }
 
 void Sprite_InitTextures()
 {

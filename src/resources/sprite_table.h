@@ -42,6 +42,29 @@ public:
         return m_count++;
     }
 
+    // Fills the table from a chunk that holds a list of entries whose first
+    // word is the name's offset (0 = unused slot); each entry is read by
+    // T::LoadFromChunk.  False on a damaged entry (Wad_Fail has the reason).
+    bool LoadChunk(const WadChunk& chunk, const char* kind)
+    {
+        WadList list;
+        if (!Wad_CheckList(chunk, &list)) return false;
+        for (uint32_t i = 0; i < list.count; ++i) {
+            const uint32_t entry = Wad_ListSlot(list, i);
+            if (entry == 0) {
+                Append(nullptr, nullptr);
+                continue;
+            }
+            uint32_t nameOffset = 0;
+            Wad_ReadU32(entry, &nameOffset);
+            const char* name = Wad_String(nameOffset);
+            if (name == nullptr) return Wad_Fail("%s %u has no name", kind, i);
+            const int index = Append(new T(), name);
+            if (!m_objects[index]->LoadFromChunk(chunk, entry)) return false;
+        }
+        return true;
+    }
+
     // Appends a new empty object named prefix + its index.
     int AppendNew(const char* prefix)
     {
