@@ -5,12 +5,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "foundation/memory_manager.h"
 #include "graphics/gr_core.h"
 #include "graphics/graphics_device.h"
 #include "graphics/primitives.h"
 #include "graphics/texture_page.h"
+#include "foundation/utf8.h"
+#include "resources/sprite.h"
+#include "resources/sprite_table.h"
 
 namespace {
 
@@ -18,10 +22,14 @@ namespace {
 constexpr uint32_t kEntryHeaderSize = 44;
 constexpr uint32_t kGlyphRecordSize = 14;
 // The chunk ends with 256 16-bit characters.
-constexpr uint32_t kCharacterTableSize = 512;
+constexpr int kCharacterTableEntries = 256;
+constexpr uint32_t kCharacterTableSize = 2 * kCharacterTableEntries;
 // Entry angles below this many degrees draw unrotated.
 constexpr float kAngleThreshold = 0.001f;
 constexpr double kDegreesToRadiansExact = 0.01745329238474369;
+// The shift of an added space when the font has no other glyph.
+constexpr int16_t kNoShift = -999;
+constexpr int16_t kSpace = 32;
 // Table arrays grow by this many slots.
 constexpr int kTableGrowth = 5;
 constexpr int kNameBufferSize = 32;
@@ -84,6 +92,7 @@ void CFontQL::Clear()
     m_first = 32;
     m_last = 128;
     m_lineHeight = 0;
+    m_sprite = -1;
     m_entry = nullptr;
     m_xscale = m_yscale = 1.0f;
 }
@@ -173,6 +182,41 @@ void CFontQL::InitDebug(const uint8_t* table, int tableGlyphs, int first, int la
                                   int16_t(texture)};
     m_entry = &m_ownEntry;
     FinishMetrics();
+}
+
+// The appended space advances as far as the widest other glyph.
+void CFontQL::AppendSpace()
+{
+    int widest = kNoShift;
+    for (int i = 0; i < m_glyphCount; ++i) widest = std::max<int>(widest, m_glyphs[i].shift);
+    auto* grown = static_cast<FontGlyph*>(MEM_REALLOC(m_glyphs, size_t(m_glyphCount + 1) * sizeof(FontGlyph)));
+    m_glyphs = grown;
+    m_glyphs[m_glyphCount++] = FontGlyph{kSpace, 0, 0, 0, 0, int16_t(widest), 0};
+}
+
+void CFontQL::InitSprite(int sprite, const char* map, bool proportional, int separation)
+{
+    Clear();
+    const CSprite* data = Sprite_Data(sprite);
+    if (data == nullptr) return;
+    m_sprite = sprite;
+    const int frames = data->GetFrameCount();
+    SetGlyphs(std::min(UTF8_Length(map), frames));
+    bool hasSpace = false;
+    const char* p = map;
+    for (int k = 0; k < m_glyphCount; ++k) {
+        const int16_t character = int16_t(UTF8_GetChar(&p));
+        SpriteRect bounds{0, 0, data->GetWidth(), 0};
+        if (proportional) bounds = data->GetFrameBounds(k);
+        m_glyphs[k] = FontGlyph{character, 0, 0, int16_t(k), int16_t(data->GetHeight()),
+                                int16_t(bounds.right + separation - bounds.left), int16_t(-bounds.left)};
+        hasSpace = hasSpace || character == kSpace;
+    }
+    if (!hasSpace) AppendSpace();
+    SortGlyphs();
+    FinishMetrics();
+    m_first = m_glyphs[0].character;
+    m_last = m_first + m_glyphCount;
 }
 
 void CFontQL::FreeTexture()
@@ -307,6 +351,10 @@ void WriteGlyph(FullVertex* v, const GlyphQuad& q, float depth)
 void CFontQL::DrawString(const FontPlacement& at, const uint16_t* text, const int* colours, int colour,
                          float alpha) const
 {
+    if (m_sprite >= 0) {
+        DrawSpriteString(at, text, colours != nullptr ? colours[0] : colour, alpha);
+        return;
+    }
     if (text == nullptr || m_glyphCount == 0 || m_entry == nullptr) return;
     const TEXTURE_RECORD* page = GR_Texture_Record(m_entry->texture);
     const int length = TextLength(text);
@@ -333,6 +381,23 @@ void CFontQL::DrawString(const FontPlacement& at, const uint16_t* text, const in
         pen.x += pen.c * advance;
         pen.y -= pen.s * advance;
         pen.distance += advance;
+    }
+}
+
+// Each glyph but the space is its frame of the sprite; every glyph found
+// advances the pen, a character without glyph neither draws nor advances.
+void CFontQL::DrawSpriteString(const FontPlacement& at, const uint16_t* text, int colour, float alpha) const
+{
+    const CSprite* sprite = Sprite_Data(m_sprite);
+    if (sprite == nullptr || text == nullptr) return;
+    float pen = at.x;
+    for (; *text != 0; ++text) {
+        const FontGlyph* g = GetGlyph(*text);
+        if (g == nullptr) continue;
+        if (g->character != kSpace) {
+            sprite->Draw(g->width, pen + float(g->offset) * at.xscale, at.y, at.xscale, at.yscale, 0.0f, colour, alpha);
+        }
+        pen += float(g->shift) * at.xscale;
     }
 }
 
@@ -436,11 +501,29 @@ int Font_Find(const char* name)
     return -1;
 }
 
-int Font_Add(const char* face, int size, bool bold, bool italic, int first, int last)
+namespace {
+
+// The map of Font_AddSprite as UTF-8: characters first, first + 1, ... from
+// the FONT chunk's table, one per frame, stopping at the table's end.
+std::string SpriteFontMap(int sprite, int first)
+{
+    const CSprite* data = Sprite_Data(sprite);
+    std::string map;
+    if (data == nullptr || first < 0) return map;
+    for (int k = 0; k < data->GetFrameCount() && first + k < kCharacterTableEntries; ++k) {
+        uint16_t character = uint16_t(first + k);
+        if (s_fonts.characters != nullptr) std::memcpy(&character, s_fonts.characters + 2 * (first + k), 2);
+        char bytes[4];
+        char* end = bytes;
+        UTF8_PutChar(&end, character);
+        map.append(bytes, end);
+    }
+    return map;
+}
+
+int AppendFont(CFontQL* font)
 {
     const int index = AppendSlot();
-    auto* font = new CFontQL();
-    font->InitSystem(face, size, bold, italic, first, last);
     s_fonts.fonts[index] = font;
     char name[kNameBufferSize];
     std::snprintf(name, sizeof name, "__newfont%d", index);
@@ -448,14 +531,61 @@ int Font_Add(const char* face, int size, bool bold, bool italic, int first, int 
     return index;
 }
 
-bool Font_Replace(int index, const char* face, int size, bool bold, bool italic, int first, int last)
+bool ReplaceFont(int index, CFontQL* font)
 {
-    if (index < 0 || index >= s_fonts.count) return false;
-    auto* font = new CFontQL();
-    font->InitSystem(face, size, bold, italic, first, last);
+    if (index < 0 || index >= s_fonts.count) {
+        delete font;
+        return false;
+    }
     delete s_fonts.fonts[index];
     s_fonts.fonts[index] = font;
     return true;
+}
+
+CFontQL* SpriteFont(int sprite, const char* map, bool proportional, int separation)
+{
+    auto* font = new CFontQL();
+    font->InitSprite(sprite, map, proportional, separation);
+    return font;
+}
+
+CFontQL* SystemFont(const char* face, int size, bool bold, bool italic, int first, int last)
+{
+    auto* font = new CFontQL();
+    font->InitSystem(face, size, bold, italic, first, last);
+    return font;
+}
+
+}  // namespace
+
+int Font_AddSprite(int sprite, int first, bool proportional, int separation)
+{
+    return AppendFont(SpriteFont(sprite, SpriteFontMap(sprite, first).c_str(), proportional, separation));
+}
+
+int Font_AddSpriteExt(int sprite, const char* map, bool proportional, int separation)
+{
+    return AppendFont(SpriteFont(sprite, map, proportional, separation));
+}
+
+bool Font_ReplaceSprite(int index, int sprite, int first, bool proportional, int separation)
+{
+    return ReplaceFont(index, SpriteFont(sprite, SpriteFontMap(sprite, first).c_str(), proportional, separation));
+}
+
+bool Font_ReplaceSpriteExt(int index, int sprite, const char* map, bool proportional, int separation)
+{
+    return ReplaceFont(index, SpriteFont(sprite, map, proportional, separation));
+}
+
+int Font_Add(const char* face, int size, bool bold, bool italic, int first, int last)
+{
+    return AppendFont(SystemFont(face, size, bold, italic, first, last));
+}
+
+bool Font_Replace(int index, const char* face, int size, bool bold, bool italic, int first, int last)
+{
+    return ReplaceFont(index, SystemFont(face, size, bold, italic, first, last));
 }
 
 bool Font_Delete(int index)

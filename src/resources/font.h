@@ -55,6 +55,11 @@ public:
     // so every read stays inside it.
     void InitDebug(const uint8_t* table, int tableGlyphs, int first, int last, int texture, int textureWidth,
                    int textureHeight);
+    // A sprite font: glyph k is frame k of the sprite and stands for
+    // character k of `map` (UTF-8); at most one glyph per frame, and a space
+    // is added when the map has none.  Proportional glyphs advance by their
+    // frame's trimmed width, others by the sprite's width, plus `separation`.
+    void InitSprite(int sprite, const char* map, bool proportional, int separation);
 
     const FontGlyph* GetGlyph(int character) const;
     // A missing character counts as the font's first glyph (0 without glyphs).
@@ -72,6 +77,7 @@ public:
     int GetCharset() const { return m_charset; }
     int GetAntialias() const { return m_antialias; }
     int GlyphCount() const { return m_glyphCount; }
+    int GetSprite() const { return m_sprite; }
 
     // One line of text; colours are script colours, alpha 0..1.
     void Draw(float x, float y, const uint16_t* text, int colour, float alpha) const;
@@ -90,6 +96,8 @@ private:
     void FinishMetrics();
     void DrawString(const FontPlacement& at, const uint16_t* text, const int* colours, int colour,
                     float alpha) const;
+    void DrawSpriteString(const FontPlacement& at, const uint16_t* text, int colour, float alpha) const;
+    void AppendSpace();
 
     char* m_face = nullptr;
     int m_size = 12;
@@ -100,6 +108,7 @@ private:
     int m_first = 32;
     int m_last = 128;
     int m_lineHeight = 0;
+    int m_sprite = -1;                // the sprite of a sprite font; then a glyph's width is its frame
     int m_texture = -1;               // a texture of the font's own (the debug font), -1 none
     TexturePageEntry* m_entry = nullptr;  // the entry holding the glyphs; in the game data, or m_ownEntry
     TexturePageEntry m_ownEntry{};
@@ -124,6 +133,13 @@ int Font_Find(const char* name);
 int Font_Count();
 int Font_Add(const char* face, int size, bool bold, bool italic, int first, int last);
 bool Font_Replace(int index, const char* face, int size, bool bold, bool italic, int first, int last);
+// Sprite fonts: the map is the characters first, first + 1, ... of the FONT
+// chunk's table (the character codes themselves without a chunk), one per
+// frame and never past the table's end; or a map given as text.
+int Font_AddSprite(int sprite, int first, bool proportional, int separation);
+int Font_AddSpriteExt(int sprite, const char* map, bool proportional, int separation);
+bool Font_ReplaceSprite(int index, int sprite, int first, bool proportional, int separation);
+bool Font_ReplaceSpriteExt(int index, int sprite, const char* map, bool proportional, int separation);
 bool Font_Delete(int index);
 // The FONT chunk's 256-character table (null without a chunk).
 const uint8_t* Font_CharacterTable();

@@ -8,6 +8,7 @@
 
 #include "resources/font.h"
 #include "resources/game_file.h"
+#include "resources/sprite_table.h"
 
 namespace gfxtest {
 namespace {
@@ -195,6 +196,100 @@ TEST_F(FontTest, RunTimeFontsAppendAndAreNamedByIndex)
     EXPECT_FALSE(Font_Exists(0));
     EXPECT_FALSE(Font_Delete(0));
     EXPECT_EQ(Font_Add("Mono", 10, false, false, 32, 127), 2);   // slots are never reused
+}
+
+// A sprite of ten 12 x 12 frames; frame k is opaque in columns 3..9 of rows
+// 0..k (so every frame's trimmed span is 3..9).
+int TenFrameSprite()
+{
+    std::vector<uint32_t> strip(120 * 12, 0);
+    for (int k = 0; k < 10; ++k) {
+        for (int y = 0; y <= k; ++y) {
+            for (int x = 3; x <= 9; ++x) strip[size_t(y) * 120 + 12 * k + x] = 0xFFFFFFFFu;
+        }
+    }
+    return Sprite_AddFromPixels(strip.data(), 120, 12, 10, false, false, 0, 0);
+}
+
+TEST_F(FontTest, SpriteFontsTakeOneGlyphPerFrameAndAddASpace)
+{
+    const int sprite = TenFrameSprite();
+    ASSERT_GE(sprite, 0);
+    // Twelve characters, ten frames: ten glyphs and the added space.
+    const int font = Font_AddSpriteExt(sprite, "ABCDEFGHIJKL", false, 1);
+    const CFontQL* f = Font_Data(font);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->GlyphCount(), 11);
+    EXPECT_NE(f->GetGlyph('J'), nullptr);
+    EXPECT_EQ(f->GetGlyph('K'), nullptr);
+    EXPECT_EQ(f->GetFirst(), ' ');
+    EXPECT_EQ(f->TextHeight(), 12);
+    EXPECT_EQ(f->GetGlyphShift('A'), 12 + 1);   // sprite width plus separation
+    EXPECT_EQ(f->GetGlyphShift(' '), 13);       // the widest other glyph
+    EXPECT_EQ(f->GetGlyph('C')->width, 2);      // its frame
+    // Proportional with separation 2: the frame's span 3..9 gives shift 8, offset -3.
+    const CFontQL* p = Font_Data(Font_AddSpriteExt(sprite, "A B", true, 2));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->GlyphCount(), 3);
+    EXPECT_EQ(p->GetGlyphShift('A'), 8);
+    EXPECT_EQ(p->GetGlyph('A')->offset, -3);
+    EXPECT_EQ(p->StringWidth(Wide("AB").data()), 16);
+    // A missing sprite makes an empty font.
+    EXPECT_EQ(Font_Data(Font_AddSpriteExt(9999, "AB", true, 2))->GlyphCount(), 0);
+    Sprite_Delete(sprite);
+}
+
+TEST_F(FontTest, SpriteFontMapsFromTheCharacterTableStopAtItsEnd)
+{
+    FontBlock block{int16_t(texture_)};
+    for (int c = 0; c < 256; ++c) Put16(block.bytes, FontBlock::kTable + 2 * c, int16_t(c == 65 ? 0x263A : c));
+    ASSERT_TRUE(block.Load());
+    const int sprite = TenFrameSprite();
+    ASSERT_GE(sprite, 0);
+    const CFontQL* f = Font_Data(Font_AddSprite(sprite, 64, false, 0));
+    ASSERT_NE(f, nullptr);
+    EXPECT_NE(f->GetGlyph(0x263A), nullptr);   // entry 65 of the table
+    EXPECT_EQ(f->GetGlyph('A'), nullptr);
+    // From 250 only six characters remain in the table.
+    const CFontQL* end = Font_Data(Font_AddSprite(sprite, 250, false, 0));
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(end->GlyphCount(), 6 + 1);
+    EXPECT_NE(end->GetGlyph(255), nullptr);
+    Sprite_Delete(sprite);
+}
+
+TEST_F(FontTest, SpriteFontsDrawTheirFramesAndSkipTheSpace)
+{
+    const int sprite = TenFrameSprite();
+    ASSERT_GE(sprite, 0);
+    const CFontQL* f = Font_Data(Font_AddSpriteExt(sprite, "AJ", true, 0));
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(GR_D3D_Start_Frame());
+    GR_Set_View_Cull_Rect(0, 0, float(kWidth), float(kHeight));   // sprites outside the view are not drawn
+    GR_Draw_Clear_Alpha(0, 1.0f);
+    f->Draw(20, 20, Wide("J A").data(), 0xFFFFFF, 1.0f);
+    // J is frame 1 (two rows, columns 3..9) with its trimmed left edge at the
+    // pen; the space draws nothing; A is frame 0 (one row) 12 pixels on.
+    // Where the sprite drawer puts a frame's first row is its own business,
+    // so the columns and rows are found, not assumed.
+    const std::vector<uint32_t> screen = Screen();
+    std::vector<int> inkRows(kWidth, 0);
+    int firstColumn = -1;
+    for (int x = 0; x < kWidth; ++x) {
+        for (int y = 0; y < kHeight; ++y) inkRows[x] += screen[size_t(y) * kWidth + x] != kBlack;
+        if (firstColumn < 0 && inkRows[x] > 0) firstColumn = x;
+    }
+    ASSERT_GE(firstColumn, 19);
+    ASSERT_LE(firstColumn, 20);
+    for (int x = firstColumn; x < firstColumn + 7; ++x) EXPECT_EQ(inkRows[x], 2) << x;
+    for (int x = firstColumn + 7; x < firstColumn + 11; ++x) EXPECT_EQ(inkRows[x], 0) << x;
+    int aColumn = firstColumn + 7;
+    while (aColumn < kWidth && inkRows[aColumn] == 0) ++aColumn;
+    EXPECT_GE(aColumn - firstColumn, 11);
+    EXPECT_LE(aColumn - firstColumn, 12);
+    EXPECT_EQ(inkRows[aColumn], 1);
+    GR_D3D_Finish_Frame(false);
+    Sprite_Delete(sprite);
 }
 
 }  // namespace
