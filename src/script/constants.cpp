@@ -35,6 +35,7 @@ void ShowInMessageBox(const char* text) {
     MessageBox_Show("Quillmark", text, MessageBoxButtons::Ok, MessageBoxAnswer::Ok, MessageBoxIcon::Error);
 }
 ConstantMessageSink g_messageSink = ShowInMessageBox;
+ResourceNameFinder g_findResource = nullptr;  // null: the resource tables
 
 bool IsLetterOrUnderscore(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool IsNameCharacter(char c) { return IsLetterOrUnderscore(c) || (c >= '0' && c <= '9'); }
@@ -51,7 +52,7 @@ std::string Trimmed(const char* name) {
 
 // A resource of that name, kind by kind in the compiler's order; -1 when none.
 // Paths and time lines join the search when their tables exist.
-int32_t FindResource(const char* name) {
+int32_t FindInResourceTables(const char* name) {
     int32_t (*const finders[])(const char*) = {
         Object_Find_By_Name,
         [](const char* n) -> int32_t { return Sprite_Find(n); },
@@ -144,14 +145,18 @@ bool Code_Constant_Define(const char* name, const ScriptValue* value) {
     return true;
 }
 
+void Code_Constant_SetResourceFinder(ResourceNameFinder finder) { g_findResource = finder; }
+
+bool Code_Constant_DefineGameConstant(const char* name, const char* valueText) {
+    ScriptValue value = GameConstantValue(name, valueText);
+    bool defined = Code_Constant_Define(name, &value);
+    ScriptValue_Free(&value);
+    return defined;
+}
+
 bool Code_Constant_Prepare() {
-    for (int i = 0; i < Option_ConstantCount(); ++i) {
-        const char* name = Option_ConstantName(i);
-        ScriptValue value = GameConstantValue(name, Option_ConstantValue(i));
-        bool defined = Code_Constant_Define(name, &value);
-        ScriptValue_Free(&value);
-        if (!defined) return false;
-    }
+    for (int i = 0; i < Option_ConstantCount(); ++i)
+        if (!Code_Constant_DefineGameConstant(Option_ConstantName(i), Option_ConstantValue(i))) return false;
     return true;
 }
 
@@ -165,7 +170,7 @@ const ScriptValue* Code_Constant_FindValue(const char* name) {
 bool Code_Constant_Resolve(const char* name, ScriptValue* out) {
     ScriptValue_SetReal(out, 0);
     if (name == nullptr) return false;
-    int32_t resource = FindResource(name);
+    int32_t resource = g_findResource != nullptr ? g_findResource(name) : FindInResourceTables(name);
     if (resource >= 0) {
         out->real = resource;
         return true;

@@ -50,6 +50,16 @@ bool Code_Constant_Define(const char* name, const ScriptValue* value = nullptr);
 // false at the first invalid name.
 bool Code_Constant_Prepare();
 
+// Defines one game constant as the preparation does: its value text
+// evaluated (real 0 when it does not compile).  False for an invalid name.
+bool Code_Constant_DefineGameConstant(const char* name, const char* valueText);
+
+// Where resource names are looked up before the constants: the game's
+// resource tables unless a tool that compiles without them (the game-file
+// writer) plugs in its own; null restores the tables.
+using ResourceNameFinder = int32_t (*)(const char* name);
+void Code_Constant_SetResourceFinder(ResourceNameFinder finder);
+
 // The newest entry of that name, or null.  Valid until the next addition.
 const ScriptValue* Code_Constant_FindValue(const char* name);
 // The compiler's lookup: a resource's index as a real, else a constant's

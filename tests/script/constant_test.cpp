@@ -91,6 +91,30 @@ TEST_F(Constants, ANewerConstantHidesAnOlderOne) {
     EXPECT_FALSE(Code_Constant_Resolve("no_such_name", &out));
 }
 
+int32_t ProjectResources(const char* name) { return std::string(name) == "pi" ? 3 : -1; }
+
+TEST_F(Constants, AResourceHidesAConstantOfItsName) {
+    Code_Constant_SetResourceFinder(ProjectResources);
+    ScriptValue out = ScriptValue_Zero();
+    EXPECT_TRUE(Code_Constant_Resolve("pi", &out));
+    EXPECT_EQ(out.real, 3);
+    EXPECT_TRUE(Code_Constant_Resolve("true", &out));
+    EXPECT_EQ(out.real, 1);
+    Code_Constant_SetResourceFinder(nullptr);
+    EXPECT_TRUE(Code_Constant_Resolve("pi", &out));
+    EXPECT_EQ(out.real, kConstantPi);
+}
+
+TEST_F(Constants, GameConstantsTakeTheirEvaluatedValue) {
+    EXPECT_TRUE(Code_Constant_DefineGameConstant("SIZE", "4 * 8"));
+    EXPECT_TRUE(Code_Constant_DefineGameConstant("TWICE", "SIZE * 2"));
+    EXPECT_TRUE(Code_Constant_DefineGameConstant("EMPTY", ""));
+    EXPECT_EQ(RealOf("TWICE"), 64);
+    EXPECT_EQ(RealOf("EMPTY"), 0);
+    EXPECT_FALSE(Code_Constant_DefineGameConstant("1st", "1"));
+    EXPECT_FALSE(Code_Error_Flag());
+}
+
 TEST_F(Constants, ValueTextsAreEvaluated) {
     ScriptValue out = ScriptValue_Zero();
     EXPECT_TRUE(Code_Constant_Evaluate("2 + 3 * 4", &out));
