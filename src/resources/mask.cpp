@@ -17,6 +17,9 @@ namespace {
 constexpr float kUnrotatedAngle = 0.0001f;
 constexpr double kPiSingle = 3.1415927410125732;
 constexpr int kBitsPerByte = 8;
+// Sides of a sprite whose masks are unpacked; width x height bytes a mask
+// stay far inside 32 bits.
+constexpr int32_t kMaxMaskSide = 16384;
 
 // A local coordinate as an int; anything not a number or beyond the int range
 // is far outside every frame.
@@ -122,6 +125,7 @@ void CSprite::ComputeMasks()
 bool CSprite::UnpackChunkMasks(const WadChunk& chunk, uint32_t at, int32_t count)
 {
     if (count <= 0) return true;
+    if (m_width > kMaxMaskSide || m_height > kMaxMaskSide) return Wad_Fail("a sprite with masks is too large");
     const uint64_t rowBytes = (uint64_t(m_width) + kBitsPerByte - 1) / kBitsPerByte;
     const uint64_t packed = rowBytes * uint64_t(m_height);
     if (!chunk.Contains(at, packed * uint64_t(count))) return Wad_Fail("a sprite's masks run past the SPRT chunk");

@@ -307,6 +307,8 @@ void DrawGui(CRoom* room)
     int width = 0, height = 0;
     GR_Get_GUI_Size(&width, &height);
     WholeArea(float(width), float(height));
+    // GUI drawing is in GUI coordinates: the views' rectangles do not apply.
+    GR_Set_View_Cull_Rect(0, 0, float(width), float(height));
     for (CInstance* instance = room->Active().tail; instance != nullptr; instance = instance->prev) {
         if (instance->visible && !instance->markedForDeletion && HasEvent(instance, kDrawGui))
             Perform_Event_Instance(instance, instance, kDrawEvent, kDrawGui);
