@@ -230,7 +230,7 @@ void DrawByDepth(CRoom* room, const Rect& rect)
     Graphics::Flush();
 }
 
-void DrawView(CRoom* room, const Rect& rect)
+void Room_DrawView(CRoom* room, const Rect& rect)
 {
     GR_Set_View_Cull_Rect(float(rect.left), float(rect.top), float(rect.right), float(rect.bottom));
     D3D_ClearDepth();
@@ -288,7 +288,7 @@ void DrawViews(CRoom* room)
         const float sx = surface ? 1 : s_portScaleX, sy = surface ? 1 : s_portScaleY;
         GR_SetViewProjection(float(view.xview), float(view.yview), float(view.wview), float(view.hview), view.angle);
         GR_SetViewport(int(view.xport * sx), int(view.yport * sy), int(view.wport * sx), int(view.hport * sy));
-        DrawView(room, ViewRect(view));
+        Room_DrawView(room, ViewRect(view));
         if (surface) {
             Graphics::Flush();
             Graphics::PopRenderTarget();
@@ -328,7 +328,7 @@ void DrawCursor(CRoom* room)
 
 // View following and the ports' record; without views the records are
 // reset and nothing else happens.
-void UpdateViews(CRoom* room)
+void Room_UpdateViews(CRoom* room)
 {
     if (!room->viewsEnabled) {
         GR_Views_Clear_All();
@@ -361,7 +361,7 @@ void Room_SetWindowSize(CRoom* room)
 void Room_Draw(CRoom* room)
 {
     if (room == nullptr) return;
-    UpdateViews(room);
+    Room_UpdateViews(room);
     room->SortTiles();
     if (room->viewsEnabled) {
         DrawViews(room);
@@ -369,7 +369,7 @@ void Room_Draw(CRoom* room)
         g_RunValues.viewCurrent = 0;
         Graphics::Flush();
         WholeArea(float(room->width), float(room->height));
-        DrawView(room, {0, 0, room->width, room->height});
+        Room_DrawView(room, {0, 0, room->width, room->height});
     }
     DrawGui(room);
     DrawCursor(room);
