@@ -19,6 +19,7 @@
 #include "world/room.h"
 #include "world/room_draw.h"
 #include "world/room_physics.h"
+#include "world/step_timelines.h"
 #include "world/viewports.h"
 
 namespace {
@@ -233,6 +234,51 @@ void Step_EventPass(int32_t type, int32_t number) {
 }
 
 void HandleStep(int32_t kind) { Step_EventPass(EVENT_STEP, kind); }
+
+namespace {
+
+// Moments with times in [old, new) forward, in ascending order.
+void TimelineForward(CInstance* instance, int32_t timeline, const int32_t* times, int32_t count) {
+    double old = instance->timeline_position;
+    int32_t first = 0;
+    while (first < count && times[first] < old) ++first;
+    instance->timeline_position = static_cast<float>(old + instance->timeline_speed);
+    int32_t last = first;
+    while (last < count && times[last] < instance->timeline_position) ++last;
+    for (int32_t m = first; m < last; ++m) Perform_Event_Timeline(instance, instance, timeline, m);
+    if (instance->timeline_loop && instance->timeline_position > times[count - 1]) instance->timeline_position = 0;
+}
+
+// Moments with times in (new, old] backward, in descending order.
+void TimelineBackward(CInstance* instance, int32_t timeline, const int32_t* times, int32_t count) {
+    double old = instance->timeline_position;
+    int32_t high = count - 1;
+    while (high >= 0 && times[high] > old) --high;
+    instance->timeline_position = static_cast<float>(old + instance->timeline_speed);
+    int32_t low = high;
+    while (low >= 0 && times[low] > instance->timeline_position) --low;
+    for (int32_t m = high; m > low; --m) Perform_Event_Timeline(instance, instance, timeline, m);
+    if (instance->timeline_loop && instance->timeline_position < 0)
+        instance->timeline_position = static_cast<float>(times[count - 1]);
+}
+
+}  // namespace
+
+void HandleTimelines() {
+    uint64_t stamp = Run_NextEventStamp();
+    ForEachActive([&](CInstance* instance) {
+        const int32_t* times = nullptr;
+        int32_t count = 0;
+        int32_t timeline = instance->timeline_index;
+        if (!Step_IsLive(instance, stamp) || !instance->timeline_running || instance->timeline_speed == 0) return;
+        if (!StepTimeline_Moments(timeline, &times, &count) || count < 1) return;
+        if (instance->timeline_speed > 0) {
+            TimelineForward(instance, timeline, times, count);
+        } else {
+            TimelineBackward(instance, timeline, times, count);
+        }
+    });
+}
 
 // One stamp for all twelve alarms.  An alarm counts down only on instances
 // whose object has that alarm's event.

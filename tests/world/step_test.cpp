@@ -7,6 +7,7 @@
 
 #include "game_flow_test_game.h"
 #include "resources/sprite_table.h"
+#include "world/step_timelines.h"
 
 namespace {
 
@@ -20,6 +21,21 @@ void TX(ScriptValue* result, CInstance* self, CInstance*, int32_t, ScriptValue*)
     ScriptValue_SetReal(result, self->GetX());
 }
 
+void TTimeline(ScriptValue*, CInstance* self, CInstance*, int32_t, ScriptValue* args) {
+    self->timeline_index = static_cast<int32_t>(args[0].real);
+    self->timeline_position = static_cast<float>(args[1].real);
+    self->timeline_speed = static_cast<float>(args[2].real);
+    self->timeline_loop = args[3].real != 0;
+    self->timeline_running = true;
+}
+
+// Every moment runs the user event 0 of object 0, which prints the step.
+CEvent* MomentOfObject0(int32_t, int32_t, int32_t* time) {
+    *time = 0;
+    CObject* object = Object_Data(0);
+    return object != nullptr ? object->GetEvent(EVENT_OTHER, kOtherUser0) : nullptr;
+}
+
 class StepTest : public gametest::GameFixture {
 protected:
     void SetUp() override {
@@ -27,9 +43,12 @@ protected:
         int32_t id;
         if (!Function_Find("t_motion", &id)) Function_Add("t_motion", TMotion, 2);
         if (!Function_Find("t_x", &id)) Function_Add("t_x", TX, 0);
+        if (!Function_Find("t_timeline", &id)) Function_Add("t_timeline", TTimeline, 4);
     }
     void TearDown() override {
         GameFixture::TearDown();
+        StepTimelinesStandIn_Clear();
+        Event_SetTimelineMomentSource(nullptr);
         Sprite_DeleteAll();
     }
     // A 16 x 16 sprite of `frames` opaque frames, origin at its top left;
@@ -92,6 +111,35 @@ TEST_F(StepTest, TheAnimationEndEventComesWhenTheIndexPassesTheLastFrame) {
       "rooms": [{"name": "r0", "speed": 1000, "instances": [{"object": "obj_s"}]}]})");
     ASSERT_EQ(MakeSprite(3), 0);
     EXPECT_EQ(Run(10), (Lines{"animation end 2"}));
+}
+
+TEST_F(StepTest, TimelineMomentsRunForwardBackwardAndLooping) {
+    const int32_t times[] = {0, 5};
+    StepTimelinesStandIn_Set(0, times, 2);
+    Event_SetTimelineMomentSource(MomentOfObject0);
+    struct Case {
+        const char* start;  // t_timeline(index, position, speed, loop)
+        Lines expected;
+    };
+    const Case cases[] = {
+        {"t_timeline(0, 0, 1, 0);", {"moment 0", "moment 5"}},  // moments 0 and 5 in the first and sixth steps
+        {"t_timeline(0, 0, 2.5, 1);", {"moment 0", "moment 2", "moment 3", "moment 5", "moment 6"}},  // loops past 5
+        {"t_timeline(0, 6, -1, 0);", {"moment 1", "moment 6"}},  // (new, old] going back
+        {"t_timeline(0, 0, 0, 0);", {}},                         // speed 0: nothing
+        {"t_timeline(3, 0, 1, 0);", {}},                         // no such timeline
+    };
+    for (const Case& c : cases) {
+        Load(std::string(R"({"name": "g", "objects": [{"name": "obj_t", "events": [
+            {"type": "create", "code": ")") + c.start + R"("},
+            {"type": "other", "number": 10, "code": "show_debug_message(\"> moment \" + string(t_step()));"},
+            {"type": "step", "number": 2, "code": "if (t_step() == 6) game_end();"}]}],
+          "rooms": [{"name": "r0", "speed": 1000, "instances": [{"object": "obj_t"}]}]})");
+        EXPECT_EQ(Run(10), c.expected) << c.start;
+        GameRoom_FreeAll();
+        Object_FreeAll();
+        Wad_Free();
+        g_RunFlag = false;
+    }
 }
 
 TEST_F(StepTest, PressingTheLeftButtonRaisesTheLocalAndGlobalEventsInOrder) {
