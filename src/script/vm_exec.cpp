@@ -153,12 +153,91 @@ inline VariableNode* LocalNode(uint32_t word, const uint8_t* operand, CVariableL
     return id >= kUserVariableDispatch ? locals->Find(id) : nullptr;
 }
 
-inline bool PushLocal(uint32_t word, const uint8_t* operand, CVariableList* locals, uint8_t** sp) {
-    VariableNode* node = LocalNode(word, operand, locals);
-    if (node == nullptr) return false;
-    *sp -= kVMValueSlot;
-    VM_Value(*sp) = CopyOf(&node->value);
+// ---- superinstructions ------------------------------------------------------------
+//
+// The commonest statements compile to fixed sequences that start with the
+// push of a local.  When one follows such a push, the loop runs it as one
+// step, with exactly the result of its instructions one by one:
+//
+//   push.v L  push.e K          add.i.v  pop.v.v L    L += K    (L a real)
+//   push.v L  push.s K          add.s.v  pop.v.v L    L += K    (L a string)
+//   push.v L  push.e/push.i K   slt..sgt.i.v  bt/bf   compare and branch (L a real)
+//
+// None of them can fail (the branch is counted as bt and bf count it), and
+// their net stack effect is nil; they are taken only with room for what the
+// single steps would push, so that growing the stack (and its overflow
+// report) happens where it would.
+
+constexpr uint32_t VM_Top16(uint8_t opcode, uint8_t t2, uint8_t t1) {
+    return uint32_t(opcode) << 8 | uint32_t(t2) << 4 | t1;
+}
+constexpr int32_t kFusedStackNeed = kVMValueSlot + kVMSlot;
+
+inline uint32_t WordAt(const uint8_t* data, int32_t at) {
+    uint32_t word;
+    memcpy(&word, data + at, sizeof(word));
+    return word;
+}
+
+// pop.v.v of the same local as the push (its word at `at`, operand after it).
+inline bool PopsSameLocal(const uint8_t* data, int32_t at, uint32_t pushWord, const uint8_t* pushOperand) {
+    uint32_t pop = WordAt(data, at);
+    return (pop >> 16) == VM_Top16(OP_POP, VT_VAR, VT_VAR) && VM_Immediate(pop) == VM_Immediate(pushWord) &&
+           memcmp(data + at + 4, pushOperand, 4) == 0;
+}
+
+// A comparison of the local with K at `at`, then bt or bf: sets *pc.
+inline bool CompareAndBranch(const uint8_t* data, int32_t size, int32_t at, double left, int32_t k, VMState* state,
+                             int32_t* pc) {
+    if (at + 8 > size) return false;
+    uint32_t compare = WordAt(data, at);
+    uint32_t branch = WordAt(data, at + 4);
+    uint8_t op = VM_Opcode(compare);
+    if (op < OP_SLT || op > OP_SGT || VM_T1(compare) != VT_INT || VM_T2(compare) != VT_VAR) return false;
+    if (VM_Opcode(branch) != OP_BT && VM_Opcode(branch) != OP_BF) return false;
+    bool flag = VM_TestDifference(op, left - static_cast<double>(k));
+    VM_CountBranch();
+    state->pc = at + 4;
+    *pc = flag == (VM_Opcode(branch) == OP_BT) ? state->pc + 4 * VM_BranchOffset(branch) : at + 8;
     return true;
+}
+
+// Runs the sequence that starts at the push.v of local `node` (its operand
+// ended at *pc) and moves *pc past it; false when none follows.
+bool RunFused(const uint8_t* data, int32_t size, int32_t* pc, uint32_t pushWord, const uint8_t* pushOperand,
+              VariableNode* node, VMState* state) {
+    int32_t at = *pc;
+    if (at + 8 > size) return false;
+    uint32_t next = WordAt(data, at);
+    ScriptValue* value = &node->value;
+    if (VM_Opcode(next) != OP_PUSH) return false;
+    if (VM_T1(next) == VT_INLINE && value->kind == VALUE_REAL) {
+        int32_t k = VM_Immediate(next);
+        uint32_t add = WordAt(data, at + 4);
+        if ((add >> 16) == VM_Top16(OP_ADD, VT_VAR, VT_INT)) {
+            if (at + 16 > size || !PopsSameLocal(data, at + 8, pushWord, pushOperand)) return false;
+            *value = ScriptValue{VALUE_REAL, nullptr, value->real + static_cast<double>(k)};
+            *pc = at + 16;
+            return true;
+        }
+        return CompareAndBranch(data, size, at + 4, value->real, k, state, pc);
+    }
+    if (VM_T1(next) == VT_INT && value->kind == VALUE_REAL) {
+        int32_t k;
+        memcpy(&k, data + at + 4, sizeof(k));
+        return CompareAndBranch(data, size, at + 8, value->real, k, state, pc);
+    }
+    if (VM_T1(next) == VT_STRING && value->kind == VALUE_STRING) {
+        if (at + 20 > size || (WordAt(data, at + 8) >> 16) != VM_Top16(OP_ADD, VT_VAR, VT_STRING) ||
+            !PopsSameLocal(data, at + 12, pushWord, pushOperand))
+            return false;
+        char* text = VM_Concatenate(value->str, VM_StringConstant_Get(WordAt(data, at + 4)));
+        ScriptValue_Free(value);
+        *value = ScriptValue{VALUE_STRING, text, 0.0};
+        *pc = at + 20;
+        return true;
+    }
+    return false;
 }
 
 // pop.v and pop.i alike: with nothing but the value on the stack, both
@@ -495,6 +574,7 @@ void Run(VMState* state, ScriptValue* result) {
     int32_t depthBefore = 0;
     double left = 0, right = 0;
     uint8_t* end = nullptr;
+    VariableNode* node = nullptr;
 
 #define PROTECT(call)                                        \
     do {                                                     \
@@ -563,7 +643,13 @@ L_PUSH_STRING:
     NEXT();
 L_PUSH_VAR:
     OPERAND(4);
-    if (PushLocal(word, operand, state->locals, &sp)) NEXT();
+    node = LocalNode(word, operand, state->locals);
+    if (node != nullptr) {
+        if (sp - kFusedStackNeed >= limit && RunFused(data, size, &pc, word, operand, node, state)) NEXT();
+        sp -= kVMValueSlot;
+        VM_Value(sp) = CopyOf(&node->value);
+        NEXT();
+    }
     PROTECT(PushVariable(word, sp, operand, state));
     NEXT();
 L_OP_PUSH:  // float is never produced; the other types push nothing

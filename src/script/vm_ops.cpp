@@ -159,7 +159,9 @@ bool DividesByZero(const Pair& p, const OpNames& names, VMState* state) {
     return zero;
 }
 
-char* Concatenate(const char* left, const char* right) {
+}  // namespace
+
+char* VM_Concatenate(const char* left, const char* right) {
     size_t a = left != nullptr ? strlen(left) : 0;
     size_t b = right != nullptr ? strlen(right) : 0;
     if (a + b == 0) return nullptr;
@@ -169,6 +171,8 @@ char* Concatenate(const char* left, const char* right) {
     text[a + b] = '\0';
     return text;
 }
+
+namespace {
 
 // The repeated text, or null for the empty text; *tooLong when the result
 // would pass the bound the compiler's operators use (the count comes from
@@ -359,7 +363,7 @@ bool IsIntLike(Resolved r) { return r == R_INT || r == R_BOOL; }
 uint8_t* DoAdd(uint8_t types, uint8_t* sp, VMState* state) {
     Pair p = Operands(types, sp);
     if (p.r.kind == R_STRING && p.l.kind == R_STRING) {
-        char* text = Concatenate(p.l.s, p.r.s);
+        char* text = VM_Concatenate(p.l.s, p.r.s);
         FreeOperands(p);
         return Place(p, Text(text));
     }

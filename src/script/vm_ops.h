@@ -44,6 +44,10 @@ uint8_t* DoConv(uint8_t types, uint8_t* sp, VMState* state);
 // The six comparisons: opcode 17 slt .. 22 sgt.
 uint8_t* DoSet(uint8_t types, uint8_t* sp, uint8_t opcode, VMState* state);
 
+// left followed by right in a new text (null texts read as ""); null when
+// both are empty.
+char* VM_Concatenate(const char* left, const char* right);
+
 // The comparison epsilon (0.00001 at start).
 void VM_SetEpsilon(double epsilon);
 double VM_GetEpsilon();

@@ -334,4 +334,63 @@ TEST(VMExec, LoopFastPathsAgreeWithTheHandlers) {
     }
 }
 
+// The loop runs "L += K" and "compare L with K, then branch" on a local as
+// one step; on a global the same words run one by one.  Both must agree.
+struct Sequence {
+    int32_t target;  // -7 a local (run as one step), -5 a global (step by step)
+    uint32_t Reference() const { return 100000u | kVarRefNoIndex | kVarRefImmediateTarget; }
+    Asm& Store(Asm& a, uint8_t type) const { return a.W(OP_POP, VT_VAR, type, target).I(int32_t(Reference())); }
+    Asm& Push(Asm& a) const { return a.W(OP_PUSH, VT_VAR, 0, target).I(int32_t(Reference())); }
+    double AddInline(double start, int32_t k) const {
+        Asm a;
+        Store(a.W(OP_PUSH, VT_DOUBLE).D(start), VT_DOUBLE);
+        Push(a).W(OP_PUSH, VT_INLINE, 0, k).W(OP_ADD, VT_INT, VT_VAR);
+        Store(a, VT_VAR);
+        Push(a).W(OP_RET, VT_VAR);
+        return a.Real();
+    }
+    std::string Append(const char* start, const char* k) const {
+        Asm a;
+        Store(a.W(OP_PUSH, VT_STRING).S(start), VT_STRING);
+        Push(a).W(OP_PUSH, VT_STRING).S(k).W(OP_ADD, VT_STRING, VT_VAR);
+        Store(a, VT_VAR);
+        Push(a).W(OP_RET, VT_VAR);
+        return a.Text();
+    }
+    // 1 when the branch was not taken, 0 when it was.
+    double CompareBranch(double start, int32_t k, bool inlineK, uint8_t compare, uint8_t branch) const {
+        Asm a;
+        Store(a.W(OP_PUSH, VT_DOUBLE).D(start), VT_DOUBLE);
+        Push(a);
+        if (inlineK)
+            a.W(OP_PUSH, VT_INLINE, 0, k);
+        else
+            a.W(OP_PUSH, VT_INT).I(k);
+        a.W(compare, VT_INT, VT_VAR).B(branch, 3).W(OP_PUSH, VT_INLINE, 0, 1).W(OP_RET, VT_INT);
+        a.W(OP_PUSH, VT_INLINE, 0, 0).W(OP_RET, VT_INT);
+        return a.Real();
+    }
+};
+
+TEST(VMExec, SequencesOnLocalsAgreeWithTheSingleSteps) {
+    Variable_Init();
+    const Sequence local{-7}, global{-5};
+    const double starts[] = {0, -0.0, 1, -1, 2.5, 1e15, 99999.999995, 100000.00001, 7.000001, -7, 1e300};
+    const int32_t ks[] = {0, 1, -1, 7, 100000, -32768, 32767};
+    for (double start : starts) {
+        for (int32_t k : ks) {
+            EXPECT_EQ(local.AddInline(start, k), global.AddInline(start, k)) << start << " += " << k;
+            for (uint8_t compare = OP_SLT; compare <= OP_SGT; ++compare)
+                for (uint8_t branch : {OP_BT, OP_BF})
+                    for (bool inlineK : {true, false})
+                        EXPECT_EQ(local.CompareBranch(start, k, inlineK, compare, branch),
+                                  global.CompareBranch(start, k, inlineK, compare, branch))
+                            << start << " op " << int(compare) << " " << k << " branch " << int(branch);
+        }
+    }
+    for (const char* start : {"", "ab", "x"})
+        for (const char* k : {"", "cd"}) EXPECT_EQ(local.Append(start, k), global.Append(start, k));
+    EXPECT_EQ(local.Append("ab", "cd"), "abcd");
+}
+
 }  // namespace
