@@ -9,6 +9,7 @@
 #include "resources/font.h"
 #include "resources/game_file.h"
 #include "resources/sprite_table.h"
+#include "graphics/text.h"
 
 namespace gfxtest {
 namespace {
@@ -134,6 +135,43 @@ TEST_F(FontTest, ChunkFontsAreReadSortedAndMeasured)
     EXPECT_EQ(font->StringWidth(Wide("").data()), 0);
     EXPECT_EQ(font->StringWidth(nullptr), 0);
     EXPECT_EQ(Font_CharacterTable(), block.bytes.data() + FontBlock::kTable);
+}
+
+// "AC" is 6 + 5 = 11 pixels wide: centred, the plain transformed form
+// truncates the half (-5), the coloured one rounds it to even (-6).
+TEST_F(FontTest, CentredTransformedTextTruncatesOrRoundsTheHalfWidth)
+{
+    FontBlock block{int16_t(texture_)};
+    ASSERT_TRUE(block.Load());
+    GR_Text_Set_Font(0);
+    ASSERT_EQ(GR_Text_Get_Font(), 0);
+    GR_SetColor(0xFFFFFF);
+    auto firstLitColumn = [&]() {
+        for (int x = 0; x < kWidth; ++x) {
+            if (ScreenPixel(x, 12) != kBlack) return x;
+        }
+        return -1;
+    };
+    ASSERT_TRUE(GR_D3D_Start_Frame());
+    GR_Text_Set_Halign(kHalignLeft);
+    GR_Draw_Clear_Alpha(0, 1.0f);
+    GR_Text_Draw_Transformed(30, 10, "AC", -1, -1, 1, 1, 0);
+    const int left = firstLitColumn();   // where the line starts unshifted
+    ASSERT_GT(left, 0);
+    GR_Text_Set_Halign(kHalignCentre);
+    GR_Draw_Clear_Alpha(0, 1.0f);
+    GR_Text_Draw_Transformed(30, 10, "AC", -1, -1, 1, 1, 0);
+    EXPECT_EQ(firstLitColumn(), left - 5);
+    GR_Draw_Clear_Alpha(0, 1.0f);
+    GR_Text_Draw_Transformed_Color(30, 10, "AC", -1, -1, 1, 1, 0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 1);
+    EXPECT_EQ(firstLitColumn(), left - 6);
+    GR_Draw_Clear_Alpha(0, 1.0f);
+    GR_Text_Draw(30, 10, "AC", -1, -1);   // the plain form: -(11 / 2)
+    EXPECT_EQ(firstLitColumn(), left - 5);
+    GR_D3D_Finish_Frame(false);
+    GR_Text_Set_Halign(kHalignLeft);
+    GR_Text_Set_Font(-1);
+    GR_Text_Free_Default_Font();
 }
 
 TEST_F(FontTest, DamagedEntriesFailTheLoad)
