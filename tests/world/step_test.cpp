@@ -7,6 +7,7 @@
 
 #include "game_flow_test_game.h"
 #include "resources/sprite_table.h"
+#include "world/instance_resources.h"
 #include "world/step_timelines.h"
 
 namespace {
@@ -29,6 +30,10 @@ void TTimeline(ScriptValue*, CInstance* self, CInstance*, int32_t, ScriptValue* 
     self->timeline_running = true;
 }
 
+void TPath(ScriptValue*, CInstance* self, CInstance*, int32_t, ScriptValue* args) {
+    self->StartPath(static_cast<int32_t>(args[0].real), static_cast<float>(args[1].real), 1, 0, true, 0);
+}
+
 // Every moment runs the user event 0 of object 0, which prints the step.
 CEvent* MomentOfObject0(int32_t, int32_t, int32_t* time) {
     *time = 0;
@@ -44,10 +49,12 @@ protected:
         if (!Function_Find("t_motion", &id)) Function_Add("t_motion", TMotion, 2);
         if (!Function_Find("t_x", &id)) Function_Add("t_x", TX, 0);
         if (!Function_Find("t_timeline", &id)) Function_Add("t_timeline", TTimeline, 4);
+        if (!Function_Find("t_path", &id)) Function_Add("t_path", TPath, 2);
     }
     void TearDown() override {
         GameFixture::TearDown();
         StepTimelinesStandIn_Clear();
+        InstancePathsStandIn_Clear();
         Event_SetTimelineMomentSource(nullptr);
         Sprite_DeleteAll();
     }
@@ -93,6 +100,18 @@ TEST_F(StepTest, MotionMovesBySpeedAndTheRoomEdgeIsStillInside) {
       "rooms": [{"name": "r0", "speed": 1000, "width": 100, "instances": [{"object": "obj_m", "x": 98}]}]})");
     EXPECT_EQ(Run(10), (Lines{"x 99", "x 100", "outside"}))
         << "outside only once past the width; game_end there stops the step before its end step";
+}
+
+TEST_F(StepTest, TheEndOfAPathRaisesItsEventInTheMotionStage) {
+    const PathPoint line[] = {{0, 0, 100}, {30, 0, 100}};
+    InstancePathsStandIn_Set(0, line, 2);
+    Load(R"({"name": "g", "objects": [{"name": "obj_p", "events": [
+        {"type": "create", "code": "t_path(0, 10);"},
+        {"type": "step", "code": "show_debug_message(\"> step x \" + string(t_x()));"},
+        {"type": "other", "number": 8, "code": "show_debug_message(\"> path end x \" + string(t_x()));"},
+        {"type": "step", "number": 2, "code": "if (t_step() == 4) game_end();"}]}],
+      "rooms": [{"name": "r0", "speed": 1000, "instances": [{"object": "obj_p", "x": 100}]}]})");
+    EXPECT_EQ(Run(10), (Lines{"step x 100", "step x 110", "step x 120", "path end x 130", "step x 130", "step x 130"}));
 }
 
 TEST_F(StepTest, TwoCollidingInstancesOfOneObjectEachGetTheEventTwice) {
