@@ -120,6 +120,14 @@ void CBackground::CreateColor(int width, int height, int colour, bool preload)
     TakeBitmap(new CBitmap32(width, height, colour), preload);
 }
 
+void CBackground::CreateGradient(int width, int height, int colour1, int colour2, int kind, bool preload)
+{
+    Clear();
+    m_width = width;
+    m_height = height;
+    TakeBitmap(CBitmap32::CreateGradient(width, height, colour1, colour2, kind), preload);
+}
+
 void CBackground::SetAlphaFromBackground(const CBackground* other)
 {
     if (other == nullptr || m_bitmap == nullptr || other->m_bitmap == nullptr) {

@@ -28,6 +28,8 @@ public:
     bool CreateFromPixels(const uint32_t* pixels, int width, int height, bool transparent, bool smooth, bool preload,
                           bool keepAlpha);
     void CreateColor(int width, int height, int colour, bool preload);
+    // A gradient of the two colours (CBitmap32::CreateGradient's kinds).
+    void CreateGradient(int width, int height, int colour1, int colour2, int kind, bool preload);
     void SetAlphaFromBackground(const CBackground* other);
     void Assign(const CBackground* other);
     void CreateTexture();

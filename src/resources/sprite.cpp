@@ -11,6 +11,7 @@
 #include "foundation/console.h"
 #include "foundation/memory_manager.h"
 #include "graphics/bitmap32.h"
+#include "graphics/gr_core.h"
 #include "graphics/graphics.h"
 #include "graphics/texture_page.h"
 #include "resources/sprite_image.h"
@@ -390,6 +391,16 @@ SpriteRect CSprite::GetFrameBounds(int frame) const
     const SpriteRect rect{opaque->left, opaque->top, opaque->right, opaque->bottom};
     MemoryManager::Free(opaque);
     return rect;
+}
+
+CBitmap32* CSprite::SaveToFile(int frame) const
+{
+    if (frame < 0 || frame >= m_bitmapCount || !m_bitmaps[frame]->IsValid()) return nullptr;
+    auto* copy = new CBitmap32(*m_bitmaps[frame]);
+    const CBitmap32Data data = copy->GetData();
+    // 0xAARRGGBB words become bytes R, G, B, A: red and blue change places.
+    for (uint32_t i = 0; i < data.size / 4; ++i) data.pixels[i] = GR_Color_Swap(data.pixels[i]);
+    return copy;
 }
 
 // ---- Drawing ----------------------------------------------------------------------------

@@ -93,6 +93,9 @@ public:
     // {x offset, y offset, x offset + width, y offset + height} of an entry, or
     // the opaque area of a bitmap; all zero outside the frames.
     SpriteRect GetFrameBounds(int frame) const;
+    // A new bitmap of the frame whose pixels are bytes R, G, B, A (sprite_save);
+    // null outside the frames or for a sprite without bitmaps.
+    CBitmap32* SaveToFile(int frame) const;
     void SetBoundingBox(int left, int top, int right, int bottom);
     void SetBBoxMode(int mode);
     void SetPrecise(bool precise);

@@ -10,6 +10,7 @@
 #include "foundation/confined_file.h"
 #include "foundation/ds_map.h"
 #include "foundation/ds_table.h"
+#include "graphics/bitmap32.h"
 #include "script/script_value.h"
 #include "graphics/graphics_fixture.h"
 #include "resources/game_file.h"
@@ -232,6 +233,15 @@ TEST_F(SpriteTableTest, StripsCutIntoFramesAndTheSaveFolderComesFirst)
     ASSERT_GE(strip, 0);
     EXPECT_EQ(Sprite_Data(strip)->GetFrameCount(), 3);
     EXPECT_EQ(Sprite_Data(strip)->GetWidth(), 33);
+    CBitmap32* saved = Sprite_Data(strip)->SaveToFile(2);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->GetWidth(), 33);
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(saved->GetData().pixels);
+    EXPECT_EQ(bytes[0], 0xFF);  // R, G, B, A of yellow
+    EXPECT_EQ(bytes[2], 0x00);
+    EXPECT_EQ(bytes[3], 0xFF);
+    delete saved;
+    EXPECT_EQ(Sprite_Data(strip)->SaveToFile(3), nullptr);
     // The same name in the save folder wins over the program folder.
     qmtest::WriteBytes(save_ + "ball.png", Png(std::vector<uint32_t>(8 * 2, kYellow), 8, 2));
     const int ball = Sprite_Add("ball.png", 1, false, false, false, true, 0, 0);
