@@ -55,24 +55,12 @@ void SetImageSingle(CInstance* self, float value) {
     self->image_speed = 0;
 }
 
-const CSprite* SpriteOf(const CInstance* self) {
-    return Sprite_Exists(self->GetSpriteIndex()) ? Sprite_Data(self->GetSpriteIndex()) : nullptr;
-}
-double SpriteWidth(const CInstance* self) {
-    const CSprite* sprite = SpriteOf(self);
-    return sprite != nullptr ? sprite->GetWidth() * static_cast<double>(self->GetImageXScale()) : 0.0;
-}
-double SpriteHeight(const CInstance* self) {
-    const CSprite* sprite = SpriteOf(self);
-    return sprite != nullptr ? sprite->GetHeight() * static_cast<double>(self->GetImageYScale()) : 0.0;
-}
-double SpriteXOffset(const CInstance* self) {
-    const CSprite* sprite = SpriteOf(self);
-    return sprite != nullptr ? sprite->GetXOrigin() * static_cast<double>(self->GetImageXScale()) : 0.0;
-}
-double SpriteYOffset(const CInstance* self) {
-    const CSprite* sprite = SpriteOf(self);
-    return sprite != nullptr ? sprite->GetYOrigin() * static_cast<double>(self->GetImageYScale()) : 0.0;
+// A measure of self's sprite (width, height or an origin coordinate) times
+// one of its scales; 0 when sprite_index names no sprite.
+double ScaledSprite(const CInstance* self, int (CSprite::*measure)() const, float (CInstance::*scale)() const) {
+    if (!Sprite_Exists(self->GetSpriteIndex())) return 0.0;
+    const CSprite* sprite = Sprite_Data(self->GetSpriteIndex());
+    return sprite != nullptr ? (sprite->*measure)() * static_cast<double>((self->*scale)()) : 0.0;
 }
 
 struct Row {
@@ -126,10 +114,10 @@ const Row kRows[] = {
     {"image_index", GET(self->image_index), SET(self->image_index = Single(value))},
     {"image_single", GET(self->image_speed != 0 ? -1.0 : self->image_index), SET(SetImageSingle(self, Single(value)))},
     {"image_number", GET(self->GetImageNumber()), nullptr},
-    {"sprite_width", GET(SpriteWidth(self)), nullptr},
-    {"sprite_height", GET(SpriteHeight(self)), nullptr},
-    {"sprite_xoffset", GET(SpriteXOffset(self)), nullptr},
-    {"sprite_yoffset", GET(SpriteYOffset(self)), nullptr},
+    {"sprite_width", GET(ScaledSprite(self, &CSprite::GetWidth, &CInstance::GetImageXScale)), nullptr},
+    {"sprite_height", GET(ScaledSprite(self, &CSprite::GetHeight, &CInstance::GetImageYScale)), nullptr},
+    {"sprite_xoffset", GET(ScaledSprite(self, &CSprite::GetXOrigin, &CInstance::GetImageXScale)), nullptr},
+    {"sprite_yoffset", GET(ScaledSprite(self, &CSprite::GetYOrigin, &CInstance::GetImageYScale)), nullptr},
     {"image_xscale", GET(self->GetImageXScale()), SET(self->SetImageXScale(Single(value)))},
     {"image_yscale", GET(self->GetImageYScale()), SET(self->SetImageYScale(Single(value)))},
     {"image_angle", GET(self->GetImageAngle()), SET(self->SetImageAngle(Single(value)))},

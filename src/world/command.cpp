@@ -141,23 +141,26 @@ void Command_GotoRoom(int32_t index) {
     if (!Room_Exists(index)) FatalRoomError(Command_MessageNumber("Unexisting room number: ", index));
 }
 
-void Command_PreviousRoom() {
+namespace {
+
+// Goes to the neighbour of the current room in the room order; at the end
+// of the order there is none, which ends the game.
+void GotoNeighbour(int32_t end, int32_t (*neighbour)(int32_t room), const char* pastTheEnd) {
     int32_t current = Run_CurrentRoomIndex();
-    if (current == Room_First()) {
-        FatalRoomError("Moving to previous room before the first room.");
+    if (current == end) {
+        FatalRoomError(pastTheEnd);
         return;
     }
-    Command_GotoRoom(Room_Previous(current));
+    Command_GotoRoom(neighbour(current));
 }
 
-void Command_NextRoom() {
-    int32_t current = Run_CurrentRoomIndex();
-    if (current == Room_Last()) {
-        FatalRoomError("Moving to next room after the last room.");
-        return;
-    }
-    Command_GotoRoom(Room_Next(current));
+}  // namespace
+
+void Command_PreviousRoom() {
+    GotoNeighbour(Room_First(), Room_Previous, "Moving to previous room before the first room.");
 }
+
+void Command_NextRoom() { GotoNeighbour(Room_Last(), Room_Next, "Moving to next room after the last room."); }
 
 void Command_RestartRoom() { Command_GotoRoom(Run_CurrentRoomIndex()); }
 void Command_EndGame() { g_RoomChangeCode = kRoomChangeEndGame; }

@@ -153,10 +153,10 @@ const SnippetCase kSnippets[] = {
      {"1", "-4", "1", "1", "-4", "1", "-4", "0", "1", "1", "1000000", "1000000", "0"}},
     {"place_tests_move_the_caller_and_put_it_back",
      "b = instance_find(obj_box, 0); with (b) { p(place_meeting(110, 100, obj_box)); p(place_free(20, 20));"
-     "p(place_empty(104, 104)); p(x); move_snap(32, 32); p(x); x = 40; move_contact_all(0, 0); p(x); }"
-     "game_end();",
+     "p(place_empty(104, 104)); p(x); move_snap(32, 32); p(x); x = 40; move_contact_all(0, 0); p(x);"
+     "p(sprite_width); image_xscale = -2; p(sprite_width); } game_end();",
      R"(, {"object": "obj_box", "x": 100, "y": 100}, {"object": "obj_box", "x": 120, "y": 100})",
-     {"1", "1", "1", "100", "96", "104"}},
+     {"1", "1", "1", "100", "96", "104", "16", "-32"}},
     {"room_goto_enters_the_room_after_the_step",
      "room_goto(r1); p('still here');", "", {"still here", "in room 1"}},
     {"instance_change_runs_destroy_then_create",
