@@ -11,7 +11,7 @@
 
 namespace {
 
-struct PngSpec {
+struct PngLayout {
     int colourType;
     int bitDepth;
     int width, height;
@@ -29,7 +29,7 @@ void Append(png_structp png, png_bytep data, png_size_t length)
 void NoFlush(png_structp) {}
 
 // Encodes an image of any colour type and depth with libpng.
-std::vector<uint8_t> Encode(const PngSpec& spec)
+std::vector<uint8_t> Encode(const PngLayout& layout)
 {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -39,14 +39,14 @@ std::vector<uint8_t> Encode(const PngSpec& spec)
         return {};
     }
     png_set_write_fn(png, &out, Append, NoFlush);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colourType, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, layout.width, layout.height, layout.bitDepth, layout.colourType, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty()) png_set_PLTE(png, info, spec.palette.data(), int(spec.palette.size()));
-    if (!spec.transparency.empty())
-        png_set_tRNS(png, info, spec.transparency.data(), int(spec.transparency.size()), nullptr);
+    if (!layout.palette.empty()) png_set_PLTE(png, info, layout.palette.data(), int(layout.palette.size()));
+    if (!layout.transparency.empty())
+        png_set_tRNS(png, info, layout.transparency.data(), int(layout.transparency.size()), nullptr);
     png_write_info(png, info);
-    const size_t rowBytes = spec.rows.size() / spec.height;
-    for (int y = 0; y < spec.height; ++y) png_write_row(png, spec.rows.data() + y * rowBytes);
+    const size_t rowBytes = layout.rows.size() / layout.height;
+    for (int y = 0; y < layout.height; ++y) png_write_row(png, layout.rows.data() + y * rowBytes);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return out;
@@ -63,7 +63,7 @@ std::vector<uint32_t> Decode(const std::vector<uint8_t>& file, int* width, int* 
 
 struct DecodeCase {
     const char* name;
-    PngSpec spec;
+    PngLayout layout;
     std::vector<uint32_t> expected;
 };
 
@@ -94,12 +94,12 @@ class PngDecodeTest : public ::testing::TestWithParam<DecodeCase> {};
 TEST_P(PngDecodeTest, GivesEightBitPixelsWithAlpha)
 {
     const DecodeCase& c = GetParam();
-    std::vector<uint8_t> file = Encode(c.spec);
+    std::vector<uint8_t> file = Encode(c.layout);
     ASSERT_FALSE(file.empty());
     int width = 0, height = 0;
     std::vector<uint32_t> pixels = Decode(file, &width, &height);
-    EXPECT_EQ(width, c.spec.width);
-    EXPECT_EQ(height, c.spec.height);
+    EXPECT_EQ(width, c.layout.width);
+    EXPECT_EQ(height, c.layout.height);
     ASSERT_EQ(pixels.size(), c.expected.size());
     for (size_t i = 0; i < pixels.size(); ++i)
         EXPECT_EQ(pixels[i], c.expected[i]) << "pixel " << i << std::hex << " got " << pixels[i];
