@@ -157,6 +157,26 @@ const SnippetCase kSnippets[] = {
      "p(sprite_width); image_xscale = -2; p(sprite_width); } game_end();",
      R"(, {"object": "obj_box", "x": 100, "y": 100}, {"object": "obj_box", "x": 120, "y": 100})",
      {"1", "1", "1", "100", "96", "104", "16", "-32"}},
+    {"moves_bounces_and_wraps",
+     "b = instance_find(obj_box, 0); with (b) { hspeed = 5; vspeed = 3; move_bounce_all(false); p(hspeed); p(vspeed);"
+     "x = 110; move_outside_all(180, 100); p(x); hspeed = -1; x = -20; move_wrap(true, false, 10); p(x);"
+     "x = 64; y = 32; p(place_snapped(32, 32)); x = 65; p(place_snapped(32, 32)); p(place_snapped(0, 32));"
+     "bad = 0; repeat (20) { move_random(32, 32); if (x mod 32 != 0 || y mod 32 != 0 || x < 0 || x > 304) bad += 1; }"
+     "p(bad); } game_end();",
+     R"(, {"object": "obj_box", "x": 100, "y": 100}, {"object": "obj_box", "x": 120, "y": 100})",
+     {"-5", "3", "104", "320", "1", "0", "1", "0"}},
+    {"copies_keep_their_own_id_and_state",
+     "b = instance_find(obj_box, 0); with (b) { hp = 7; depth = -3; c = instance_copy(false); }"
+     "p(b.c != b); p(b.c.hp); p(b.c.x); p(b.c.depth); p(instance_number(obj_box)); p(instance_id[0] == b);"
+     "l = instance_create(0, 0, obj_logger); with (l) instance_copy(true); p(instance_number(obj_logger)); game_end();",
+     R"(, {"object": "obj_box", "x": 100, "y": 100})", {"1", "7", "100", "-3", "2", "1", "create", "create", "2"}},
+    {"regions_deactivate_what_touches_them",
+     "instance_deactivate_region(115, 0, 10, 240, true, false); p(instance_number(obj_box));"
+     "instance_activate_region(0, 0, 320, 240, true); p(instance_number(obj_box));"
+     "instance_deactivate_region(0, 0, 150, 150, false, true); p(instance_number(obj_box)); p(instance_exists(id));"
+     "instance_activate_all(); instance_deactivate_all(true); p(instance_count); game_end();",
+     R"(, {"object": "obj_box", "x": 100, "y": 100}, {"object": "obj_box", "x": 200, "y": 200})",
+     {"1", "2", "1", "1", "1"}},
     {"room_goto_enters_the_room_after_the_step",
      "room_goto(r1); p('still here');", "", {"still here", "in room 1"}},
     {"instance_change_runs_destroy_then_create",
