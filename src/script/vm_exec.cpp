@@ -163,10 +163,12 @@ inline VariableNode* LocalNode(uint32_t word, const uint8_t* operand, CVariableL
 //   push.v L  push.s K          add.s.v  pop.v.v L    L += K    (L a string)
 //   push.v L  push.e/push.i K   slt..sgt.i.v  bt/bf   compare and branch (L a real)
 //
-// None of them can fail (the branch is counted as bt and bf count it), and
-// their net stack effect is nil; they are taken only with room for what the
-// single steps would push, so that growing the stack (and its overflow
-// report) happens where it would.
+// and, after any real variable on top: push.e K  add/sub/mul/div/mod.i.v.
+//
+// None of them can fail (the branch is counted as bt and bf count it); they
+// leave the stack as the single steps leave it, and are taken only with
+// room for what those would push, so that growing the stack (and its
+// overflow report) happens where it would.
 
 constexpr uint32_t VM_Top16(uint8_t opcode, uint8_t t2, uint8_t t1) {
     return uint32_t(opcode) << 8 | uint32_t(t2) << 4 | t1;
@@ -199,6 +201,30 @@ inline bool CompareAndBranch(const uint8_t* data, int32_t size, int32_t at, doub
     VM_CountBranch();
     state->pc = at + 4;
     *pc = flag == (VM_Opcode(branch) == OP_BT) ? state->pc + 4 * VM_BranchOffset(branch) : at + 8;
+    return true;
+}
+
+// push.e K followed by arithmetic on the real variable below it (types
+// .i.v): the operation in place, without the push.  False for any other
+// word, a string, or a divisor of 0 (which the handler reports).
+inline bool ApplyInline(uint32_t next, int32_t k, uint8_t* sp) {
+    if ((next >> 16 & 0xFF) != (VT_VAR << 4 | VT_INT) || VM_Value(sp).kind != VALUE_REAL) return false;
+    double left = VM_Value(sp).real, right = k, result;
+    switch (VM_Opcode(next)) {
+    case OP_ADD: result = left + right; break;
+    case OP_SUB: result = left - right; break;
+    case OP_MUL: result = left * right; break;
+    case OP_DIV:
+        if (k == 0) return false;
+        result = left / right;
+        break;
+    case OP_MOD:
+        if (k == 0) return false;
+        result = VM_RealRemainder(left, right);
+        break;
+    default: return false;
+    }
+    VM_Value(sp) = ScriptValue{VALUE_REAL, nullptr, result};
     return true;
 }
 
@@ -623,6 +649,10 @@ next:
     goto* dispatch[word >> 16];
 
 L_PUSH_INLINE:
+    if (sp - kVMSlot >= limit && pc + 4 <= size && ApplyInline(WordAt(data, pc), VM_Immediate(word), sp)) {
+        pc += 4;
+        NEXT();
+    }
     sp -= kVMSlot;
     VM_Long(sp) = VM_Immediate(word);
     NEXT();

@@ -336,15 +336,20 @@ TEST(VMExec, LoopFastPathsAgreeWithTheHandlers) {
 
 // The loop runs "L += K" and "compare L with K, then branch" on a local as
 // one step; on a global the same words run one by one.  Both must agree.
+// (The step-by-step form pushes K with push.i: push.e K before arithmetic
+// is itself taken as one step.)
 struct Sequence {
     int32_t target;  // -7 a local (run as one step), -5 a global (step by step)
+    Asm& PushK(Asm& a, int32_t k) const {
+        return target == -7 ? a.W(OP_PUSH, VT_INLINE, 0, k) : a.W(OP_PUSH, VT_INT).I(k);
+    }
     uint32_t Reference() const { return 100000u | kVarRefNoIndex | kVarRefImmediateTarget; }
     Asm& Store(Asm& a, uint8_t type) const { return a.W(OP_POP, VT_VAR, type, target).I(int32_t(Reference())); }
     Asm& Push(Asm& a) const { return a.W(OP_PUSH, VT_VAR, 0, target).I(int32_t(Reference())); }
     double AddInline(double start, int32_t k) const {
         Asm a;
         Store(a.W(OP_PUSH, VT_DOUBLE).D(start), VT_DOUBLE);
-        Push(a).W(OP_PUSH, VT_INLINE, 0, k).W(OP_ADD, VT_INT, VT_VAR);
+        PushK(Push(a), k).W(OP_ADD, VT_INT, VT_VAR);
         Store(a, VT_VAR);
         Push(a).W(OP_RET, VT_VAR);
         return a.Real();
@@ -376,7 +381,7 @@ TEST(VMExec, SequencesOnLocalsAgreeWithTheSingleSteps) {
     Variable_Init();
     const Sequence local{-7}, global{-5};
     const double starts[] = {0, -0.0, 1, -1, 2.5, 1e15, 99999.999995, 100000.00001, 7.000001, -7, 1e300};
-    const int32_t ks[] = {0, 1, -1, 7, 100000, -32768, 32767};
+    const int32_t ks[] = {0, 1, -1, 7, 20000, -32768, 32767};  // push.e holds 16 bits
     for (double start : starts) {
         for (int32_t k : ks) {
             EXPECT_EQ(local.AddInline(start, k), global.AddInline(start, k)) << start << " += " << k;
@@ -386,6 +391,19 @@ TEST(VMExec, SequencesOnLocalsAgreeWithTheSingleSteps) {
                         EXPECT_EQ(local.CompareBranch(start, k, inlineK, compare, branch),
                                   global.CompareBranch(start, k, inlineK, compare, branch))
                             << start << " op " << int(compare) << " " << k << " branch " << int(branch);
+        }
+    }
+    // push.e K then arithmetic on a real variable, against push.i K.
+    for (double start : starts) {
+        for (int32_t k : ks) {
+            for (uint8_t op : {OP_ADD, OP_SUB, OP_MUL, OP_DIV, OP_MOD}) {
+                if (k == 0 && (op == OP_DIV || op == OP_MOD)) continue;
+                double fused = Asm().W(OP_PUSH, VT_DOUBLE).D(start).W(OP_CONV, VT_DOUBLE, VT_VAR)
+                                   .W(OP_PUSH, VT_INLINE, 0, k).W(op, VT_INT, VT_VAR).Real();
+                double steps = Asm().W(OP_PUSH, VT_DOUBLE).D(start).W(OP_CONV, VT_DOUBLE, VT_VAR)
+                                   .W(OP_PUSH, VT_INT).I(k).W(op, VT_INT, VT_VAR).Real();
+                EXPECT_TRUE(SameReal(fused, steps)) << start << " op " << int(op) << " " << k;
+            }
         }
     }
     for (const char* start : {"", "ab", "x"})
