@@ -5,9 +5,13 @@
 #include <cstring>
 #include <vector>
 
+#include "resources/code_link.h"
 #include "resources/game_file.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // A name the runtime does not know ends a real run at once; here the load
+    // must simply fail, so that the fuzzer goes on.
+    Code_SetLinkFailureEnd([](const char*) {});
     // The loader's console lines would drown the fuzzer's own.
     if (freopen("/dev/null", "w", stdout) == nullptr) return 0;
     return 0;

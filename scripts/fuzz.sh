@@ -11,7 +11,7 @@ fi
 if ! ls fuzz/*.cpp >/dev/null 2>&1; then
   exit 0
 fi
-runs=${QM_FUZZ_RUNS:-20000}
+runs=${QM_FUZZ_RUNS:-100000}
 qm_build fuzz-build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_FUZZ=ON -DQM_TESTS=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 export ASAN_OPTIONS=detect_leaks=0
