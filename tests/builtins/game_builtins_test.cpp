@@ -206,6 +206,34 @@ TEST_P(GameSnippetTest, PrintsTheExpectedLines) {
 INSTANTIATE_TEST_SUITE_P(Snippets, GameSnippetTest, testing::ValuesIn(kSnippets),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Code that names no resource and no game constant compiles the same in the
+// game-file writer (which resolves built-in names only): the precompiled
+// game must print the same lines.
+std::vector<SnippetCase> WithoutResourceNames() {
+    std::vector<SnippetCase> cases;
+    for (const SnippetCase& c : kSnippets) {
+        bool names = false;
+        for (const char* name : {"obj_", "r1", "TWELVE", "GREETING", "BROKEN", "c_white"})
+            names = names || std::string(c.code).find(name) != std::string::npos;
+        if (!names) cases.push_back(c);
+    }
+    return cases;
+}
+
+class GamePrecompiledTest : public testing::TestWithParam<SnippetCase> {};
+
+TEST_P(GamePrecompiledTest, PrintsTheSameLines) {
+    const SnippetCase& c = GetParam();
+    std::string json = Project(c.code, c.instances, "");
+    json.insert(json.find('{') + 1, R"("precompile": true, )");
+    qmtest::RunResult run = RunProject(json);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(GameLines(run.output), c.expected) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Precompiled, GamePrecompiledTest, testing::ValuesIn(WithoutResourceNames()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Failures: each snippet's message reaches the output.  A fatal one ends
 // the game by itself (the snippet does not end it); a VM error also ends the
 // program with a failing exit code.
