@@ -219,6 +219,10 @@ int GR_Text_Get_Valign() { return s_text.valign; }
 
 CFontQL* GR_Text_Default_Font()
 {
+    // Made before the device existed, the font has no texture: make it again.
+    if (s_text.defaultFont != nullptr && !s_text.defaultFont->HasOwnTexture() && GR_Device_Ready()) {
+        GR_Text_Free_Default_Font();
+    }
     if (s_text.defaultFont == nullptr) {
         s_text.defaultFont = new CFontQL();
         s_text.defaultFont->InitDebug(DebugFont_GlyphTable(), kDebugFontGlyphs, kDebugFontFirst, kDebugFontLast,

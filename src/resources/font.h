@@ -78,6 +78,8 @@ public:
     int GetAntialias() const { return m_antialias; }
     int GlyphCount() const { return m_glyphCount; }
     int GetSprite() const { return m_sprite; }
+    // False for a font meant to have a texture of its own that could not be made.
+    bool HasOwnTexture() const { return m_texture >= 0; }
 
     // One line of text; colours are script colours, alpha 0..1.
     void Draw(float x, float y, const uint16_t* text, int colour, float alpha) const;
