@@ -272,4 +272,17 @@ TEST_P(GameFailureTest, ReportsItsMessage) {
 INSTANTIATE_TEST_SUITE_P(Failures, GameFailureTest, testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(GameConstants, AnInvalidNameStopsThePreparation) {
+    qmtest::RunResult run = RunProject(Project("p('started'); game_end();", "", R"("OK": "1", " 9bad ": "2")"));
+    EXPECT_NE(run.output.find("Constant name 9bad  is not valid."), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Failed to define the constants."), std::string::npos) << run.output;
+    EXPECT_EQ(GameLines(run.output), std::vector<std::string>{}) << "the game does not start";
+}
+
+TEST(GameSaves, AFoundSavedGameAnswers1AndTheStepGoesOn) {
+    // The game file itself stands in for a saved game: it exists beside the program.
+    qmtest::RunResult run = RunProject(Project("p(game_load('GAME.win')); p('same step'); game_end();", "", ""));
+    EXPECT_EQ(GameLines(run.output), (std::vector<std::string>{"1", "same step"})) << run.output;
+}
+
 }  // namespace
