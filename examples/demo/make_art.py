@@ -126,19 +126,23 @@ def player_frame(step):
     return c
 
 
-# ---- A coin: a golden star that turns (four frames) --------------------------
+# ---- A coin: a golden star that turns (four frames, 24 x 24) -------------------
 def coin_frame(i):
-    c = Canvas(16, 16)
-    squash = [1.0, 0.7, 0.35, 0.7][i]
+    c = Canvas(24, 24)
+    squash = [1.0, 0.88, 0.75, 0.88][i]
     points = []
     for k in range(10):
-        r = 7.5 if k % 2 == 0 else 3.4
+        r = 11 if k % 2 == 0 else 5
         a = -math.pi / 2 + k * math.pi / 5
-        points.append((8 + r * math.cos(a) * squash, 8 + r * math.sin(a)))
+        points.append((12 + r * math.cos(a) * squash, 12.5 + r * math.sin(a)))
     c.polygon(points, (250, 200, 40, 255))
-    inner = [(8 + (x - 8) * 0.55, 8 + (y - 8) * 0.55) for x, y in points]
+    inner = [(12 + (x - 12) * 0.55, 12.5 + (y - 12.5) * 0.55) for x, y in points]
     c.polygon(inner, (255, 240, 140, 255))
     c.outline((150, 90, 10, 255))
+    if i == 0:  # a glint on the face-on frame
+        for d in range(-2, 3):
+            c.put(9 + d, 9, (255, 255, 255, 255))
+            c.put(9, 9 + d, (255, 255, 255, 255))
     return c
 
 
@@ -178,12 +182,12 @@ def grass_tile():
             n = noise(x // 2, y // 2, 1)
             g = 140 + int(20 * n)
             c.put(x, y, (60 + int(10 * n), g, 70, 255))
-    for k in range(26):  # blades
+    for k in range(18):  # blades
         x = int(noise(k, 0, 2) * 64)
         y = int(noise(k, 1, 2) * 64)
         for d in range(4):
             c.put((x + d // 2) % 64, (y - d) % 64, (40, 110, 50, 255))
-    for k in range(4):  # small flowers
+    for k in range(2):  # small flowers
         x = int(noise(k, 5, 3) * 60) + 2
         y = int(noise(k, 6, 3) * 60) + 2
         petal = [(255, 255, 255, 255), (255, 220, 90, 255), (240, 150, 200, 255), (180, 200, 255, 255)][k]
