@@ -208,14 +208,6 @@ void CVariableList::ReleaseNode(VariableNode* node) {
     g_pool = node;
 }
 
-ScriptValue* CVariableList::Element(VariableNode* node, int32_t index) {
-    if (index == 0) return &node->value;
-    int32_t row, column;
-    Variable_SplitIndex(index, &row, &column);
-    if (row < 0 || row >= node->rowCount || column < 0 || column >= node->rows[row].length) return nullptr;
-    return &node->rows[row].cells[column];
-}
-
 void CVariableList::LinkNode(VariableNode* node) {
     VariableNode** head = &m_buckets[node->id & (kVariableBuckets - 1)];
     node->next = *head;

@@ -58,6 +58,12 @@ struct VariableRow {
     ScriptValue* cells;  // null when capacity is 0
 };
 
+// Splits a combined index into row and column (truncating division).
+inline void Variable_SplitIndex(int32_t index, int32_t* row, int32_t* column) {
+    *row = index / kArrayRowWidth;
+    *column = index - *row * kArrayRowWidth;
+}
+
 struct VariableNode {
     VariableNode* next;       // next node of the same bucket
     VariableNode* prevAdded;  // node added to the list before this one; links the pool while pooled
@@ -92,7 +98,13 @@ public:
     }
     // The existing element of a node at a combined index, or null (the VM's
     // fast path; everything else goes through Get and Set).
-    static ScriptValue* Element(VariableNode* node, int32_t index);
+    static ScriptValue* Element(VariableNode* node, int32_t index) {
+        if (index == 0) return &node->value;
+        int32_t row, column;
+        Variable_SplitIndex(index, &row, &column);
+        if (row < 0 || row >= node->rowCount || column < 0 || column >= node->rows[row].length) return nullptr;
+        return &node->rows[row].cells[column];
+    }
     // Releases every variable to the pool.
     void Clear();
     // Makes this list a deep copy of `other`.
@@ -125,9 +137,3 @@ private:
     VariableNode* m_newest;  // head of the added-chain, newest first
     int32_t m_count;
 };
-
-// Splits a combined index into row and column (truncating division).
-inline void Variable_SplitIndex(int32_t index, int32_t* row, int32_t* column) {
-    *row = index / kArrayRowWidth;
-    *column = index - *row * kArrayRowWidth;
-}

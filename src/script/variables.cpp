@@ -9,14 +9,16 @@
 #include "script/instance_lookup.h"
 #include "script/variable_list.h"
 
+GlobalVarFlags g_VariableGlobalFlags = {nullptr, 0};
+
 namespace {
 
 BuiltInVariable g_builtIns[kMaxBuiltInVariables];
 int32_t g_builtInCount = 0;
 
 CVariableList* g_globals = nullptr;
-uint8_t* g_globalFlags = nullptr;  // one per user variable index: 1 = declared with globalvar
-int32_t g_globalFlagCount = 0;
+uint8_t*& g_globalFlags = g_VariableGlobalFlags.flags;
+int32_t& g_globalFlagCount = g_VariableGlobalFlags.count;
 
 void ConsoleMessage(const char* text) { dbg_csol.Output("%s\n", text); }
 MessageSink g_messageSink = ConsoleMessage;
@@ -219,11 +221,6 @@ void Variable_DeclareGlobal(int32_t id) {
     }
     g_globalFlags[slot] = 1;
     globals->Declare(id);
-}
-
-bool Variable_IsGlobalVar(int32_t id) {
-    int32_t slot = id - kUserVariableBase;
-    return id >= kUserVariableBase && slot < g_globalFlagCount && g_globalFlags[slot] == 1;
 }
 
 bool Variable_Global_GetValue(int32_t id, int32_t index, ScriptValue* out) {

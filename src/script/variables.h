@@ -72,7 +72,18 @@ bool Variable_SetValueOf(int32_t target, int32_t id, int32_t index, const Script
 void Variable_Init();
 void Variable_Free();
 void Variable_DeclareGlobal(int32_t id);
-bool Variable_IsGlobalVar(int32_t id);
+// The globalvar declaration flags, one per user variable index (1 =
+// declared); kept by the functions here, read by the inline test below,
+// which every access of a variable of target -6 makes.
+struct GlobalVarFlags {
+    uint8_t* flags;
+    int32_t count;
+};
+extern GlobalVarFlags g_VariableGlobalFlags;
+inline bool Variable_IsGlobalVar(int32_t id) {
+    return id >= kUserVariableBase && id - kUserVariableBase < g_VariableGlobalFlags.count &&
+           g_VariableGlobalFlags.flags[id - kUserVariableBase] == 1;
+}
 bool Variable_Global_GetValue(int32_t id, int32_t index, ScriptValue* out);
 void Variable_Global_SetValue(int32_t id, int32_t index, const ScriptValue* value);
 // The global list (made on first use when Variable_Init has not run yet).

@@ -51,7 +51,7 @@ void SaveArguments(VMFrame* frame) {
 void RestoreArguments(VMFrame* frame) {
     ArgumentSlots* slots = Code_Argument_Slots();
     for (int32_t i = 0; i < slots->used; ++i) {
-        MEM_FREE(slots->slot[i].text);
+        if (slots->slot[i].text != nullptr) MEM_FREE(slots->slot[i].text);
         slots->slot[i] = i < frame->savedCount ? frame->savedArguments[i] : kEmptySlot;
     }
     for (int32_t i = slots->used; i < frame->savedCount; ++i) slots->slot[i] = frame->savedArguments[i];
