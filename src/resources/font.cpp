@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/memory_manager.h"
+#include "foundation/stream.h"
 #include "graphics/gr_core.h"
 #include "graphics/graphics_device.h"
 #include "graphics/primitives.h"
@@ -27,6 +28,11 @@ constexpr uint32_t kCharacterTableSize = 2 * kCharacterTableEntries;
 // Entry angles below this many degrees draw unrotated.
 constexpr float kAngleThreshold = 0.001f;
 constexpr double kDegreesToRadiansExact = 0.01745329238474369;
+// Versions of the stream form: the bitmap compressed, or stored plain.
+constexpr int kStreamVersionCompressed = 540;
+constexpr int kStreamVersionPlain = 800;
+// A stream font's bitmap is a texture: no side beyond the largest texture.
+constexpr int kMaxBitmapSide = 4096;
 // The shift of an added space when the font has no other glyph.
 constexpr int16_t kNoShift = -999;
 constexpr int16_t kSpace = 32;
@@ -86,6 +92,9 @@ void CFontQL::Clear()
     MEM_FREE(m_glyphs);
     m_glyphs = nullptr;
     m_glyphCount = 0;
+    MEM_FREE(m_bitmap);
+    m_bitmap = nullptr;
+    m_bitmapWidth = m_bitmapHeight = 0;
     FreeTexture();
     m_size = 12;
     m_bold = m_italic = false;
@@ -176,11 +185,7 @@ void CFontQL::InitDebug(const uint8_t* table, int tableGlyphs, int first, int la
         const uint8_t* g = table + 4 * i;
         m_glyphs[i] = FontGlyph{int16_t(first + i), g[0], g[1], g[2], g[3], g[2], 0};
     }
-    m_texture = texture;
-    m_ownEntry = TexturePageEntry{0, 0, int16_t(textureWidth), int16_t(textureHeight), 0, 0, int16_t(textureWidth),
-                                  int16_t(textureHeight), int16_t(textureWidth), int16_t(textureHeight),
-                                  int16_t(texture)};
-    m_entry = &m_ownEntry;
+    UseOwnTexture(texture, textureWidth, textureHeight);
     FinishMetrics();
 }
 
@@ -219,10 +224,70 @@ void CFontQL::InitSprite(int sprite, const char* map, bool proportional, int sep
     m_last = m_first + m_glyphCount;
 }
 
+// The font draws from a texture of its own through an entry that covers it.
+void CFontQL::UseOwnTexture(int texture, int width, int height)
+{
+    m_texture = texture;
+    m_ownEntry = TexturePageEntry{0, 0, int16_t(width), int16_t(height), 0, 0, int16_t(width), int16_t(height),
+                                  int16_t(width), int16_t(height), int16_t(texture)};
+    m_entry = &m_ownEntry;
+}
+
+bool CFontQL::ReadStreamBitmap(CStream* stream, int version)
+{
+    m_bitmapWidth = stream->ReadInteger();
+    m_bitmapHeight = stream->ReadInteger();
+    if (m_bitmapWidth < 0 || m_bitmapHeight < 0 || m_bitmapWidth > kMaxBitmapSide || m_bitmapHeight > kMaxBitmapSide) {
+        return false;
+    }
+    CStream* block = version == kStreamVersionCompressed ? ZDecompressStream(stream) : stream->ReadStream();
+    const int32_t bytes = m_bitmapWidth * m_bitmapHeight;
+    const bool whole = block != nullptr && block->GetSize() >= bytes;
+    if (whole && bytes > 0) {
+        m_bitmap = static_cast<uint8_t*>(MEM_ALLOC(size_t(bytes)));
+        std::memcpy(m_bitmap, block->GetBuffer(), size_t(bytes));
+    }
+    CStream::Delete(block);
+    return whole;
+}
+
+bool CFontQL::LoadFromStream(CStream* stream)
+{
+    Clear();
+    const int version = stream->ReadInteger();
+    if (version != kStreamVersionCompressed && version != kStreamVersionPlain) return false;
+    m_face = stream->ReadStringCopy();
+    m_size = stream->ReadInteger();
+    m_bold = stream->ReadBoolean();
+    m_italic = stream->ReadBoolean();
+    Font_ApplyPackedWord(uint32_t(stream->ReadInteger()), &m_first, &m_charset, &m_antialias);
+    m_last = stream->ReadInteger();
+    SetGlyphs(kCharacterTableEntries);
+    for (int c = 0; c < kCharacterTableEntries; ++c) {
+        int16_t fields[6];
+        for (int16_t& field : fields) field = int16_t(stream->ReadInteger());
+        m_glyphs[c] = FontGlyph{int16_t(c), fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]};
+    }
+    const bool read = ReadStreamBitmap(stream, version) && !stream->Failed();
+    FinishMetrics();
+    return read;
+}
+
+void CFontQL::CreateTexture()
+{
+    FreeTexture();
+    if (m_sprite >= 0 || m_face == nullptr || m_face[0] == '\0' || m_bitmap == nullptr) return;
+    const int bytes = m_bitmapWidth * m_bitmapHeight;
+    UseOwnTexture(GR_Texture_Create_Font(m_bitmapWidth, m_bitmapHeight, {bytes, m_bitmap}), m_bitmapWidth,
+                  m_bitmapHeight);
+}
+
 void CFontQL::FreeTexture()
 {
     if (m_texture >= 0) GR_Texture_Free(m_texture);
     m_texture = -1;
+    // The id may soon name another texture.
+    if (m_entry == &m_ownEntry) m_entry = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -596,6 +661,13 @@ bool Font_Delete(int index)
 }
 
 const uint8_t* Font_CharacterTable() { return s_fonts.characters; }
+
+void Font_InitTextures()
+{
+    for (int i = 0; i < s_fonts.count; ++i) {
+        if (s_fonts.fonts[i] != nullptr) s_fonts.fonts[i]->CreateTexture();
+    }
+}
 
 void Font_FreeTextures()
 {

@@ -21,6 +21,8 @@
 #include "graphics/graphics.h"
 #include "resources/game_file.h"
 
+class CStream;
+
 struct FontGlyph {
     int16_t character;
     int16_t x, y;            // rectangle on the entry (or the font's texture)
@@ -48,6 +50,11 @@ public:
     void Clear();
     // Reads the FONT entry at a file offset; false (with Wad_Fail) when it is damaged.
     bool LoadFromChunk(uint32_t entryOffset);
+    // The stream form: version 540 (bitmap in a compressed block) or 800
+    // (a length-prefixed block); glyphs for the characters 0..255, then the
+    // bitmap (one coverage byte a pixel).  False on another version or a
+    // damaged stream.  CreateTexture makes the bitmap a texture.
+    bool LoadFromStream(CStream* stream);
     // A system font: no glyphs here.
     void InitSystem(const char* face, int size, bool bold, bool italic, int first, int last);
     // The debug font: `tableGlyphs` entries of 4 bytes (x, y, width, height)
@@ -90,6 +97,8 @@ public:
     void DrawTransformedColour(const FontPlacement& at, const uint16_t* text, const int colours[4],
                                float alpha) const;
 
+    // Makes the bitmap of a stream font its texture (nothing for other fonts).
+    void CreateTexture();
     void FreeTexture();
 
 private:
@@ -100,6 +109,8 @@ private:
                     float alpha) const;
     void DrawSpriteString(const FontPlacement& at, const uint16_t* text, int colour, float alpha) const;
     void AppendSpace();
+    bool ReadStreamBitmap(CStream* stream, int version);
+    void UseOwnTexture(int texture, int width, int height);
 
     char* m_face = nullptr;
     int m_size = 12;
@@ -111,7 +122,9 @@ private:
     int m_last = 128;
     int m_lineHeight = 0;
     int m_sprite = -1;                // the sprite of a sprite font; then a glyph's width is its frame
-    int m_texture = -1;               // a texture of the font's own (the debug font), -1 none
+    int m_bitmapWidth = 0, m_bitmapHeight = 0;
+    uint8_t* m_bitmap = nullptr;      // a stream font's coverage bytes, width x height
+    int m_texture = -1;               // a texture of the font's own (debug and stream fonts), -1 none
     TexturePageEntry* m_entry = nullptr;  // the entry holding the glyphs; in the game data, or m_ownEntry
     TexturePageEntry m_ownEntry{};
     int m_glyphCount = 0;
@@ -145,6 +158,8 @@ bool Font_ReplaceSpriteExt(int index, int sprite, const char* map, bool proporti
 bool Font_Delete(int index);
 // The FONT chunk's 256-character table (null without a chunk).
 const uint8_t* Font_CharacterTable();
+// CreateTexture of every font (start-up), FreeTexture of every font.
+void Font_InitTextures();
 void Font_FreeTextures();
 // Destroys every font and name (also the Init step).
 void Font_Free();

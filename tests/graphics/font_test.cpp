@@ -8,6 +8,7 @@
 
 #include "resources/font.h"
 #include "resources/game_file.h"
+#include "foundation/stream.h"
 #include "resources/sprite_table.h"
 #include "graphics/text.h"
 
@@ -234,6 +235,90 @@ TEST_F(FontTest, RunTimeFontsAppendAndAreNamedByIndex)
     EXPECT_FALSE(Font_Exists(0));
     EXPECT_FALSE(Font_Delete(0));
     EXPECT_EQ(Font_Add("Mono", 10, false, false, 32, 127), 2);   // slots are never reused
+}
+
+// A stream font of the given version: glyph A is 4 x 6 at (2, 1) of a 16 x 8
+// bitmap that is fully covered there; every other glyph is empty.
+CStream* StreamFont(int version, int width, int height, int blockBytes)
+{
+    auto* stream = new CStream();
+    stream->WriteInteger(version);
+    stream->WriteString("Sans");
+    stream->WriteInteger(10);
+    stream->WriteBoolean(1);
+    stream->WriteBoolean(0);
+    stream->WriteInteger(32);
+    stream->WriteInteger(127);
+    for (int c = 0; c < 256; ++c) {
+        const int a[6] = {2, 1, 4, 6, 5, 0};
+        for (int f = 0; f < 6; ++f) stream->WriteInteger(c == 'A' ? a[f] : 0);
+    }
+    stream->WriteInteger(width);
+    stream->WriteInteger(height);
+    CStream bitmap;
+    for (int i = 0; i < blockBytes; ++i) {
+        const int x = i % 16, y = i / 16;
+        const uint8_t coverage = x >= 2 && x < 6 && y >= 1 && y < 7 ? 255 : 0;
+        bitmap.Write(&coverage, 1);
+    }
+    if (version == 540) {
+        ZCompressStream(stream, &bitmap);
+    } else {
+        stream->WriteInteger(bitmap.GetPosition());
+        stream->Write(bitmap.GetBuffer(), bitmap.GetPosition());
+    }
+    stream->SetPosition(0);
+    return stream;
+}
+
+TEST_F(FontTest, StreamFontsReadTheirGlyphsAndDrawFromTheirBitmap)
+{
+    for (int version : {540, 800}) {
+        CStream* stream = StreamFont(version, 16, 8, 128);
+        CFontQL font;
+        ASSERT_TRUE(font.LoadFromStream(stream)) << version;
+        CStream::Delete(stream);
+        EXPECT_STREQ(font.GetFontName(), "Sans");
+        EXPECT_TRUE(font.GetBold());
+        EXPECT_EQ(font.GlyphCount(), 256);
+        EXPECT_EQ(font.GetGlyphShift('A'), 5);
+        EXPECT_EQ(font.TextHeight(), 6);
+        font.CreateTexture();
+        ASSERT_TRUE(GR_D3D_Start_Frame());
+        GR_Draw_Clear_Alpha(0, 1.0f);
+        font.Draw(20, 20, Wide("A").data(), 0xFFFFFF, 1.0f);
+        EXPECT_NE(ScreenPixel(20, 20), kBlack) << version;
+        EXPECT_NE(ScreenPixel(23, 25), kBlack) << version;
+        EXPECT_EQ(ScreenPixel(25, 22), kBlack) << version;
+        GR_D3D_Finish_Frame(false);
+    }
+}
+
+TEST_F(FontTest, DamagedStreamFontsFail)
+{
+    const struct {
+        int version, width, height, blockBytes;
+    } cases[] = {
+        {700, 16, 8, 128},    // unknown version
+        {800, 16, 8, 100},    // a bitmap block shorter than width x height
+        {800, -16, 8, 128},   // a negative width
+        {800, 5000, 8, 128},  // wider than any texture
+        {540, 16, 8, 64},
+    };
+    for (const auto& c : cases) {
+        CStream* stream = StreamFont(c.version, c.width, c.height, c.blockBytes);
+        CFontQL font;
+        EXPECT_FALSE(font.LoadFromStream(stream)) << c.version << " " << c.width << " " << c.blockBytes;
+        CStream::Delete(stream);
+    }
+    // Cut short in the glyph table.
+    CStream* whole = StreamFont(800, 16, 8, 128);
+    CStream cut;
+    cut.Write(whole->GetBuffer(), 200);
+    cut.SetPosition(0);
+    CFontQL font;
+    EXPECT_FALSE(font.LoadFromStream(&cut));
+    CStream::Delete(whole);
 }
 
 // A sprite of ten 12 x 12 frames; frame k is opaque in columns 3..9 of rows
