@@ -159,6 +159,35 @@ bool CFontQL::LoadFromChunk(uint32_t entryOffset)
     return true;
 }
 
+void CFontQL::Assign(const CFontQL& other)
+{
+    if (&other == this) return;
+    Clear();
+    m_face = CopyText(other.m_face);
+    m_size = other.m_size;
+    m_bold = other.m_bold;
+    m_italic = other.m_italic;
+    m_charset = other.m_charset;
+    m_antialias = other.m_antialias;
+    m_first = other.m_first;
+    m_last = other.m_last;
+    m_sprite = other.m_sprite;
+    m_lineHeight = other.m_lineHeight;
+    m_xscale = other.m_xscale;
+    m_yscale = other.m_yscale;
+    SetGlyphs(other.m_glyphCount);
+    if (m_glyphCount > 0) std::memcpy(m_glyphs, other.m_glyphs, size_t(m_glyphCount) * sizeof(FontGlyph));
+    // An entry of the game file is shared; a texture of the other's own is not.
+    if (other.m_entry != &other.m_ownEntry) m_entry = other.m_entry;
+    if (m_sprite < 0 && other.m_bitmap != nullptr) {
+        const size_t bytes = size_t(other.m_bitmapWidth) * size_t(other.m_bitmapHeight);
+        m_bitmapWidth = other.m_bitmapWidth;
+        m_bitmapHeight = other.m_bitmapHeight;
+        m_bitmap = static_cast<uint8_t*>(MEM_ALLOC(bytes));
+        std::memcpy(m_bitmap, other.m_bitmap, bytes);
+    }
+}
+
 void CFontQL::InitSystem(const char* face, int size, bool bold, bool italic, int first, int last)
 {
     Clear();

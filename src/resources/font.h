@@ -55,6 +55,10 @@ public:
     // bitmap (one coverage byte a pixel).  False on another version or a
     // damaged stream.  CreateTexture makes the bitmap a texture.
     bool LoadFromStream(CStream* stream);
+    // Becomes a copy of another font: its fields and glyphs, the game file's
+    // entry of a chunk font, the bitmap of a stream font (CreateTexture then
+    // makes the copy's own texture).
+    void Assign(const CFontQL& other);
     // A system font: no glyphs here.
     void InitSystem(const char* face, int size, bool bold, bool italic, int first, int last);
     // The debug font: `tableGlyphs` entries of 4 bytes (x, y, width, height)

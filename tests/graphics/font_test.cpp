@@ -294,6 +294,30 @@ TEST_F(FontTest, StreamFontsReadTheirGlyphsAndDrawFromTheirBitmap)
     }
 }
 
+TEST_F(FontTest, AssignCopiesGlyphsEntryAndBitmap)
+{
+    FontBlock block{int16_t(texture_)};
+    ASSERT_TRUE(block.Load());
+    CFontQL copy;
+    copy.Assign(*Font_Data(0));
+    EXPECT_STREQ(copy.GetFontName(), "Face");
+    EXPECT_EQ(copy.GlyphCount(), 3);
+    EXPECT_EQ(copy.StringWidth(Wide("ABC").data()), 18);
+    CStream* stream = StreamFont(800, 16, 8, 128);
+    CFontQL bitmapFont;
+    ASSERT_TRUE(bitmapFont.LoadFromStream(stream));
+    CStream::Delete(stream);
+    bitmapFont.CreateTexture();
+    copy.Assign(bitmapFont);
+    copy.CreateTexture();
+    ASSERT_TRUE(GR_D3D_Start_Frame());
+    GR_Draw_Clear_Alpha(0, 1.0f);
+    bitmapFont.FreeTexture();   // the copy draws from its own texture
+    copy.Draw(20, 20, Wide("A").data(), 0xFFFFFF, 1.0f);
+    EXPECT_NE(ScreenPixel(21, 21), kBlack);
+    GR_D3D_Finish_Frame(false);
+}
+
 TEST_F(FontTest, DamagedStreamFontsFail)
 {
     const struct {
