@@ -28,6 +28,8 @@ constexpr uint32_t kCharacterTableSize = 2 * kCharacterTableEntries;
 // Entry angles below this many degrees draw unrotated.
 constexpr float kAngleThreshold = 0.001f;
 constexpr double kDegreesToRadiansExact = 0.01745329238474369;
+// Characters whose quads are reserved in the batch at once (six vertices each).
+constexpr int kGlyphsPerRun = Graphics::kBatchMaxVertices / 6;
 // Versions of the stream form: the bitmap compressed, or stored plain.
 constexpr int kStreamVersionCompressed = 540;
 constexpr int kStreamVersionPlain = 800;
@@ -453,14 +455,20 @@ void CFontQL::DrawString(const FontPlacement& at, const uint16_t* text, const in
     const TEXTURE_RECORD* page = GR_Texture_Record(m_entry->texture);
     const int length = TextLength(text);
     if (page == nullptr || page->texture == nullptr || length == 0) return;
-    auto* v = static_cast<FullVertex*>(
-        Graphics::AllocVerts(kPrimitiveTriangleList, page->texture, sizeof(FullVertex), 6 * length));
-    if (v == nullptr) return;
     const int alphaByte = AlphaByte(alpha);
     const uint32_t plain = GR_Color_To_ARGB(colour, alphaByte);
     const float depth = GR_Get_Depth();
     Pen pen = StartPen(at, StringWidth(text));
+    FullVertex* v = nullptr;
     for (int i = 0; i < length; ++i, v += 6) {
+        // The batch takes a run of characters at a time, so a line of any
+        // length fits.
+        if (i % kGlyphsPerRun == 0) {
+            const int run = std::min(kGlyphsPerRun, length - i);
+            v = static_cast<FullVertex*>(
+                Graphics::AllocVerts(kPrimitiveTriangleList, page->texture, sizeof(FullVertex), 6 * run));
+            if (v == nullptr) return;
+        }
         const FontGlyph* g = text[i] != 0 ? GetGlyph(text[i]) : nullptr;
         if (g == nullptr) {
             std::memset(v, 0, 6 * sizeof(FullVertex));

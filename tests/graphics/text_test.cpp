@@ -179,6 +179,20 @@ TEST_F(TextTest, GlyphsTakeTheColourAndTheCornerColours)
     GR_D3D_Finish_Frame(false);
 }
 
+TEST_F(TextTest, ALineLongerThanOneBatchIsDrawnWhole)
+{
+    std::string line(7000, 'x');
+    line += std::string(kBox);   // the last glyph, far off the screen
+    ASSERT_TRUE(GR_D3D_Start_Frame());
+    gl::DrawLogClear();
+    GR_Text_Draw(0, 0, line.c_str(), -1, -1);
+    Graphics::Flush();
+    uint32_t vertices = 0;
+    for (int i = 0; i < gl::DrawLogCount(); ++i) vertices += gl::DrawLogEntry(i)->vertices;
+    EXPECT_EQ(vertices, 6u * 7001u);
+    GR_D3D_Finish_Frame(false);
+}
+
 TEST_F(TextTest, TransformedTextScalesAndTurns)
 {
     ASSERT_TRUE(GR_D3D_Start_Frame());
