@@ -29,6 +29,7 @@ void Variable_BuiltIn_RegisterGlobals();
 void Variable_InitWorkingDirectory(const char* gameFilePath);
 // The working_directory value ("" while unset).
 const char* Variable_WorkingDirectory();
+// Shutdown: the working directory and an assigned error_last are freed.
 void Variable_FreeWorkingDirectory();
 
 // State that other modules publish for the variables to read, until they

@@ -190,20 +190,27 @@ std::tm LocalNow() {
 // reporter's text at the time of the assignment is kept beside it, and a
 // different text there means a newer error.
 
-std::string g_assignedError;
-std::string g_reporterErrorAtAssignment;
+char* g_assignedError = nullptr;             // memory manager; null for ""
+char* g_reporterErrorAtAssignment = nullptr;  // memory manager; null for ""
 bool g_errorAssigned = false;
 
+bool SameText(const char* kept, const char* text) { return strcmp(kept != nullptr ? kept : "", text) == 0; }
+
+void Keep(char** slot, const char* text) {
+    MEM_FREE(*slot);
+    *slot = ScriptValue_DupText(text);
+}
+
 bool GetErrorLast(CInstance*, int32_t, ScriptValue* out) {
-    if (g_errorAssigned && g_reporterErrorAtAssignment == Error_Last()) return AnswerText(out, g_assignedError.c_str());
+    if (g_errorAssigned && SameText(g_reporterErrorAtAssignment, Error_Last()))
+        return AnswerText(out, g_assignedError);
     g_errorAssigned = false;
     return AnswerText(out, Error_Last());
 }
 
 bool SetErrorLast(CInstance*, int32_t, const ScriptValue* value) {
-    const char* text = Text(value);
-    g_assignedError = text != nullptr ? text : "";
-    g_reporterErrorAtAssignment = Error_Last();
+    Keep(&g_assignedError, Text(value));
+    Keep(&g_reporterErrorAtAssignment, Error_Last());
     g_errorAssigned = true;
     return true;
 }
@@ -345,4 +352,7 @@ const char* Variable_WorkingDirectory() { return g_workingDirectory != nullptr ?
 void Variable_FreeWorkingDirectory() {
     MEM_FREE(g_workingDirectory);
     g_workingDirectory = nullptr;
+    Keep(&g_assignedError, nullptr);
+    Keep(&g_reporterErrorAtAssignment, nullptr);
+    g_errorAssigned = false;
 }
