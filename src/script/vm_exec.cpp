@@ -163,7 +163,8 @@ inline VariableNode* LocalNode(uint32_t word, const uint8_t* operand, CVariableL
 //   push.v L  push.s K          add.s.v  pop.v.v L    L += K    (L a string)
 //   push.v L  push.e/push.i K   slt..sgt.i.v  bt/bf   compare and branch (L a real)
 //
-// and, after any real variable on top: push.e K  add/sub/mul/div/mod.i.v.
+// and, after any real variable on top: push.e K  add/sub/mul/div/mod.i.v;
+// and an array's target and index: push.e K  push.v L  conv.v.i (L a real).
 //
 // None of them can fail (the branch is counted as bt and bf count it); they
 // leave the stack as the single steps leave it, and are taken only with
@@ -225,6 +226,27 @@ inline bool ApplyInline(uint32_t next, int32_t k, uint8_t* sp) {
     default: return false;
     }
     VM_Value(sp) = ScriptValue{VALUE_REAL, nullptr, result};
+    return true;
+}
+
+// push.e K  push.v L  conv.v.i (L a real local): the target and the index
+// of an element of an array indexed by a local, pushed as the three steps
+// push them.  *pc is after the push.e.
+inline bool PushTargetAndIndex(const uint8_t* data, int32_t size, int32_t* pc, int32_t k, CVariableList* locals,
+                               uint8_t** sp) {
+    int32_t at = *pc;
+    if (at + 12 > size) return false;
+    uint32_t push = WordAt(data, at);
+    if (VM_Opcode(push) != OP_PUSH || VM_T1(push) != VT_VAR ||
+        (WordAt(data, at + 8) >> 16) != VM_Top16(OP_CONV, VT_INT, VT_VAR))
+        return false;
+    VariableNode* node = LocalNode(push, data + at + 4, locals);
+    if (node == nullptr || node->value.kind != VALUE_REAL) return false;
+    *sp -= 2 * kVMSlot;
+    VM_Long(*sp + kVMSlot) = k;
+    VM_Long(*sp) = 0;
+    VM_Int(*sp) = int_math::TruncToInt32(node->value.real);
+    *pc = at + 12;
     return true;
 }
 
@@ -649,9 +671,12 @@ next:
     goto* dispatch[word >> 16];
 
 L_PUSH_INLINE:
-    if (sp - kVMSlot >= limit && pc + 4 <= size && ApplyInline(WordAt(data, pc), VM_Immediate(word), sp)) {
-        pc += 4;
-        NEXT();
+    if (sp - kFusedStackNeed >= limit && pc + 4 <= size) {
+        if (ApplyInline(WordAt(data, pc), VM_Immediate(word), sp)) {
+            pc += 4;
+            NEXT();
+        }
+        if (PushTargetAndIndex(data, size, &pc, VM_Immediate(word), state->locals, &sp)) NEXT();
     }
     sp -= kVMSlot;
     VM_Long(sp) = VM_Immediate(word);

@@ -406,6 +406,18 @@ TEST(VMExec, SequencesOnLocalsAgreeWithTheSingleSteps) {
             }
         }
     }
+    // push.e K  push.v L  conv.v.i: an array's target and index.
+    for (double start : starts) {
+        for (int32_t k : ks) {
+            auto targetAndIndex = [&](const Sequence& s) {
+                Asm a;
+                s.Store(a.W(OP_PUSH, VT_DOUBLE).D(start), VT_DOUBLE);
+                s.Push(a.W(OP_PUSH, VT_INLINE, 0, k)).W(OP_CONV, VT_VAR, VT_INT).W(OP_SUB, VT_INT, VT_INT);
+                return a.W(OP_CONV, VT_INT, VT_VAR).Real();
+            };
+            EXPECT_EQ(targetAndIndex(local), targetAndIndex(global)) << k << " [" << start << "]";
+        }
+    }
     for (const char* start : {"", "ab", "x"})
         for (const char* k : {"", "cd"}) EXPECT_EQ(local.Append(start, k), global.Append(start, k));
     EXPECT_EQ(local.Append("ab", "cd"), "abcd");
