@@ -105,4 +105,27 @@ TEST(FontGameTest, AGameMeasuresAndDrawsWithItsTrueTypeFont)
     EXPECT_EQ(outside, 0);
 }
 
+TEST(FontGameTest, TheWriterReportsBadFontDescriptions)
+{
+    const struct {
+        const char* font;
+        const char* message;
+    } cases[] = {
+        {R"({"name": "f", "size": 12})", "$.fonts[0].ttf: missing"},
+        {R"({"name": "f", "ttf": "no-such-font.ttf"})", "$.fonts[0].ttf: cannot read the font file"},
+        {R"({"name": "f", "ttf": "x.ttf", "first": 300})", "$.fonts[0].first"},
+        {R"({"name": "f", "ttf": "x.ttf", "first": 100, "last": 50})", "$.fonts[0].last"},
+        {R"({"name": "f", "ttf": "x.ttf", "size": 0})", "$.fonts[0].size"},
+        {R"({"name": "f", "ttf": "x.ttf", "colour": 1})", "$.fonts[0]"},
+    };
+    for (const auto& c : cases) {
+        qmtest::TempDir dir;
+        std::string game;
+        const std::string json = std::string(R"({"name": "bad", "fonts": [)") + c.font + "]}";
+        const qmtest::RunResult run = qmtest::Pack(dir, json, &game);
+        EXPECT_EQ(run.exitCode, 1) << c.font << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.font << "\n" << run.output;
+    }
+}
+
 }  // namespace
