@@ -133,6 +133,34 @@ TEST_F(PrimitiveTest, CirclesUseOneTrianglePerStepAndCloseTheirOutline)
     EXPECT_EQ(LastDraw().vertices, 24u);
 }
 
+// Each shape's last batch: the kind (1 points .. 6 fan) and vertex count at precision 24.
+TEST_F(PrimitiveTest, ShapesReserveTheirKindAndVertexCount)
+{
+    const struct {
+        const char* name;
+        void (*draw)();
+        int kind;
+        uint32_t vertices;
+    } cases[] = {
+        {"roundrect", [] { GR_Draw_RoundRect_Plain(2, 2, 40, 30, 10, 10, false); }, 6, 30},
+        {"roundrect outline", [] { GR_Draw_RoundRect_Plain(2, 2, 40, 30, 10, 10, true); }, 3, 30},
+        {"ellipse", [] { GR_Draw_Ellipse_Color(2, 2, 40, 30, 1, 2, false); }, 4, 72},
+        {"arrow head", [] { GR_Draw_Arrow(2, 2, 40, 30, 8); }, 4, 3},
+        {"button face", [] { GR_Draw_Button(2, 2, 40, 30, true); }, 4, 12},
+        {"triangle outline", [] { GR_Draw_Triangle(2, 2, 40, 2, 2, 30, true); }, 3, 4},
+        {"wide line", [] { GR_Draw_Line_Width(2, 2, 40, 30, 3); }, 6, 4},
+        {"coloured rectangle outline", [] { GR_Draw_Rectangle_Color(2, 2, 40, 30, 1, 2, 3, 4, true); }, 3, 5},
+        {"rectangle outline corners", [] { GR_Draw_Rectangle(2, 2, 40, 30, true); }, 1, 4},
+    };
+    for (const auto& c : cases) {
+        gl::DrawLogClear();
+        c.draw();
+        const gl::DrawRecord last = LastDraw();
+        EXPECT_EQ(int(last.kind), c.kind) << c.name;
+        EXPECT_EQ(last.vertices, c.vertices) << c.name;
+    }
+}
+
 TEST_F(PrimitiveTest, FilledCircleCoversItsDiscAndNothingOutside)
 {
     GR_Set_Circle_Precision(64);
