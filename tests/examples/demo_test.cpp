@@ -122,7 +122,7 @@ TEST_F(Demo, PlaysFromTheTitleThroughAGameOverAndStartsAgain) {
     // hit makes the player safe for 60 steps).  Game over: after its 30-step
     // pause Enter plays again; Escape ends the game.
     InputPlan plan;
-    plan.Tap(kEnter, 10).Hold(kRight, 20, 90).Tap(kEnter, 700).Tap(kEscape, 760);
+    plan.Tap(kEnter, 10).Hold(kRight, 20, 90).Tap(kEnter, 600).Tap(kEscape, 640);
     qmtest::RunResult run = Play(plan);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::vector<std::string> expected = {
