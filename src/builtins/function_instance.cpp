@@ -305,7 +305,7 @@ GAME_HANDLER(F_InstanceCopy) {
     copy->SetId(id, false);
     float depth = copy->GetDepth();
     copy->StoreDepth(placedDepth);
-    g_RunRoom->SetInstanceDepth(copy, depth);
+    Command_SetDepth(copy, depth);
     if (GameArg_Flag(argc, args, 0)) {
         Perform_Event_Instance(copy, copy, 0, 0);
         Command_SetCreateDone(copy);

@@ -8,10 +8,8 @@
 #include "resources/sprite_table.h"
 #include "script/builtin_vars.h"
 #include "script/builtin_vars_common.h"
+#include "world/command.h"
 #include "world/instance.h"
-#include "world/instance_table.h"
-#include "world/main_loop.h"
-#include "world/room.h"
 
 int32_t g_AsyncLoad = -1;
 double g_DeltaTime = 0;
@@ -34,16 +32,6 @@ bool NoInstance(ScriptValue* out) {
 int32_t InstanceInteger(const ScriptValue* value) { return int_math::RoundToInt32(Single(value)); }
 // solid, visible and persistent: any value that does not round to 0 sets them.
 bool InstanceFlag(const ScriptValue* value) { return InstanceInteger(value) != 0; }
-
-// A depth change moves an instance of the current room in its active list;
-// any other instance (a temporary one) only stores it.
-void SetDepth(CInstance* self, float depth) {
-    if (depth == self->GetDepth()) return;
-    if (g_RunRoom != nullptr && InstanceTable_Find(self->GetId()) == self)
-        g_RunRoom->SetInstanceDepth(self, depth);
-    else
-        self->StoreDepth(depth);
-}
 
 // image_single: a negative value animates, any other shows that frame still.
 void SetImageSingle(CInstance* self, float value) {
@@ -105,7 +93,7 @@ const Row kRows[] = {
     {"solid", GET(self->solid ? 1 : 0), SET(self->solid = InstanceFlag(value))},
     {"visible", GET(self->visible ? 1 : 0), SET(self->visible = InstanceFlag(value))},
     {"persistent", GET(self->persistent ? 1 : 0), SET(self->persistent = InstanceFlag(value))},
-    {"depth", GET(self->GetDepth()), SET(SetDepth(self, Single(value)))},
+    {"depth", GET(self->GetDepth()), SET(Command_SetDepth(self, Single(value)))},
     {"bbox_left", GET(self->GetBBoxLeft()), nullptr},
     {"bbox_right", GET(self->GetBBoxRight()), nullptr},
     {"bbox_top", GET(self->GetBBoxTop()), nullptr},

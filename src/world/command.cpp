@@ -115,7 +115,12 @@ void Command_ChangeInstance(CInstance* instance, int32_t object, bool performEve
     }
     if (instance == nullptr) return;
     if (performEvents && !instance->destroyBegun) RunEvent(instance, EVENT_DESTROY);
+    // The new object's depth comes with it; the active list is kept in order.
+    float depth = instance->GetDepth();
     instance->SetObjectIndex(object, true);
+    float newDepth = instance->GetDepth();
+    instance->StoreDepth(depth);
+    Command_SetDepth(instance, newDepth);
     // A pass under way skips the changed instance; the passes after it include it.
     instance->creationStamp = Run_NextEventStamp();
     if (!performEvents) return;
@@ -132,6 +137,14 @@ void Command_SetSprite(CInstance* instance, int32_t sprite) {
 }
 
 void Command_SetCreateDone(CInstance* instance) { instance->createDone = true; }
+
+void Command_SetDepth(CInstance* instance, float depth) {
+    if (depth == instance->GetDepth()) return;
+    if (g_RunRoom != nullptr && InstanceTable_Find(instance->GetId()) == instance)
+        g_RunRoom->SetInstanceDepth(instance, depth);
+    else
+        instance->StoreDepth(depth);
+}
 
 // ---- rooms and the game -------------------------------------------------------------
 

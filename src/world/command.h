@@ -58,6 +58,9 @@ void Command_DestroyInstance(CInstance* instance);
 // events when `performEvents`.
 void Command_ChangeInstance(CInstance* instance, int32_t object, bool performEvents);
 void Command_SetSprite(CInstance* instance, int32_t sprite);
+// A new depth; an instance of the current room moves in its active list so
+// that the list stays in depth order (any other instance only stores it).
+void Command_SetDepth(CInstance* instance, float depth);
 void Command_SetCreateDone(CInstance* instance);
 
 // ---- rooms and the game (the room-change code only) ----------------------------

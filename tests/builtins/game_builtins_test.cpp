@@ -67,7 +67,8 @@ std::string Project(const std::string& code, const std::string& instances, const
         {"name": "obj_logger", "events": [
           {"type": "create", "code": "p('create');"},
           {"type": "destroy", "code": "p('destroy');"}]},
-        {"name": "obj_r1", "events": [{"type": "create", "code": "p('in room ' + string(room)); game_end();"}]}],
+        {"name": "obj_r1", "events": [{"type": "create", "code": "p('in room ' + string(room)); game_end();"}]},
+        {"name": "obj_deep", "depth": 50}],
       "rooms": [{"name": "r0", "speed": 30, "width": 320, "height": 240,
                  "instances": [{"object": "obj_main"})" + instances + R"(]},
                 {"name": "r1", "instances": [{"object": "obj_r1"}]}]})";
@@ -181,8 +182,9 @@ const SnippetCase kSnippets[] = {
      "room_goto(r1); p('still here');", "", {"still here", "in room 1"}},
     {"instance_change_runs_destroy_then_create",
      "l = instance_create(0, 0, obj_far); with (l) instance_change(obj_logger, true); p(l.object_index == obj_logger);"
-     "with (l) instance_change(obj_far, true); p(instance_number(obj_logger)); game_end();",
-     "", {"create", "1", "destroy", "0"}},
+     "with (l) instance_change(obj_far, true); p(instance_number(obj_logger)); f = instance_find(obj_far, 0);"
+     "with (f) instance_change(obj_deep, false); p(f.depth); p(instance_id[instance_count - 1] == f); game_end();",
+     R"(, {"object": "obj_far"}, {"object": "obj_far"})", {"create", "1", "destroy", "0", "50", "1"}},
     {"deactivated_instances_are_out_of_reach_until_activated",
      "instance_deactivate_object(obj_far); p(instance_number(obj_far)); p(instance_count);"
      "instance_activate_all(); p(instance_number(obj_far)); game_end();",
