@@ -163,7 +163,7 @@ inline VariableNode* LocalNode(uint32_t word, const uint8_t* operand, CVariableL
 //   push.v L  push.s K          add.s.v  pop.v.v L    L += K    (L a string)
 //   push.v L  push.e/push.i K   slt..sgt.i.v  bt/bf   compare and branch (L a real)
 //
-// and, after any real variable on top: push.e K  add/sub/mul/div/mod.i.v;
+// and, after any real variable on top: push.e K  add/sub/mul/div/mod/slt..sgt.i.v;
 // and an array's target and index: push.e K  push.v L  conv.v.i (L a real).
 //
 // None of them can fail (the branch is counted as bt and bf count it); they
@@ -205,29 +205,48 @@ inline bool CompareAndBranch(const uint8_t* data, int32_t size, int32_t at, doub
     return true;
 }
 
-// push.e K followed by arithmetic on the real variable below it (types
-// .i.v): the operation in place, without the push.  False for any other
-// word, a string, or a divisor of 0 (which the handler reports).
-inline bool ApplyInline(uint32_t next, int32_t k, uint8_t* sp) {
-    if ((next >> 16 & 0xFF) != (VT_VAR << 4 | VT_INT) || VM_Value(sp).kind != VALUE_REAL) return false;
+// push.e K followed by arithmetic or a comparison on the real variable
+// below it (types .i.v): the operation in place, without the push; returns
+// the new sp.  Null for any other word, a string, or a divisor of 0 (which
+// the handler reports).
+inline uint8_t* ApplyInline(uint32_t next, int32_t k, uint8_t* sp) {
+    if ((next >> 16 & 0xFF) != (VT_VAR << 4 | VT_INT) || VM_Value(sp).kind != VALUE_REAL) return nullptr;
     double left = VM_Value(sp).real, right = k, result;
-    switch (VM_Opcode(next)) {
+    uint8_t op = VM_Opcode(next);
+    switch (op) {
     case OP_ADD: result = left + right; break;
     case OP_SUB: result = left - right; break;
     case OP_MUL: result = left * right; break;
     case OP_DIV:
-        if (k == 0) return false;
+        if (k == 0) return nullptr;
         result = left / right;
         break;
     case OP_MOD:
-        if (k == 0) return false;
+        if (k == 0) return nullptr;
         result = VM_RealRemainder(left, right);
         break;
-    default: return false;
+    case OP_SLT:
+    case OP_SLE:
+    case OP_SEQ:
+    case OP_SNE:
+    case OP_SGE:
+    case OP_SGT:
+        sp += kVMValueSlot - kVMSlot;
+        VM_Long(sp) = VM_TestDifference(op, left - right) ? 1 : 0;
+        return sp;
+    default: return nullptr;
     }
     VM_Value(sp) = ScriptValue{VALUE_REAL, nullptr, result};
-    return true;
+    return sp;
 }
+
+// Both operands of a .v.v instruction are reals.
+inline bool RealPair(uint8_t* sp) {
+    return VM_Value(sp).kind == VALUE_REAL && VM_Value(sp + kVMValueSlot).kind == VALUE_REAL;
+}
+// The left (deeper) and right (top) reals of a .v.v pair.
+inline double LeftReal(uint8_t* sp) { return VM_Value(sp + kVMValueSlot).real; }
+inline double RightReal(uint8_t* sp) { return VM_Value(sp).real; }
 
 // push.e K  push.v L  conv.v.i (L a real local): the target and the index
 // of an element of an array indexed by a local, pushed as the three steps
@@ -603,6 +622,9 @@ void Run(VMState* state, ScriptValue* result) {
             dispatch[OP_POP << 8 | t2 << 4 | VT_VAR] = &&L_POP_VAR;
             dispatch[OP_POP << 8 | t2 << 4 | VT_INT] = &&L_POP_VAR;
         }
+        dispatch[OP_ADD << 8 | VT_VAR << 4 | VT_VAR] = &&L_ADD_VV;
+        dispatch[OP_SUB << 8 | VT_VAR << 4 | VT_VAR] = &&L_SUB_VV;
+        dispatch[OP_MUL << 8 | VT_VAR << 4 | VT_VAR] = &&L_MUL_VV;
         dispatch[OP_CONV << 8 | VT_INT << 4 | VT_VAR] = &&L_CONV_VAR_INT;
         dispatch[OP_CONV << 8 | VT_BOOL << 4 | VT_VAR] = &&L_CONV_VAR_BOOL;
         built = true;
@@ -672,7 +694,8 @@ next:
 
 L_PUSH_INLINE:
     if (sp - kFusedStackNeed >= limit && pc + 4 <= size) {
-        if (ApplyInline(WordAt(data, pc), VM_Immediate(word), sp)) {
+        if (uint8_t* applied = ApplyInline(WordAt(data, pc), VM_Immediate(word), sp)) {
+            sp = applied;
             pc += 4;
             NEXT();
         }
@@ -718,6 +741,18 @@ L_POP_VAR:
 L_OP_POP:
     OPERAND(VM_TypeSize(T1()));
     PROTECT(PopVariable(word, sp, operand, state));
+    NEXT();
+L_ADD_VV:
+    if (!RealPair(sp)) goto L_OP_ADD;
+    sp = FastReal(TYPES(), sp + 2 * kVMValueSlot, LeftReal(sp) + RightReal(sp));
+    NEXT();
+L_SUB_VV:
+    if (!RealPair(sp)) goto L_OP_SUB;
+    sp = FastReal(TYPES(), sp + 2 * kVMValueSlot, LeftReal(sp) - RightReal(sp));
+    NEXT();
+L_MUL_VV:
+    if (!RealPair(sp)) goto L_OP_MUL;
+    sp = FastReal(TYPES(), sp + 2 * kVMValueSlot, LeftReal(sp) * RightReal(sp));
     NEXT();
 L_OP_ADD:
     if (TYPES() == (VT_INT << 4 | VT_INT)) {

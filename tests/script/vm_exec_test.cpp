@@ -321,6 +321,20 @@ TEST(VMExec, LoopFastPathsAgreeWithTheHandlers) {
             double handler = to == VT_INT ? VM_Int(out) : VM_Bool(out) ? 1 : 0;
             EXPECT_TRUE(SameReal(loop, handler)) << a << " to type " << int(to);
         }
+        // add, sub and mul of two real variables.
+        for (double b : values) {
+            for (uint8_t op : {OP_ADD, OP_SUB, OP_MUL}) {
+                double loop = Asm().W(OP_PUSH, VT_DOUBLE).D(a).W(OP_CONV, VT_DOUBLE, VT_VAR).W(OP_PUSH, VT_DOUBLE)
+                                  .D(b).W(OP_CONV, VT_DOUBLE, VT_VAR).W(op, VT_VAR, VT_VAR).Real();
+                alignas(8) uint8_t stack[3 * kVMValueSlot] = {};
+                VM_Value(stack + kVMValueSlot) = ScriptValue{VALUE_REAL, nullptr, a};
+                VM_Value(stack) = ScriptValue{VALUE_REAL, nullptr, b};
+                VMState state{};
+                VMOperator handler = op == OP_ADD ? DoAdd : op == OP_SUB ? DoSub : DoMul;
+                uint8_t* out = handler(VT_VAR << 4 | VT_VAR, stack, &state);
+                EXPECT_TRUE(SameReal(loop, VM_Value(out).real)) << a << " op " << int(op) << " " << b;
+            }
+        }
         // div and mod of a variable by a double, every nonzero divisor.
         for (double b : values) {
             if (!(std::fabs(b) >= 1e-10)) continue;
@@ -396,12 +410,20 @@ TEST(VMExec, SequencesOnLocalsAgreeWithTheSingleSteps) {
     // push.e K then arithmetic on a real variable, against push.i K.
     for (double start : starts) {
         for (int32_t k : ks) {
-            for (uint8_t op : {OP_ADD, OP_SUB, OP_MUL, OP_DIV, OP_MOD}) {
+            for (uint8_t op : {OP_ADD, OP_SUB, OP_MUL, OP_DIV, OP_MOD, OP_SLT, OP_SLE, OP_SEQ, OP_SNE, OP_SGE, OP_SGT}) {
                 if (k == 0 && (op == OP_DIV || op == OP_MOD)) continue;
-                double fused = Asm().W(OP_PUSH, VT_DOUBLE).D(start).W(OP_CONV, VT_DOUBLE, VT_VAR)
-                                   .W(OP_PUSH, VT_INLINE, 0, k).W(op, VT_INT, VT_VAR).Real();
-                double steps = Asm().W(OP_PUSH, VT_DOUBLE).D(start).W(OP_CONV, VT_DOUBLE, VT_VAR)
-                                   .W(OP_PUSH, VT_INT).I(k).W(op, VT_INT, VT_VAR).Real();
+                bool compare = op >= OP_SLT && op <= OP_SGT;
+                Asm fusedCode, stepsCode;
+                fusedCode.W(OP_PUSH, VT_DOUBLE).D(start).W(OP_CONV, VT_DOUBLE, VT_VAR).W(OP_PUSH, VT_INLINE, 0, k)
+                    .W(op, VT_INT, VT_VAR);
+                stepsCode.W(OP_PUSH, VT_DOUBLE).D(start).W(OP_CONV, VT_DOUBLE, VT_VAR).W(OP_PUSH, VT_INT).I(k)
+                    .W(op, VT_INT, VT_VAR);
+                if (compare) {
+                    fusedCode.W(OP_CONV, VT_BOOL, VT_VAR);
+                    stepsCode.W(OP_CONV, VT_BOOL, VT_VAR);
+                }
+                double fused = fusedCode.Real();
+                double steps = stepsCode.Real();
                 EXPECT_TRUE(SameReal(fused, steps)) << start << " op " << int(op) << " " << k;
             }
         }
