@@ -68,7 +68,8 @@ std::string Project(const std::string& code, const std::string& instances, const
           {"type": "create", "code": "p('create');"},
           {"type": "destroy", "code": "p('destroy');"}]},
         {"name": "obj_r1", "events": [{"type": "create", "code": "p('in room ' + string(room)); game_end();"}]},
-        {"name": "obj_deep", "depth": 50}],
+        {"name": "obj_deep", "depth": 50},
+        {"name": "obj_child", "parent": "obj_far"}],
       "rooms": [{"name": "r0", "speed": 30, "width": 320, "height": 240,
                  "instances": [{"object": "obj_main"})" + instances + R"(]},
                 {"name": "r1", "instances": [{"object": "obj_r1"}]}]})";
@@ -178,6 +179,10 @@ const SnippetCase kSnippets[] = {
      "instance_activate_all(); instance_deactivate_all(true); p(instance_count); game_end();",
      R"(, {"object": "obj_box", "x": 100, "y": 100}, {"object": "obj_box", "x": 200, "y": 200})",
      {"1", "2", "1", "1", "1"}},
+    {"objects_select_their_descendants_and_snapping_rounds_halves_to_even",
+     "p(instance_number(obj_far)); p(instance_number(obj_child)); p(instance_find(obj_far, 1) == instance_find(obj_child, 0));"
+     "p(place_free(0, 0)); x = 16; move_snap(32, 0); p(x); x = 48; move_snap(32, 0); p(x); game_end();",
+     R"(, {"object": "obj_far"}, {"object": "obj_child"})", {"2", "1", "1", "1", "0", "64"}},
     {"room_goto_enters_the_room_after_the_step",
      "room_goto(r1); p('still here');", "", {"still here", "in room 1"}},
     {"instance_change_runs_destroy_then_create",
