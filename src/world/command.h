@@ -13,6 +13,7 @@
 // of that object and of its descendants.  Instances marked as destroyed are
 // never selected.
 #include <cstdint>
+#include <type_traits>
 
 class CInstance;
 
@@ -38,8 +39,9 @@ void Command_ForEachSelected(int32_t target, CommandVisitor visit, void* context
 // The same for a lambda or other callable taking CInstance* and answering bool.
 template <typename F>
 void Command_ForEach(int32_t target, F&& visit) {
+    using Visitor = std::remove_reference_t<F>;
     Command_ForEachSelected(
-        target, [](CInstance* instance, void* context) { return (*static_cast<F*>(context))(instance); },
+        target, [](CInstance* instance, void* context) { return (*static_cast<Visitor*>(context))(instance); },
         const_cast<void*>(static_cast<const void*>(&visit)));
 }
 // True when the instance exists and is not marked as destroyed.
