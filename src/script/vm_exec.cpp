@@ -164,7 +164,9 @@ inline VariableNode* LocalNode(uint32_t word, const uint8_t* operand, CVariableL
 //   push.v L  push.e/push.i K   slt..sgt.i.v  bt/bf   compare and branch (L a real)
 //
 // and, after any real variable on top: push.e K  add/sub/mul/div/mod/slt..sgt.i.v;
-// and an array's target and index: push.e K  push.v L  conv.v.i (L a real).
+// and an array's target and index: push.e K  push.v L  conv.v.i (L a real);
+// and after add, sub or mul of two reals, or push.e K and arithmetic: the
+// pop.v.v of a local that follows.
 //
 // None of them can fail (the branch is counted as bt and bf count it); they
 // leave the stack as the single steps leave it, and are taken only with
@@ -318,6 +320,16 @@ inline bool PopLocal(uint32_t word, const uint8_t* operand, CVariableList* local
     if (element->kind == VALUE_STRING && element->str != nullptr) ScriptValue_Free(element);
     *element = VM_SlotValue(type, *sp);
     *sp += VM_SlotSize(type);
+    return true;
+}
+
+// A real left on top by an arithmetic step, then pop.v.v of a local: the
+// store follows at once.  *pc is after the arithmetic step.
+inline bool StoreInLocal(const uint8_t* data, int32_t size, int32_t* pc, CVariableList* locals, uint8_t** sp) {
+    if (*pc + 8 > size) return false;
+    uint32_t pop = WordAt(data, *pc);
+    if ((pop >> 16) != VM_Top16(OP_POP, VT_VAR, VT_VAR) || !PopLocal(pop, data + *pc + 4, locals, sp)) return false;
+    *pc += 8;
     return true;
 }
 
@@ -697,6 +709,7 @@ L_PUSH_INLINE:
         if (uint8_t* applied = ApplyInline(WordAt(data, pc), VM_Immediate(word), sp)) {
             sp = applied;
             pc += 4;
+            if (applied == sp) StoreInLocal(data, size, &pc, state->locals, &sp);  // arithmetic, not a comparison
             NEXT();
         }
         if (PushTargetAndIndex(data, size, &pc, VM_Immediate(word), state->locals, &sp)) NEXT();
@@ -745,14 +758,17 @@ L_OP_POP:
 L_ADD_VV:
     if (!RealPair(sp)) goto L_OP_ADD;
     sp = FastReal(TYPES(), sp + 2 * kVMValueSlot, LeftReal(sp) + RightReal(sp));
+    StoreInLocal(data, size, &pc, state->locals, &sp);
     NEXT();
 L_SUB_VV:
     if (!RealPair(sp)) goto L_OP_SUB;
     sp = FastReal(TYPES(), sp + 2 * kVMValueSlot, LeftReal(sp) - RightReal(sp));
+    StoreInLocal(data, size, &pc, state->locals, &sp);
     NEXT();
 L_MUL_VV:
     if (!RealPair(sp)) goto L_OP_MUL;
     sp = FastReal(TYPES(), sp + 2 * kVMValueSlot, LeftReal(sp) * RightReal(sp));
+    StoreInLocal(data, size, &pc, state->locals, &sp);
     NEXT();
 L_OP_ADD:
     if (TYPES() == (VT_INT << 4 | VT_INT)) {

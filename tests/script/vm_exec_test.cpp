@@ -368,6 +368,22 @@ struct Sequence {
         Push(a).W(OP_RET, VT_VAR);
         return a.Real();
     }
+    // L = start op K, and L = start op start2 (two real variables).
+    double Assign(double start, int32_t k, uint8_t op) const {
+        Asm a;
+        PushK(a.W(OP_PUSH, VT_DOUBLE).D(start).W(OP_CONV, VT_DOUBLE, VT_VAR), k).W(op, VT_INT, VT_VAR);
+        Store(a, VT_VAR);
+        Push(a).W(OP_RET, VT_VAR);
+        return a.Real();
+    }
+    double AssignPair(double start, double start2, uint8_t op) const {
+        Asm a;
+        a.W(OP_PUSH, VT_DOUBLE).D(start).W(OP_CONV, VT_DOUBLE, VT_VAR);
+        a.W(OP_PUSH, VT_DOUBLE).D(start2).W(OP_CONV, VT_DOUBLE, VT_VAR).W(op, VT_VAR, VT_VAR);
+        Store(a, VT_VAR);
+        Push(a).W(OP_RET, VT_VAR);
+        return a.Real();
+    }
     std::string Append(const char* start, const char* k) const {
         Asm a;
         Store(a.W(OP_PUSH, VT_STRING).S(start), VT_STRING);
@@ -427,6 +443,20 @@ TEST(VMExec, SequencesOnLocalsAgreeWithTheSingleSteps) {
                 EXPECT_TRUE(SameReal(fused, steps)) << start << " op " << int(op) << " " << k;
             }
         }
+    }
+    // Arithmetic stored in a local at once.
+    for (double start : starts) {
+        for (int32_t k : ks) {
+            for (uint8_t op : {OP_ADD, OP_SUB, OP_MUL, OP_DIV, OP_MOD}) {
+                if (k == 0 && (op == OP_DIV || op == OP_MOD)) continue;
+                EXPECT_TRUE(SameReal(local.Assign(start, k, op), global.Assign(start, k, op)))
+                    << start << " op " << int(op) << " " << k;
+            }
+        }
+        for (double start2 : starts)
+            for (uint8_t op : {OP_ADD, OP_SUB, OP_MUL})
+                EXPECT_TRUE(SameReal(local.AssignPair(start, start2, op), global.AssignPair(start, start2, op)))
+                    << start << " op " << int(op) << " " << start2;
     }
     // push.e K  push.v L  conv.v.i: an array's target and index.
     for (double start : starts) {
