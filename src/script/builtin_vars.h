@@ -13,6 +13,10 @@
 // 0..11) use element 0 for any index outside their range.
 #include <cstdint>
 
+#include "script/script_value.h"
+
+class CInstance;
+
 // Empties the registry and registers the per-instance variables, then the
 // global ones, then the platform's read-only ones; plugs the registry into
 // the compiler's name lookup.
@@ -22,6 +26,13 @@ void Variable_BuiltIn_Init();
 void Variable_BuiltIn_EnsureInit();
 void Variable_BuiltIn_RegisterInstance();
 void Variable_BuiltIn_RegisterGlobals();
+
+// The phy_* variables, numbered in their registration order from 0
+// (phy_rotation) to 22 (phy_col_normal_y), are answered by the physics glue
+// once it plugs in here; until then reads fail and writes do nothing.
+using PhysicsVariableGetter = bool (*)(CInstance* self, int32_t variable, int32_t index, ScriptValue* out);
+using PhysicsVariableSetter = bool (*)(CInstance* self, int32_t variable, int32_t index, const ScriptValue* value);
+void Variable_BuiltIn_SetPhysicsAccess(PhysicsVariableGetter getter, PhysicsVariableSetter setter);
 
 // Once the game file is chosen: unless it is set already, the working
 // directory becomes the game file's folder (up to its last "/", else its

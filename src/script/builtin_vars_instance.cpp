@@ -3,6 +3,7 @@
 // instance's own setter, which keeps them consistent (x moves the bounding
 // box, hspeed moves speed and direction).
 #include <cmath>
+#include <utility>
 
 #include "resources/sprite.h"
 #include "resources/sprite_table.h"
@@ -19,8 +20,6 @@ namespace {
 
 using namespace builtin_vars;
 
-// The physics variables fail until the instance has a body, and no instance
-// has one until the physics glue exists.
 constexpr int32_t kPhysicsVariableCount = 23;
 
 bool NoInstance(ScriptValue* out) {
@@ -136,8 +135,20 @@ bool GetDisplayAA(CInstance*, int32_t, ScriptValue* out) { return Answer(out, g_
 bool GetDeltaTime(CInstance*, int32_t, ScriptValue* out) { return Answer(out, g_DeltaTime); }
 bool GetWebGLEnabled(CInstance*, int32_t, ScriptValue* out) { return Answer(out, 1); }
 
-bool GetPhysics(CInstance*, int32_t, ScriptValue* out) { return NoInstance(out); }
-bool SetPhysics(CInstance*, int32_t, const ScriptValue*) { return false; }
+// The physics glue answers the phy_* variables by their position in
+// kPhysicsRows; until it is plugged in no instance has a body, so reads fail
+// and writes do nothing.
+PhysicsVariableGetter g_physicsGet = nullptr;
+PhysicsVariableSetter g_physicsSet = nullptr;
+
+template <int N>
+bool GetPhysics(CInstance* self, int32_t index, ScriptValue* out) {
+    return g_physicsGet != nullptr && self != nullptr ? g_physicsGet(self, N, index, out) : NoInstance(out);
+}
+template <int N>
+bool SetPhysics(CInstance* self, int32_t index, const ScriptValue* value) {
+    return g_physicsSet != nullptr && self != nullptr && g_physicsSet(self, N, index, value);
+}
 
 struct PhysicsRow {
     const char* name;
@@ -154,15 +165,26 @@ const PhysicsRow kPhysicsRows[kPhysicsVariableCount] = {
     {"phy_col_normal_x", false},   {"phy_col_normal_y", false},
 };
 
+template <int... N>
+void AddPhysicsRows(std::integer_sequence<int, N...>) {
+    (Variable_BuiltIn_Add(kPhysicsRows[N].name, GetPhysics<N>, kPhysicsRows[N].canSet ? SetPhysics<N> : nullptr,
+                          kPhysicsRows[N].canSet, true),
+     ...);
+}
+
 }  // namespace
 
 void Variable_BuiltIn_RegisterInstance() {
     for (const Row& row : kRows) Add(row.name, row.get, row.set, true);
     // Assignable in name only: an assignment does nothing and fails.
     Variable_BuiltIn_Add("async_load", GetAsyncLoad, nullptr, true, true);
-    for (const PhysicsRow& row : kPhysicsRows)
-        Variable_BuiltIn_Add(row.name, GetPhysics, row.canSet ? SetPhysics : nullptr, row.canSet, true);
+    AddPhysicsRows(std::make_integer_sequence<int, kPhysicsVariableCount>());
     Add("display_aa", GetDisplayAA, nullptr, true);
     Add("delta_time", GetDeltaTime, nullptr, true);
     Add("webgl_enabled", GetWebGLEnabled, nullptr, true);
+}
+
+void Variable_BuiltIn_SetPhysicsAccess(PhysicsVariableGetter getter, PhysicsVariableSetter setter) {
+    g_physicsGet = getter;
+    g_physicsSet = setter;
 }

@@ -160,6 +160,30 @@ TEST_F(BuiltInVariables, LastCharTakesTheFirstWholeCharacter) {
     ScriptValue_Free(&empty);
 }
 
+int32_t g_physicsVariable = -1;
+bool FakePhysicsGet(CInstance*, int32_t variable, int32_t index, ScriptValue* out) {
+    ScriptValue_SetReal(out, variable * 100 + index);
+    return true;
+}
+bool FakePhysicsSet(CInstance*, int32_t variable, int32_t, const ScriptValue*) {
+    g_physicsVariable = variable;
+    return true;
+}
+
+TEST_F(BuiltInVariables, PhysicsVariablesFailUntilTheGlueAnswers) {
+    CInstance self(0, 0, 0, 0, false);
+    ScriptValue out = ScriptValue_Zero();
+    EXPECT_FALSE(Variable_GetValue(&self, Id("phy_rotation"), 0, &out));
+    EXPECT_FALSE(Set(&self, "phy_rotation", 1));
+    Variable_BuiltIn_SetPhysicsAccess(FakePhysicsGet, FakePhysicsSet);
+    EXPECT_EQ(Get(&self, "phy_speed_x"), 600);
+    EXPECT_EQ(Get(&self, "phy_collision_y", 3), 2003);
+    EXPECT_TRUE(Set(&self, "phy_active", 1));
+    EXPECT_EQ(g_physicsVariable, 10);
+    EXPECT_FALSE(Set(&self, "phy_mass", 1)) << "read-only";
+    Variable_BuiltIn_SetPhysicsAccess(nullptr, nullptr);
+}
+
 TEST_F(BuiltInVariables, WorkingDirectoryIsTheGameFilesFolder) {
     Variable_FreeWorkingDirectory();
     Variable_InitWorkingDirectory("/games/demo/data.win");
