@@ -306,6 +306,17 @@ bool SameReal(double a, double b) {
     return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b));
 }
 
+// The integer form of the remainder gives what fmod gives.
+TEST(VMExec, RemainderOfWholeNumbersIsFmod) {
+    const double wholes[] = {0, -0.0, 1, -1, 7, -7, 2147483647, -2147483647, 2147483648, -2147483648, 4294967296,
+                             9007199254740991, -9007199254740991, 1e15 + 3};
+    for (double a : wholes)
+        for (double b : wholes) {
+            if (b == 0) continue;
+            EXPECT_TRUE(SameReal(VM_RealRemainder(a, b), std::fmod(a, b))) << a << " mod " << b;
+        }
+}
+
 TEST(VMExec, LoopFastPathsAgreeWithTheHandlers) {
     const double values[] = {0.0, -0.0, 0.5, 0.50001, -0.7, 2.5, -2.5, 7, -7, 1e-11, 2147483647.9, -2147483648.5,
                              3e9, -3e9, 1e300, 9007199254740993.0, -9007199254740992.0, INFINITY, NAN};
