@@ -18,6 +18,7 @@
 #include "platform/sdl_video.h"
 #include "platform/synthetic_input.h"
 #include "script/function_table.h"
+#include "support/builtin_call.h"
 #include "world/input_state.h"
 #include "world/main_loop.h"
 #include "world/main_window.h"
@@ -38,35 +39,16 @@ void EnterOnce() {
     g_entered = Function_Count() - before;
 }
 
-struct Result {
-    int32_t kind = VALUE_REAL;
-    std::string text;
-    double real = 0.0;
-};
+using Result = qmtest::BuiltinResult;
 
-// Calls the named built-in as the VM does: the count checked against the
-// table, the result cleared to real 0 before the call.
-Result Call(const char* name, std::initializer_list<double> list = {}) {
+Result Call(const char* name, std::initializer_list<qmtest::BuiltinArg> list = {}) {
     EnterOnce();
-    int32_t id = kUnknownFunctionId;
-    EXPECT_TRUE(Function_Find(name, &id)) << name;
-    FunctionEntry* entry = Function_Entry(id);
-    if (entry == nullptr) return {};
-    auto argc = static_cast<int32_t>(list.size());
-    EXPECT_TRUE(entry->argument_count == kAnyArgumentCount || entry->argument_count == argc) << name;
-    std::vector<ScriptValue> args;
-    for (double a : list) args.push_back(ScriptValue{VALUE_REAL, nullptr, a});
-    ScriptValue out = ScriptValue_Zero();
-    entry->handler(&out, nullptr, nullptr, argc, args.data());
-    Result r{out.kind, out.kind == VALUE_STRING ? ScriptValue_Text(&out) : "", out.real};
-    ScriptValue_Free(&out);
-    return r;
+    return qmtest::CallBuiltin(name, list);
 }
 
-double Real(const char* name, std::initializer_list<double> list = {}) {
-    Result r = Call(name, list);
-    EXPECT_EQ(r.kind, VALUE_REAL) << name;
-    return r.real;
+double Real(const char* name, std::initializer_list<qmtest::BuiltinArg> list = {}) {
+    EnterOnce();
+    return qmtest::CallBuiltinReal(name, list);
 }
 
 // One expected answer of a one-argument query.

@@ -15,24 +15,12 @@
 #include "script/error_report.h"
 #include "script/function_table.h"
 #include "script/vm_ops.h"
+#include "support/builtin_call.h"
 
 namespace {
 
-// One argument of a call: a real or a string.
-struct Arg {
-    Arg(double r) : real(r) {}
-    Arg(int r) : real(r) {}
-    Arg(const char* s) : is_string(true), text(s) {}
-    bool is_string = false;
-    std::string text;
-    double real = 0.0;
-};
-
-struct Result {
-    int32_t kind = VALUE_REAL;
-    std::string text;
-    double real = 0.0;
-};
+using Arg = qmtest::BuiltinArg;
+using Result = qmtest::BuiltinResult;
 
 int32_t g_entered = -1;  // built-ins InitMathFunctions entered
 
@@ -43,35 +31,14 @@ void EnterOnce() {
     g_entered = Function_Count() - before;
 }
 
-// Calls the named built-in the way the VM does: the argument count checked
-// against the table, the result cleared to real 0 before the call.
 Result Call(const char* name, std::initializer_list<Arg> list = {}) {
     EnterOnce();
-    int32_t id = kUnknownFunctionId;
-    EXPECT_TRUE(Function_Find(name, &id)) << name;
-    FunctionEntry* entry = Function_Entry(id);
-    if (entry == nullptr) return {};
-    auto argc = static_cast<int32_t>(list.size());
-    EXPECT_TRUE(entry->argument_count == kAnyArgumentCount || entry->argument_count == argc) << name;
-    std::vector<ScriptValue> args;
-    for (const Arg& a : list) {
-        ScriptValue v = ScriptValue_Zero();
-        if (a.is_string) ScriptValue_SetString(&v, a.text.c_str());
-        else v.real = a.real;
-        args.push_back(v);
-    }
-    ScriptValue out = ScriptValue_Zero();
-    entry->handler(&out, nullptr, nullptr, argc, args.data());
-    Result r{out.kind, out.kind == VALUE_STRING ? ScriptValue_Text(&out) : "", out.real};
-    ScriptValue_Free(&out);
-    for (ScriptValue& v : args) ScriptValue_Free(&v);
-    return r;
+    return qmtest::CallBuiltin(name, list);
 }
 
 double Real(const char* name, std::initializer_list<Arg> list = {}) {
-    Result r = Call(name, list);
-    EXPECT_EQ(r.kind, VALUE_REAL) << name;
-    return r.real;
+    EnterOnce();
+    return qmtest::CallBuiltinReal(name, list);
 }
 
 struct RealCase {
