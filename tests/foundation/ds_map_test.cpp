@@ -6,29 +6,12 @@
 #include "foundation/crc32.h"
 #include "foundation/ds_map.h"
 #include "foundation/memory_manager.h"
+#include "support/ds_values.h"
 
 namespace {
 
-// A value that owns its text for the length of a test.
-class Val {
-public:
-    Val(double real) { m_value.real = real; }
-    Val(const char* text) { ScriptValue_SetString(&m_value, text); }
-    ~Val() { ScriptValue_Free(&m_value); }
-    Val(const Val&) = delete;
-    const ScriptValue* operator&() const { return &m_value; }
-
-private:
-    ScriptValue m_value = ScriptValue_Zero();
-};
-
-std::string Written(const CDS_Map& map) {
-    char* text = nullptr;
-    map.WriteToString(&text);
-    std::string result = text != nullptr ? text : "<null>";
-    MEM_FREE(text);
-    return result;
-}
+using qmtest::Val;
+using qmtest::Written;
 
 std::string KeyOf(const DsMapPair* pair) {
     if (pair == nullptr) return "none";

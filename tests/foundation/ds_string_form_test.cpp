@@ -14,30 +14,12 @@
 #include "foundation/ds_queue.h"
 #include "foundation/ds_stack.h"
 #include "foundation/memory_manager.h"
+#include "support/ds_values.h"
 
 namespace {
 
-// A value that owns its text for the length of a test.
-class Val {
-public:
-    Val(double real) { m_value.real = real; }
-    Val(const char* text) { ScriptValue_SetString(&m_value, text); }
-    ~Val() { ScriptValue_Free(&m_value); }
-    Val(const Val&) = delete;
-    const ScriptValue* operator&() const { return &m_value; }
-
-private:
-    ScriptValue m_value = ScriptValue_Zero();
-};
-
-template <typename T>
-std::string Written(const T& structure) {
-    char* text = nullptr;
-    structure.WriteToString(&text);
-    std::string result = text != nullptr ? text : "<null>";
-    MEM_FREE(text);
-    return result;
-}
+using qmtest::Val;
+using qmtest::Written;
 
 // ---- hexadecimal stream pieces, built by hand --------------------------------------------
 

@@ -12,30 +12,12 @@
 #include "foundation/ds_table.h"
 #include "foundation/memory_manager.h"
 #include "foundation/random.h"
+#include "support/ds_values.h"
 
 namespace {
 
-// A value that owns its text for the length of a test.
-class Val {
-public:
-    Val(double real) { m_value.real = real; }
-    Val(const char* text) { ScriptValue_SetString(&m_value, text); }
-    ~Val() { ScriptValue_Free(&m_value); }
-    Val(const Val&) = delete;
-    const ScriptValue* operator&() const { return &m_value; }
-    ScriptValue* get() { return &m_value; }
-
-private:
-    ScriptValue m_value = ScriptValue_Zero();
-};
-
-std::string Describe(const ScriptValue* cell) {
-    if (cell == nullptr) return "none";
-    if (cell->kind == VALUE_STRING) return std::string("\"") + ScriptValue_Text(cell) + "\"";
-    char text[64];
-    snprintf(text, sizeof(text), "%g", cell->real);
-    return text;
-}
+using qmtest::Val;
+using qmtest::Describe;
 
 std::string ListContents(const CDS_List& list) {
     std::string text;
