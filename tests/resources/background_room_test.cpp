@@ -2,8 +2,6 @@
 // merged by depth (an instance before a tile of the same depth), very deep
 // instances still in front of the layers, views scaled into their ports and
 // views following an instance.
-#include <png.h>
-
 #include "graphics/graphics_fixture.h"
 #include "resources/background.h"
 #include "resources/sprite_table.h"
@@ -11,6 +9,7 @@
 #include "world/main_loop.h"
 #include "world/room.h"
 #include "world/room_draw.h"
+#include "support/png_files.h"
 
 namespace {
 
@@ -18,17 +17,7 @@ constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu
 
 std::vector<uint8_t> RedSquarePng()
 {
-    std::vector<uint32_t> pixels(16, kRed);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = 4;
-    image.height = 4;
-    image.format = PNG_FORMAT_BGRA;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
-    std::vector<uint8_t> file(size);
-    png_image_write_to_memory(&image, file.data(), &size, 0, pixels.data(), 0, nullptr);
-    return file;
+    return qmtest::EncodePng(std::vector<uint32_t>(16, kRed), 4, 4);
 }
 
 class RoomDrawTest : public gfxtest::GraphicsTest {

@@ -1,14 +1,13 @@
 // Backgrounds: a game background drawn tiled over the screen and stretched;
 // the background table at run time, where a file that does not decode is a
 // failure that leaves no slot.
-#include <png.h>
-
 #include <cstdlib>
 
 #include "foundation/confined_file.h"
 #include "graphics/graphics_fixture.h"
 #include "resources/background.h"
 #include "resources/game_file.h"
+#include "support/png_files.h"
 #include "support/test_support.h"
 
 namespace {
@@ -23,26 +22,12 @@ std::vector<uint32_t> Halves()
     return p;
 }
 
-std::vector<uint8_t> Png(const std::vector<uint32_t>& pixels, int w, int h)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = uint32_t(w);
-    image.height = uint32_t(h);
-    image.format = PNG_FORMAT_BGRA;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
-    std::vector<uint8_t> file(size);
-    png_image_write_to_memory(&image, file.data(), &size, 0, pixels.data(), 0, nullptr);
-    return file;
-}
-
 class BackgroundGameTest : public gfxtest::GraphicsTest {
 protected:
     void SetUp() override
     {
         GraphicsTest::SetUp();
-        qmtest::WriteBytes(dir_.File("halves.png"), Png(Halves(), 6, 4));
+        qmtest::WriteBytes(dir_.File("halves.png"), qmtest::EncodePng(Halves(), 6, 4));
         std::string game;
         const qmtest::RunResult packed =
             qmtest::Pack(dir_, R"({"name": "bg", "backgrounds": [{"name": "bg_halves", "file": "halves.png"}]})", &game);
@@ -113,7 +98,7 @@ protected:
         setenv("XDG_DATA_HOME", dir_.File("data").c_str(), 1);
         LoadSave_SetGameFile(dir_.File("game.win").c_str());
         LoadSave_SetGameName("Backgrounds");
-        qmtest::WriteBytes(dir_.File("halves.png"), Png(Halves(), 6, 4));
+        qmtest::WriteBytes(dir_.File("halves.png"), qmtest::EncodePng(Halves(), 6, 4));
         qmtest::WriteFile(dir_.File("broken.png"), "not an image at all");
         testing::internal::CaptureStdout();
     }

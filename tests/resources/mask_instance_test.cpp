@@ -3,13 +3,13 @@
 // sprite, and destroyed instances and instances without a sprite collide
 // with nothing.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <vector>
 
 #include "resources/sprite_table.h"
 #include "world/collision.h"
 #include "world/instance.h"
+#include "support/png_files.h"
 
 namespace {
 
@@ -21,16 +21,7 @@ std::vector<uint8_t> RingPng()
     std::vector<uint32_t> pixels(64);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) pixels[y * 8 + x] = (x < 2 || x > 5 || y < 2 || y > 5) ? kSolid : 0;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = 8;
-    image.height = 8;
-    image.format = PNG_FORMAT_BGRA;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
-    std::vector<uint8_t> file(size);
-    png_image_write_to_memory(&image, file.data(), &size, 0, pixels.data(), 0, nullptr);
-    return file;
+    return qmtest::EncodePng(pixels, 8, 8);
 }
 
 class InstanceCollisionTest : public ::testing::Test {

@@ -2,11 +2,11 @@
 // stay empty), points, rectangles, ellipses and lines against placed,
 // scaled and turned sprites, and sprite against sprite.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <vector>
 
 #include "resources/sprite.h"
+#include "support/png_files.h"
 
 namespace {
 
@@ -34,16 +34,7 @@ std::vector<uint8_t> Strip(const std::vector<std::vector<uint32_t>>& frames, int
     for (int f = 0; f < n; ++f)
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) pixels[size_t(y) * w * n + f * w + x] = frames[f][size_t(y) * w + x];
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = uint32_t(w * n);
-    image.height = uint32_t(h);
-    image.format = PNG_FORMAT_BGRA;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
-    std::vector<uint8_t> file(size);
-    png_image_write_to_memory(&image, file.data(), &size, 0, pixels.data(), 0, nullptr);
-    return file;
+    return qmtest::EncodePng(pixels, w * n, h);
 }
 
 class MaskTest : public ::testing::Test {

@@ -1,7 +1,6 @@
 // Sprites: a game written by quillpack loads back with its frames, origins,
 // boxes and masks, and draws at its origin, turned and scaled, culled by its
 // radius; the sprite table adds, replaces, copies and deletes at run time.
-#include <png.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include "graphics/graphics_fixture.h"
 #include "resources/game_file.h"
 #include "resources/sprite_table.h"
+#include "support/png_files.h"
 #include "support/test_support.h"
 
 namespace {
@@ -35,20 +35,6 @@ std::vector<uint32_t> Ball()
     return p;
 }
 
-std::vector<uint8_t> Png(const std::vector<uint32_t>& pixels, int w, int h)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = uint32_t(w);
-    image.height = uint32_t(h);
-    image.format = PNG_FORMAT_BGRA;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
-    std::vector<uint8_t> file(size);
-    png_image_write_to_memory(&image, file.data(), &size, 0, pixels.data(), 0, nullptr);
-    return file;
-}
-
 const char kProject[] = R"({"name": "sprites",
   "sprites": [{"name": "spr_ball", "frames": ["ball0.png", "ball1.png"], "origin": [8, 8], "precise": true},
               {"name": "spr_shared", "frames": ["ball0.png", "ball1.png", "ball0.png"], "precise": true,
@@ -63,9 +49,9 @@ protected:
     void SetUp() override
     {
         GraphicsTest::SetUp();
-        qmtest::WriteBytes(dir_.File("ball0.png"), Png(Ball(), 16, 16));
-        qmtest::WriteBytes(dir_.File("ball1.png"), Png(std::vector<uint32_t>(256, kYellow), 16, 16));
-        qmtest::WriteBytes(dir_.File("sky.png"), Png(std::vector<uint32_t>(32 * 32, kBlue), 32, 32));
+        qmtest::WriteBytes(dir_.File("ball0.png"), qmtest::EncodePng(Ball(), 16, 16));
+        qmtest::WriteBytes(dir_.File("ball1.png"), qmtest::EncodePng(std::vector<uint32_t>(256, kYellow), 16, 16));
+        qmtest::WriteBytes(dir_.File("sky.png"), qmtest::EncodePng(std::vector<uint32_t>(32 * 32, kBlue), 32, 32));
         std::string game;
         const qmtest::RunResult packed = qmtest::Pack(dir_, kProject, &game);
         ASSERT_EQ(packed.exitCode, 0) << packed.output;
@@ -193,8 +179,8 @@ protected:
         LoadSave_SetGameName("Sprites");
         ASSERT_NE(GetSaveDirectory(), nullptr);
         save_ = GetSaveDirectory();
-        qmtest::WriteBytes(dir_.File("ball.png"), Png(Ball(), 16, 16));
-        qmtest::WriteBytes(dir_.File("strip.png"), Png(std::vector<uint32_t>(100 * 4, kYellow), 100, 4));
+        qmtest::WriteBytes(dir_.File("ball.png"), qmtest::EncodePng(Ball(), 16, 16));
+        qmtest::WriteBytes(dir_.File("strip.png"), qmtest::EncodePng(std::vector<uint32_t>(100 * 4, kYellow), 100, 4));
         qmtest::WriteFile(dir_.File("broken.png"), "\x89PNG but not really");
         testing::internal::CaptureStdout();
     }
@@ -243,7 +229,7 @@ TEST_F(SpriteTableTest, StripsCutIntoFramesAndTheSaveFolderComesFirst)
     delete saved;
     EXPECT_EQ(Sprite_Data(strip)->SaveToFile(3), nullptr);
     // The same name in the save folder wins over the program folder.
-    qmtest::WriteBytes(save_ + "ball.png", Png(std::vector<uint32_t>(8 * 2, kYellow), 8, 2));
+    qmtest::WriteBytes(save_ + "ball.png", qmtest::EncodePng(std::vector<uint32_t>(8 * 2, kYellow), 8, 2));
     const int ball = Sprite_Add("ball.png", 1, false, false, false, true, 0, 0);
     ASSERT_GE(ball, 0);
     EXPECT_EQ(Sprite_Data(ball)->GetWidth(), 8);
@@ -276,7 +262,7 @@ TEST_F(SpriteTableTest, UrlResponsesThatDoNotDecodeReportFailure)
     EXPECT_EQ(index, 0);
     EXPECT_EQ(Sprite_Data(index)->GetFrameCount(), 0);
     const SpriteUrlLoad record{index, 1, 0, 0, kSpriteUrlTransparent | kSpriteUrlPrecise};
-    const std::vector<uint8_t> good = Png(Ball(), 16, 16);
+    const std::vector<uint8_t> good = qmtest::EncodePng(Ball(), 16, 16);
     const char junk[] = "<html>not found</html>";
     struct Case {
         const void* data;
