@@ -56,6 +56,14 @@ const GameCase kGames[] = {
                         {"type": "step", "code": "show_debug_message(\"> own step\"); game_end();"}]}],
          "rooms": [{"name": "r", "instances": [{"object": "obj_base"}, {"object": "obj_heir"}, {"object": "obj_own"}]}]})",
      {"base create", "base create", "base create", "base step", "base step", "own step"}},
+    {"resource_names_and_game_constants",
+     R"({"name": "g",
+         "options": {"constants": {"LIVES": "3", "GREETING": "\"hi\"", "DOUBLE": "LIVES * 2"}},
+         "scripts": [{"name": "scr_none", "code": "return 0;"}, {"name": "scr_one", "code": "return 1;"}],
+         "objects": [{"name": "obj_a"}, {"name": "obj_main", "events": [{"type": "create", "code":
+           "show_debug_message(\"> \" + string(obj_main) + \" \" + string(rm_second) + \" \" + string(scr_one)); show_debug_message(\"> \" + string(LIVES + DOUBLE) + GREETING); game_end();"}]}],
+         "rooms": [{"name": "rm_first", "instances": [{"object": "obj_main"}]}, {"name": "rm_second"}]})",
+     {"1 1 1", "9hi"}},
 };
 
 class GameRunTest : public testing::TestWithParam<GameCase> {};

@@ -91,6 +91,33 @@ struct CodeEntry {
     std::vector<uint8_t> pairs;  // (code position, source position) words
 };
 
+// The index of the first resource of that name in one of the project's lists; -1 when none.
+template <typename Def>
+int32_t IndexByName(const std::vector<Def>& defs, const char* name) {
+    for (size_t i = 0; i < defs.size(); ++i)
+        if (defs[i].name == name) return static_cast<int32_t>(i);
+    return -1;
+}
+
+// Resource names as the runtime resolves them, kind by kind in the compiler's
+// order, but from the project: the game's tables do not exist in the writer.
+// (The project has no sounds yet.)
+int32_t FindProjectResource(const char* name) {
+    int32_t (*const finders[])(const char*) = {
+        [](const char* n) { return IndexByName(g_project->objects, n); },
+        [](const char* n) { return IndexByName(g_project->sprites, n); },
+        [](const char* n) { return IndexByName(g_project->backgrounds, n); },
+        [](const char* n) { return IndexByName(g_project->fonts, n); },
+        [](const char* n) { return IndexByName(g_project->scripts, n); },
+        [](const char* n) { return IndexByName(g_project->rooms, n); },
+    };
+    for (auto find : finders) {
+        int32_t index = find(name);
+        if (index >= 0) return index;
+    }
+    return -1;
+}
+
 class PrecompiledCodeStore;
 // The store whose entries the debug file describes.
 const PrecompiledCodeStore* g_lastStore = nullptr;
@@ -106,9 +133,15 @@ public:
         }
         Variable_BuiltIn_EnsureInit();
         Code_Constant_EnsureInit();
+        // Code names resources and the game's own constants: both must
+        // compile to the values the runtime gives them.
+        Code_Constant_SetResourceFinder(FindProjectResource);
+        for (const auto& [constantName, valueText] : project.constants)
+            Code_Constant_DefineGameConstant(constantName.c_str(), valueText.c_str());
         g_lastStore = this;
     }
     ~PrecompiledCodeStore() override {
+        Code_Constant_SetResourceFinder(nullptr);
         Function_SetScriptProvider(nullptr);
         if (g_lastStore == this) g_lastStore = nullptr;
     }
