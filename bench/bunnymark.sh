@@ -6,11 +6,13 @@
 # LÖVE's (1.0 or more: we are at least as fast).
 #
 # Usage: bench/bunnymark.sh [build directory]   (default: build-bunnymark,
-# configured as a Release build on first use)
+# configured as a Release build on first use).  RUNS=3 takes the best of
+# three runs of each (default 1), for a machine that is busy with other work.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
 build=${1:-build-bunnymark}
+runs=${RUNS:-1}
 
 # What only this benchmark needs: LÖVE, and Xvfb for when LÖVE cannot open a
 # window on SDL's offscreen driver.
@@ -59,10 +61,20 @@ theirs() {
   echo "$out"
 }
 
+# The best figure of `runs` runs of a command.
+best_of() {
+  local best="" value i
+  for ((i = 0; i < runs; i++)); do
+    value=$("$@")
+    best=$(awk -v a="$best" -v b="$value" 'BEGIN { if (b != "" && (a == "" || b + 0 > a + 0)) print b; else print a }')
+  done
+  echo "$best"
+}
+
 printf '%8s %12s %12s %8s\n' sprites "ours (fps)" "LÖVE (fps)" ratio
 for n in 1000 10000 50000; do
-  a=$(ours "$n")
-  b=$(theirs "$n")
+  a=$(best_of ours "$n")
+  b=$(best_of theirs "$n")
   ratio=$(awk -v a="$a" -v b="$b" 'BEGIN { if (a == "" || b == "" || b == 0) print "-"; else printf "%.2f", a / b }')
   printf '%8s %12s %12s %8s\n' "$n" "${a:--}" "${b:--}" "$ratio"
 done
