@@ -220,14 +220,12 @@ bool Background_Load(const WadChunk& chunk) { return s_backgrounds.LoadChunk(chu
 
 void Background_InitTextures()
 {
-    for (int i = 0; i < s_backgrounds.Count(); ++i)
-        if (CBackground* background = s_backgrounds.Data(i)) background->CreateTexture();
+    s_backgrounds.ForEachUsed([](CBackground* background) { background->CreateTexture(); });
 }
 
 void Background_FreeTextures()
 {
-    for (int i = 0; i < s_backgrounds.Count(); ++i)
-        if (CBackground* background = s_backgrounds.Data(i)) background->FreeTexture();
+    s_backgrounds.ForEachUsed([](CBackground* background) { background->FreeTexture(); });
 }
 
 int Background_Number() { return s_backgrounds.Count(); }
@@ -251,7 +249,7 @@ int AddFile(const char* name, bool transparent, bool smooth, bool preload, bool 
 
 bool ReplaceFile(int index, const char* name, bool transparent, bool smooth, bool preload, bool keepAlpha)
 {
-    if (index < 0 || index >= s_backgrounds.Count() || !Image_FileResolves(name)) return false;
+    if (!s_backgrounds.InRange(index) || !Image_FileResolves(name)) return false;
     return s_backgrounds.Ensure(index, kNewBackgroundPrefix)->LoadFromFile(name, transparent, smooth, preload, keepAlpha);
 }
 

@@ -51,7 +51,7 @@ int AddFile(const char* name, int frames, bool precise, bool transparent, bool s
 bool ReplaceFile(int index, const char* name, int frames, bool precise, bool transparent, bool smooth, bool preload,
                  int xorig, int yorig, bool keepAlpha)
 {
-    if (index < 0 || index >= s_sprites.Count() || !Image_FileResolves(name)) return false;
+    if (!s_sprites.InRange(index) || !Image_FileResolves(name)) return false;
     return s_sprites.Ensure(index, kNewSpritePrefix)
         ->LoadFromFile(name, frames, precise, transparent, smooth, preload, xorig, yorig, keepAlpha);
 }
@@ -60,17 +60,9 @@ bool ReplaceFile(int index, const char* name, int frames, bool precise, bool tra
 
 bool Sprite_Load(const WadChunk& chunk) { return s_sprites.LoadChunk(chunk, "sprite"); }
 
-void Sprite_InitTextures()
-{
-    for (int i = 0; i < s_sprites.Count(); ++i)
-        if (CSprite* sprite = s_sprites.Data(i)) sprite->CreateTextures();
-}
+void Sprite_InitTextures() { s_sprites.ForEachUsed([](CSprite* sprite) { sprite->CreateTextures(); }); }
 
-void Sprite_FreeTextures()
-{
-    for (int i = 0; i < s_sprites.Count(); ++i)
-        if (CSprite* sprite = s_sprites.Data(i)) sprite->FreeTextures();
-}
+void Sprite_FreeTextures() { s_sprites.ForEachUsed([](CSprite* sprite) { sprite->FreeTextures(); }); }
 
 int Sprite_Number() { return s_sprites.Count(); }
 bool Sprite_Exists(int index) { return s_sprites.Exists(index); }

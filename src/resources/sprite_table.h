@@ -19,7 +19,9 @@ template <class T>
 class ResourceTable {
 public:
     int Count() const { return m_count; }
-    bool Exists(int index) const { return index >= 0 && index < m_count && m_objects[index] != nullptr; }
+    // A slot of the table, used or not.
+    bool InRange(int index) const { return index >= 0 && index < m_count; }
+    bool Exists(int index) const { return InRange(index) && m_objects[index] != nullptr; }
     T* Data(int index) const { return Exists(index) ? m_objects[index] : nullptr; }
     const char* Name(int index) const { return Exists(index) ? m_names[index] : kUndefinedResourceName; }
 
@@ -115,9 +117,17 @@ public:
     // of a used source slot; false when either index is out of range.
     bool AssignTo(int destination, int source, const char* prefix)
     {
-        if (!Exists(source) || destination < 0 || destination >= m_count) return false;
+        if (!Exists(source) || !InRange(destination)) return false;
         Ensure(destination, prefix)->Assign(m_objects[source]);
         return true;
+    }
+
+    // Calls `visit(object)` for the object of each used slot, in index order.
+    template <class Visit>
+    void ForEachUsed(Visit visit) const
+    {
+        for (int i = 0; i < m_count; ++i)
+            if (m_objects[i] != nullptr) visit(m_objects[i]);
     }
 
     // Drops the last slot again (a failed add).
