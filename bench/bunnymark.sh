@@ -14,11 +14,13 @@ source scripts/setup.sh
 build=${1:-build-bunnymark}
 runs=${RUNS:-1}
 
-# What only this benchmark needs: LÖVE, and Xvfb for when LÖVE cannot open a
-# window on SDL's offscreen driver.
+# What only this benchmark needs: LÖVE, Xvfb for when LÖVE cannot open a
+# window on SDL's offscreen driver, and Python for drawing the bunny and
+# writing the projects.
 missing=()
 command -v love >/dev/null || missing+=(love)
 command -v xvfb-run >/dev/null || missing+=(xvfb)
+command -v python3 >/dev/null || missing+=(python3)
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Draws the demo's art and writes it as PNG files.
 
-    make_art.py OUTPUT_FOLDER
+    python3 examples/demo/make_art.py examples/demo/art
 
 Everything is drawn here, pixel by pixel, and written with zlib and struct
 only, so the demo carries no image from anywhere else.  The drawing is
-deterministic: the same files come out on every run.
+deterministic: the same files come out on every run.  The files in
+examples/demo/art are this script's output, committed so that building the
+demo needs no Python; run it again after changing a drawing.
 """
 import math
 import os
