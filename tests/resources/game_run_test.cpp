@@ -17,17 +17,7 @@ std::string WithPrecompile(const std::string& json, bool precompile) {
     return out;
 }
 
-// The lines the game printed with the "> " prefix, in order.
-std::vector<std::string> GameLines(const std::string& output) {
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while ((at = output.find("> ", at)) != std::string::npos) {
-        size_t end = output.find('\n', at);
-        lines.push_back(output.substr(at + 2, end - at - 2));
-        at = end;
-    }
-    return lines;
-}
+using qmtest::GameLines;
 
 struct GameCase {
     const char* name;

@@ -121,6 +121,17 @@ RunResult PackAndRun(const std::string& json, const std::vector<std::string>& ar
     return Run(argv);
 }
 
+std::vector<std::string> GameLines(const std::string& output) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while ((at = output.find("> ", at)) != std::string::npos) {
+        size_t end = output.find('\n', at);
+        lines.push_back(output.substr(at + 2, end - at - 2));
+        at = end;
+    }
+    return lines;
+}
+
 size_t WadBuilder::Add(const char* id, const std::vector<uint8_t>& data) {
     m_chunks.emplace_back(std::string(id, 4), data);
     return m_chunks.size() - 1;

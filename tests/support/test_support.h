@@ -57,6 +57,9 @@ std::vector<uint8_t> PackBytes(const std::string& json);
 // Packs a project and runs the runtime on it ("-game GAME.win" plus `args`).
 RunResult PackAndRun(const std::string& json, const std::vector<std::string>& args = {});
 
+// The lines a game printed with the "> " prefix, in order, without it.
+std::vector<std::string> GameLines(const std::string& output);
+
 // Hand-made game data files, for damaged and unusual files that the writer
 // never makes: chunks in order, each an id and its data; `Bytes` puts the
 // container around them.  Offsets inside chunk data are file offsets, so a
