@@ -10,14 +10,11 @@
 #include "foundation/memory_manager.h"
 #include "foundation/stream.h"
 #include "platform/posix_files.h"
+#include "support/test_support.h"
 
 namespace {
 
-std::string Take(char* text) {
-    std::string copy = text != nullptr ? text : "<null>";
-    if (text != nullptr) MEM_FREE(text);
-    return copy;
-}
+using qmtest::TakeText;
 
 std::string Bundle(const std::string& name) {
     char out[kLoadSavePathSize];
@@ -39,13 +36,10 @@ protected:
     void SetUp() override {
         char* root = Platform_MakeUniqueDirectory(Platform_TempBase(), "confined_test_");
         ASSERT_NE(root, nullptr);
-        m_root = Take(Platform_RealPath(root));
+        m_root = TakeText(Platform_RealPath(root));
         MEM_FREE(root);
-        m_oldCwd = Take(File_GetCurrentDir());
-        const char* data = getenv("XDG_DATA_HOME");
-        m_hadData = data != nullptr;
-        if (m_hadData) m_savedData = data;
-        setenv("XDG_DATA_HOME", (m_root + "/data").c_str(), 1);
+        m_oldCwd = TakeText(File_GetCurrentDir());
+        m_env.Set("XDG_DATA_HOME", (m_root + "/data").c_str());
         m_prog = m_root + "/prog/";
         m_save = m_root + "/data/Game/";
         m_outside = m_root + "/outside/";
@@ -61,23 +55,14 @@ protected:
     void TearDown() override {
         LoadSave_Free();
         if (chdir(m_oldCwd.c_str()) != 0) ADD_FAILURE() << "cannot return to " << m_oldCwd;
-        if (m_hadData) setenv("XDG_DATA_HOME", m_savedData.c_str(), 1);
-        else unsetenv("XDG_DATA_HOME");
         File_DeleteTree(m_root.c_str());
     }
     void Put(const std::string& path, const char* text) {
         ASSERT_TRUE(LoadSave_WriteWholeFile(path.c_str(), text, static_cast<int32_t>(strlen(text)))) << path;
     }
-    std::string Get(const std::string& path) {
-        int32_t size = 0;
-        uint8_t* bytes = LoadSave_ReadWholeFile(path.c_str(), &size);
-        if (bytes == nullptr) return "<missing>";
-        std::string text(reinterpret_cast<char*>(bytes), static_cast<size_t>(size));
-        MEM_FREE(bytes);
-        return text;
-    }
-    std::string m_root, m_prog, m_save, m_outside, m_oldCwd, m_savedData;
-    bool m_hadData = false;
+    std::string Get(const std::string& path) { return qmtest::ReadConfinedText(path); }
+    std::string m_root, m_prog, m_save, m_outside, m_oldCwd;
+    qmtest::EnvironmentGuard m_env;  // XDG_DATA_HOME
 };
 
 }  // namespace
@@ -110,8 +95,8 @@ TEST(ConfinedNames, GameNamesStayOneFolder) {
         {".", "unnamed_game"},  {"", "unnamed_game"},        {"/", "unnamed_game"},
         {".../x", ".x"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Take(LoadSave_SafeFolderName(c.name)), c.folder) << c.name;
-    EXPECT_EQ(Take(LoadSave_SafeFolderName(nullptr)), "unnamed_game");
+    for (const Case& c : cases) EXPECT_EQ(TakeText(LoadSave_SafeFolderName(c.name)), c.folder) << c.name;
+    EXPECT_EQ(TakeText(LoadSave_SafeFolderName(nullptr)), "unnamed_game");
 }
 
 TEST_F(ConfinedTest, NamesResolveIntoTheirFolders) {

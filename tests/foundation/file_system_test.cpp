@@ -10,14 +10,11 @@
 #include "foundation/file_system.h"
 #include "foundation/memory_manager.h"
 #include "platform/posix_files.h"
+#include "support/test_support.h"
 
 namespace {
 
-std::string Take(char* text) {
-    std::string copy = text != nullptr ? text : "<null>";
-    if (text != nullptr) MEM_FREE(text);
-    return copy;
-}
+using qmtest::TakeText;
 
 void WriteFile(const std::string& path, const char* text) {
     FILE* file = fopen(path.c_str(), "wb");
@@ -32,7 +29,7 @@ protected:
     void SetUp() override {
         char* root = Platform_MakeUniqueDirectory(Platform_TempBase(), "fs_test_");
         ASSERT_NE(root, nullptr);
-        m_root = Take(root);
+        m_root = TakeText(root);
     }
     void TearDown() override { File_DeleteTree(m_root.c_str()); }
     std::string m_root;
@@ -59,10 +56,10 @@ TEST(FileNames, PartsOfNames) {
         {"", "", "", "", ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Take(ExtractFilePath(c.name)), c.path) << c.name;
-        EXPECT_EQ(Take(ExtractFileName(c.name)), c.file) << c.name;
-        EXPECT_EQ(Take(ExtractFileExt(c.name)), c.ext) << c.name;
-        EXPECT_EQ(Take(ExtractFileDrive(c.name)), c.drive) << c.name;
+        EXPECT_EQ(TakeText(ExtractFilePath(c.name)), c.path) << c.name;
+        EXPECT_EQ(TakeText(ExtractFileName(c.name)), c.file) << c.name;
+        EXPECT_EQ(TakeText(ExtractFileExt(c.name)), c.ext) << c.name;
+        EXPECT_EQ(TakeText(ExtractFileDrive(c.name)), c.drive) << c.name;
     }
 }
 
@@ -136,14 +133,14 @@ TEST_F(FileSystemTest, TemporaryFolderLivesForTheRun) {
     setenv("TMPDIR", m_root.c_str(), 1);
 
     ASSERT_TRUE(TempFolder_Create());
-    std::string first = Take(File_TempDirectory());
+    std::string first = TakeText(File_TempDirectory());
     EXPECT_EQ(first.rfind(m_root + "/ql_ttt_", 0), 0u) << first;
     EXPECT_TRUE(DirectoryExists(first.c_str()));
     struct stat info;
     ASSERT_EQ(stat(first.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);  // private to this user
 
-    std::string name = Take(File_TempFileName(".png"));
+    std::string name = TakeText(File_TempFileName(".png"));
     EXPECT_EQ(name.rfind(first + "/a", 0), 0u) << name;
     EXPECT_EQ(name.substr(name.size() - 4), ".png");
     WriteFile(first + "/left.txt", "x");
@@ -155,7 +152,7 @@ TEST_F(FileSystemTest, TemporaryFolderLivesForTheRun) {
 
     // A second run gets a fresh, different name.
     ASSERT_TRUE(TempFolder_Create());
-    std::string second = Take(File_TempDirectory());
+    std::string second = TakeText(File_TempDirectory());
     EXPECT_NE(second, first);
     EXPECT_TRUE(TempFolder_Delete());
 
@@ -190,7 +187,7 @@ TEST_F(FileSystemTest, FileTimesAreUnixSeconds) {
 }
 
 TEST(FileSystem, CurrentDirectoryIsAbsolute) {
-    std::string cwd = Take(File_GetCurrentDir());
+    std::string cwd = TakeText(File_GetCurrentDir());
     ASSERT_FALSE(cwd.empty());
     EXPECT_EQ(cwd[0], '/');
 }

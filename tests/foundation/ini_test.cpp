@@ -12,6 +12,7 @@
 #include "foundation/ini.h"
 #include "foundation/memory_manager.h"
 #include "platform/posix_files.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -199,10 +200,7 @@ protected:
         ASSERT_NE(root, nullptr);
         m_root = root;
         MEM_FREE(root);
-        const char* data = getenv("XDG_DATA_HOME");
-        m_hadData = data != nullptr;
-        if (m_hadData) m_savedData = data;
-        setenv("XDG_DATA_HOME", (m_root + "/data").c_str(), 1);
+        m_env.Set("XDG_DATA_HOME", (m_root + "/data").c_str());
         ASSERT_TRUE(CreateDirectoryTree((m_root + "/prog").c_str()));
         LoadSave_SetGameFile((m_root + "/prog/game.win").c_str());
         LoadSave_SetGameName("IniGame");
@@ -210,22 +208,11 @@ protected:
     }
     void TearDown() override {
         LoadSave_Free();
-        if (m_hadData) setenv("XDG_DATA_HOME", m_savedData.c_str(), 1);
-        else unsetenv("XDG_DATA_HOME");
         File_DeleteTree(m_root.c_str());
-    }
-    std::string ReadFile(const std::string& path) {
-        int32_t size = 0;
-        uint8_t* bytes = LoadSave_ReadWholeFile(path.c_str(), &size);
-        if (bytes == nullptr) return "<missing>";
-        std::string text(reinterpret_cast<char*>(bytes), static_cast<size_t>(size));
-        MEM_FREE(bytes);
-        return text;
     }
     std::string m_root;
     std::string m_save;
-    std::string m_savedData;
-    bool m_hadData = false;
+    qmtest::EnvironmentGuard m_env;  // XDG_DATA_HOME
 };
 
 TEST_F(IniFileTest, ProgramFolderFileIsSavedIntoTheSaveFolder) {
@@ -235,13 +222,13 @@ TEST_F(IniFileTest, ProgramFolderFileIsSavedIntoTheSaveFolder) {
     ASSERT_TRUE(ini.Open(options.c_str(), false));
     EXPECT_EQ(ini.ReadInt("DEFAULT", "Debug", 0), 1);
     EXPECT_TRUE(ini.Save());  // clean: nothing written
-    EXPECT_EQ(ReadFile(m_save + "options.ini"), "<missing>");
+    EXPECT_EQ(qmtest::ReadConfinedText(m_save + "options.ini"), "<missing>");
 
     ini.WriteKey("DEFAULT", "Trace", "1");
     EXPECT_TRUE(ini.Save());
     EXPECT_FALSE(ini.IsDirty());
-    EXPECT_EQ(ReadFile(m_save + "options.ini"), "[DEFAULT]\r\nTrace=1\r\nDebug=1\r\n");
-    EXPECT_EQ(ReadFile(options), "[DEFAULT]\r\nDebug=1\r\n");  // the program folder is never written
+    EXPECT_EQ(qmtest::ReadConfinedText(m_save + "options.ini"), "[DEFAULT]\r\nTrace=1\r\nDebug=1\r\n");
+    EXPECT_EQ(qmtest::ReadConfinedText(options), "[DEFAULT]\r\nDebug=1\r\n");  // the program folder is never written
 
     IniFile again;  // the save folder's copy now comes first
     ASSERT_TRUE(again.Open("options.ini", false));
@@ -255,9 +242,9 @@ TEST_F(IniFileTest, MissingFileIsEmptyAndFlushCommandSavesAtOnce) {
     ini.WriteKey("s", "k", "v");
     EXPECT_TRUE(ini.WriteKey("SYSTEM_COMMAND", "OTHER", "NOW"));
     EXPECT_EQ(ini.FindSection("SYSTEM_COMMAND"), nullptr);
-    EXPECT_EQ(ReadFile(m_save + "scores.ini"), "<missing>");
+    EXPECT_EQ(qmtest::ReadConfinedText(m_save + "scores.ini"), "<missing>");
     EXPECT_TRUE(ini.WriteKey("SYSTEM_COMMAND", "INI_FILE_FLUSH", "NOW"));
-    EXPECT_EQ(ReadFile(m_save + "scores.ini"), "[s]\r\nk=v\r\n");
+    EXPECT_EQ(qmtest::ReadConfinedText(m_save + "scores.ini"), "[s]\r\nk=v\r\n");
     EXPECT_FALSE(ini.IsDirty());
 }
 
@@ -271,7 +258,7 @@ TEST_F(IniFileTest, FailedSaveReportsFailureAndStaysDirty) {
     // Once the way is clear the pending change is written.
     ASSERT_EQ(unlink((m_save + "blocker").c_str()), 0);
     EXPECT_TRUE(ini.Save());
-    EXPECT_EQ(ReadFile(m_save + "blocker/settings.ini"), "[s]\r\nk=v\r\n");
+    EXPECT_EQ(qmtest::ReadConfinedText(m_save + "blocker/settings.ini"), "[s]\r\nk=v\r\n");
 }
 
 TEST_F(IniFileTest, ShowPrintsTheFileText) {

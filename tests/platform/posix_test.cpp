@@ -1,39 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <map>
-#include <optional>
 #include <string>
 
 #include "foundation/memory_manager.h"
 #include "platform/posix_files.h"
+#include "support/test_support.h"
 
 namespace {
 
-std::string Take(char* text) {
-    std::string copy = text != nullptr ? text : "<null>";
-    if (text != nullptr) MEM_FREE(text);
-    return copy;
-}
+using qmtest::TakeText;
 
 // Sets environment variables for one test and puts them back afterwards.
 class EnvTest : public ::testing::Test {
 protected:
-    void Set(const char* name, const char* value) {
-        if (m_saved.count(name) == 0) {
-            const char* old = getenv(name);
-            m_saved[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
-        }
-        if (value != nullptr) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    void TearDown() override {
-        for (auto& [name, value] : m_saved) {
-            if (value) setenv(name.c_str(), value->c_str(), 1);
-            else unsetenv(name.c_str());
-        }
-    }
-    std::map<std::string, std::optional<std::string>> m_saved;
+    void Set(const char* name, const char* value) { m_env.Set(name, value); }
+    qmtest::EnvironmentGuard m_env;
 };
 
 }  // namespace
@@ -53,7 +35,7 @@ TEST_F(EnvTest, FoldersFromTheEnvironment) {
     for (const Case& c : cases) {
         Set("XDG_DATA_HOME", c.xdg);
         Set("HOME", c.home);
-        EXPECT_EQ(Take(Platform_UserDataDirectory()), c.expected) << (c.xdg ? c.xdg : "-");
+        EXPECT_EQ(TakeText(Platform_UserDataDirectory()), c.expected) << (c.xdg ? c.xdg : "-");
     }
     Set("TMPDIR", "/var/tmp");
     EXPECT_STREQ(Platform_TempBase(), "/var/tmp");
@@ -64,7 +46,7 @@ TEST_F(EnvTest, FoldersFromTheEnvironment) {
 }
 
 TEST(Posix, OnlyRegularFilesOpen) {
-    std::string dir = Take(Platform_MakeUniqueDirectory(Platform_TempBase(), "posix_test_"));
+    std::string dir = TakeText(Platform_MakeUniqueDirectory(Platform_TempBase(), "posix_test_"));
     ASSERT_NE(dir, "<null>");
     EXPECT_EQ(Platform_OpenRegularFile(dir.c_str(), "rb"), nullptr);
     EXPECT_EQ(Platform_OpenRegularFile("/dev/null", "rb"), nullptr);
@@ -74,8 +56,8 @@ TEST(Posix, OnlyRegularFilesOpen) {
     fclose(made);
     EXPECT_EQ(Platform_FileKind(file.c_str()), PlatformFileKind::Regular);
     EXPECT_EQ(Platform_FileKind("/dev/null"), PlatformFileKind::Device);
-    EXPECT_EQ(Take(Platform_RealPath((dir + "/./f").c_str())), Take(Platform_RealPath(file.c_str())));
-    EXPECT_EQ(Take(Platform_RealPath((dir + "/missing").c_str())), "<null>");
+    EXPECT_EQ(TakeText(Platform_RealPath((dir + "/./f").c_str())), TakeText(Platform_RealPath(file.c_str())));
+    EXPECT_EQ(TakeText(Platform_RealPath((dir + "/missing").c_str())), "<null>");
     EXPECT_TRUE(Platform_DeleteTree(dir.c_str()));
     EXPECT_EQ(Platform_FileKind(dir.c_str()), PlatformFileKind::Missing);
 }

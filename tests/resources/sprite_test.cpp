@@ -172,9 +172,7 @@ class SpriteTableTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* data = getenv("XDG_DATA_HOME");
-        if (data != nullptr) savedData_ = data, hadData_ = true;
-        setenv("XDG_DATA_HOME", dir_.File("data").c_str(), 1);
+        env_.Set("XDG_DATA_HOME", dir_.File("data").c_str());
         LoadSave_SetGameFile(dir_.File("game.win").c_str());
         LoadSave_SetGameName("Sprites");
         ASSERT_NE(GetSaveDirectory(), nullptr);
@@ -189,12 +187,10 @@ protected:
         testing::internal::GetCapturedStdout();
         Sprite_DeleteAll();
         LoadSave_Free();
-        if (hadData_) setenv("XDG_DATA_HOME", savedData_.c_str(), 1);
-        else unsetenv("XDG_DATA_HOME");
     }
     qmtest::TempDir dir_;
-    std::string save_, savedData_;
-    bool hadData_ = false;
+    std::string save_;
+    qmtest::EnvironmentGuard env_;  // XDG_DATA_HOME
 };
 
 TEST_F(SpriteTableTest, FailedAddsLeaveNoSlotAndUndecodableFilesFail)

@@ -10,6 +10,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "foundation/confined_file.h"
+#include "foundation/memory_manager.h"
+
 namespace qmtest {
 
 namespace {
@@ -36,6 +39,37 @@ TempDir::~TempDir() {
 }
 
 std::string TempDir::File(const std::string& name) const { return m_path + "/" + name; }
+
+EnvironmentGuard::~EnvironmentGuard() {
+    for (const auto& [name, value] : m_saved) {
+        if (value) setenv(name.c_str(), value->c_str(), 1);
+        else unsetenv(name.c_str());
+    }
+}
+
+void EnvironmentGuard::Set(const char* name, const char* value) {
+    if (m_saved.count(name) == 0) {
+        const char* old = getenv(name);
+        m_saved[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value != nullptr) setenv(name, value, 1);
+    else unsetenv(name);
+}
+
+std::string TakeText(char* text) {
+    std::string copy = text != nullptr ? text : "<null>";
+    if (text != nullptr) MEM_FREE(text);
+    return copy;
+}
+
+std::string ReadConfinedText(const std::string& path) {
+    int32_t size = 0;
+    uint8_t* bytes = LoadSave_ReadWholeFile(path.c_str(), &size);
+    if (bytes == nullptr) return "<missing>";
+    std::string text(reinterpret_cast<char*>(bytes), static_cast<size_t>(size));
+    MEM_FREE(bytes);
+    return text;
+}
 
 void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -6,6 +6,8 @@
 // The programs are found through the environment: QM_TOOLS_DIR names the
 // build's tools folder (quillpack), and its parent folder holds quillmark.
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,31 @@ public:
 private:
     std::string m_path;
 };
+
+// Environment variables set for one test and put back as they were (set or
+// not) when the guard goes.
+class EnvironmentGuard {
+public:
+    EnvironmentGuard() = default;
+    ~EnvironmentGuard();
+    EnvironmentGuard(const EnvironmentGuard&) = delete;
+    EnvironmentGuard& operator=(const EnvironmentGuard&) = delete;
+    // Sets `name` to `value`, or unsets it when `value` is null.
+    void Set(const char* name, const char* value);
+
+private:
+    // The value each changed variable had before its first Set.
+    std::map<std::string, std::optional<std::string>> m_saved;
+};
+
+// The text a runtime function handed over (made by the memory manager),
+// freed; "<null>" when there was none.
+std::string TakeText(char* text);
+
+// A whole file read through the game's confined file access
+// (LoadSave_ReadWholeFile: the save folder first, then the program folder);
+// "<missing>" when it reads nothing.
+std::string ReadConfinedText(const std::string& path);
 
 void WriteFile(const std::string& path, const std::string& text);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
