@@ -28,16 +28,8 @@ protected:
     {
         GraphicsTest::SetUp();
         qmtest::WriteBytes(dir_.File("halves.png"), qmtest::EncodePng(Halves(), 6, 4));
-        std::string game;
-        const qmtest::RunResult packed =
-            qmtest::Pack(dir_, R"({"name": "bg", "backgrounds": [{"name": "bg_halves", "file": "halves.png"}]})", &game);
-        ASSERT_EQ(packed.exitCode, 0) << packed.output;
-        bytes_ = qmtest::ReadBytes(game);
-        testing::internal::CaptureStdout();
-        const bool loaded = Code_LoadFromWad(bytes_.data(), uint32_t(bytes_.size())) &&
-                            Wad_ProcessChunks(bytes_.data(), uint32_t(bytes_.size()));
-        testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(loaded) << Wad_LastError();
+        const std::string project = R"({"name": "bg", "backgrounds": [{"name": "bg_halves", "file": "halves.png"}]})";
+        ASSERT_TRUE(qmtest::PackAndLoad(dir_, project, &bytes_));
         ASSERT_TRUE(GR_D3D_Start_Frame());
         GR_Draw_Clear_Alpha(0x000000, 1.0f);
     }

@@ -52,15 +52,7 @@ protected:
         qmtest::WriteBytes(dir_.File("ball0.png"), qmtest::EncodePng(Ball(), 16, 16));
         qmtest::WriteBytes(dir_.File("ball1.png"), qmtest::EncodePng(std::vector<uint32_t>(256, kYellow), 16, 16));
         qmtest::WriteBytes(dir_.File("sky.png"), qmtest::EncodePng(std::vector<uint32_t>(32 * 32, kBlue), 32, 32));
-        std::string game;
-        const qmtest::RunResult packed = qmtest::Pack(dir_, kProject, &game);
-        ASSERT_EQ(packed.exitCode, 0) << packed.output;
-        bytes_ = qmtest::ReadBytes(game);
-        testing::internal::CaptureStdout();
-        const bool loaded = Code_LoadFromWad(bytes_.data(), uint32_t(bytes_.size())) &&
-                            Wad_ProcessChunks(bytes_.data(), uint32_t(bytes_.size()));
-        testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(loaded) << Wad_LastError();
+        ASSERT_TRUE(qmtest::PackAndLoad(dir_, kProject, &bytes_));
         GR_Set_View_Cull_Rect(0, 0, kWidth, kHeight);
     }
     void TearDown() override

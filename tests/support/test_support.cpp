@@ -12,6 +12,7 @@
 
 #include "foundation/confined_file.h"
 #include "foundation/memory_manager.h"
+#include "resources/game_file.h"
 
 namespace qmtest {
 
@@ -153,6 +154,22 @@ RunResult PackAndRun(const std::string& json, const std::vector<std::string>& ar
     std::vector<std::string> argv = {RuntimePath(), "-game", game};
     argv.insert(argv.end(), args.begin(), args.end());
     return Run(argv);
+}
+
+bool PackAndLoad(const TempDir& dir, const std::string& json, std::vector<uint8_t>* bytes) {
+    std::string game;
+    const RunResult packed = Pack(dir, json, &game);
+    if (packed.exitCode != 0) {
+        ADD_FAILURE() << "quillpack ended with " << packed.exitCode << "\n" << packed.output;
+        return false;
+    }
+    *bytes = ReadBytes(game);
+    testing::internal::CaptureStdout();
+    const bool loaded = Code_LoadFromWad(bytes->data(), uint32_t(bytes->size())) &&
+                        Wad_ProcessChunks(bytes->data(), uint32_t(bytes->size()));
+    testing::internal::GetCapturedStdout();
+    if (!loaded) ADD_FAILURE() << Wad_LastError();
+    return loaded;
 }
 
 std::vector<std::string> GameLines(const std::string& output) {

@@ -84,6 +84,13 @@ std::vector<uint8_t> PackBytes(const std::string& json);
 // Packs a project and runs the runtime on it ("-game GAME.win" plus `args`).
 RunResult PackAndRun(const std::string& json, const std::vector<std::string>& args = {});
 
+// Packs the project in `dir` and loads the game into this process (both
+// passes of the loader, its log kept off the test's output).  `bytes`
+// receives the game file and must outlive the loaded game.  False, with the
+// calling test failed (quillpack's output or the loader's reason), when
+// either step does not succeed.
+bool PackAndLoad(const TempDir& dir, const std::string& json, std::vector<uint8_t>* bytes);
+
 // The lines a game printed with the "> " prefix, in order, without it.
 std::vector<std::string> GameLines(const std::string& output);
 
