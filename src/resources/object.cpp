@@ -1,5 +1,6 @@
 #include "resources/object.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 
@@ -190,16 +191,37 @@ void ObjectInstanceList::Append(CInstance* instance) {
     ++m_count;
 }
 
+void ObjectInstanceList::Unlink(Node* node) {
+    (node->previous != nullptr ? node->previous->next : m_head) = node->next;
+    (node->next != nullptr ? node->next->previous : m_tail) = node->previous;
+    MEM_FREE(node);
+}
+
 bool ObjectInstanceList::Remove(CInstance* instance) {
+    if (instance == nullptr) return false;
     for (Node* node = m_head; node != nullptr; node = node->next) {
         if (node->value != instance) continue;
-        (node->previous != nullptr ? node->previous->next : m_head) = node->next;
-        (node->next != nullptr ? node->next->previous : m_tail) = node->previous;
-        MEM_FREE(node);
         --m_count;
+        if (m_walks > 0) {
+            node->value = nullptr;
+            m_emptied = true;
+        } else {
+            Unlink(node);
+        }
         return true;
     }
     return false;
+}
+
+void ObjectInstanceList::EndWalk() {
+    assert(m_walks > 0);
+    if (--m_walks > 0 || !m_emptied) return;
+    m_emptied = false;
+    for (Node* node = m_head; node != nullptr;) {
+        Node* next = node->next;
+        if (node->value == nullptr) Unlink(node);
+        node = next;
+    }
 }
 
 void ObjectInstanceList::Clear() {
@@ -210,6 +232,7 @@ void ObjectInstanceList::Clear() {
     }
     m_head = m_tail = nullptr;
     m_count = 0;
+    m_emptied = false;
 }
 
 // ---- CObject -----------------------------------------------------------------------------

@@ -33,12 +33,19 @@ constexpr uint32_t kObjectPersistent = 1u << 2;
 
 // A doubly linked list of instances; the nodes come from the memory manager
 // and the instances are never owned.
+//
+// Careful: the step's event passes walk these lists while the events they
+// run take instances out (deactivation, instance_change), and the node taken
+// out may be the one the walk goes to next.  While a walk is under way
+// (between BeginWalk and EndWalk, which nest) Remove therefore only empties
+// the node (value null); the last walk to end unlinks and frees the empty
+// nodes.  Walkers pass over empty nodes; Count counts the others.
 class ObjectInstanceList {
 public:
     struct Node {
         Node* next;
         Node* previous;
-        CInstance* value;
+        CInstance* value;  // null: removed during a walk, freed when it ends
     };
     ObjectInstanceList() = default;
     ~ObjectInstanceList() { Clear(); }
@@ -53,10 +60,28 @@ public:
     Node* Head() const { return m_head; }
     int32_t Count() const { return m_count; }
 
+    void BeginWalk() { ++m_walks; }
+    void EndWalk();
+    // BeginWalk and EndWalk around a scope.
+    class Walk {
+    public:
+        explicit Walk(ObjectInstanceList& list) : m_list(list) { list.BeginWalk(); }
+        ~Walk() { m_list.EndWalk(); }
+        Walk(const Walk&) = delete;
+        Walk& operator=(const Walk&) = delete;
+
+    private:
+        ObjectInstanceList& m_list;
+    };
+
 private:
+    void Unlink(Node* node);
+
     Node* m_head = nullptr;
     Node* m_tail = nullptr;
     int32_t m_count = 0;
+    int32_t m_walks = 0;       // walks under way
+    bool m_emptied = false;    // a node was emptied during the walks under way
 };
 
 struct ObjectPhysics {
@@ -127,6 +152,7 @@ public:
     int32_t EventCount(int32_t type) const;
 
     const ObjectInstanceList& Instances() const { return m_instances; }
+    ObjectInstanceList& Instances() { return m_instances; }  // for walks
     const ObjectInstanceList& InstancesWithDescendants() const { return m_withDescendants; }
 
 private:

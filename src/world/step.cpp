@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "foundation/array.h"
 #include "graphics/graphics.h"
 #include "resources/event_table.h"
 #include "resources/object.h"
@@ -58,18 +59,24 @@ void Perform(CInstance* self, CInstance* other, int32_t type, int32_t number) {
     Perform_Event(self, other, self->GetObjectIndex(), type, number);
 }
 
-// Calls visit for every live instance of one object.  The next node is
-// taken before an instance is handled: its event may take the instance out
-// of its object's list.
+// A live instance of a walked object list: the node is not empty (its
+// instance was not deactivated or changed into another object during the
+// walk) and the instance is live.
+bool LiveNode(const ObjectInstanceList::Node* node, uint64_t stamp) {
+    return node->value != nullptr && Step_IsLive(node->value, stamp);
+}
+
+// Calls visit for every live instance of one object.  Events may take
+// instances out of the list (deactivation, instance_change) or add them; the
+// walk keeps the nodes taken out until it ends, so each next node is read
+// after the event.
 template <typename Visit>
 void ForEachLiveOf(int32_t objectIndex, uint64_t stamp, Visit visit) {
     CObject* object = Object_Data(objectIndex);
     if (object == nullptr) return;
-    for (ObjectInstanceList::Node* node = object->Instances().Head(); node != nullptr;) {
-        ObjectInstanceList::Node* next = node->next;
-        if (Step_IsLive(node->value, stamp)) visit(node->value);
-        node = next;
-    }
+    ObjectInstanceList::Walk walk(object->Instances());
+    for (ObjectInstanceList::Node* node = object->Instances().Head(); node != nullptr; node = node->next)
+        if (LiveNode(node, stamp)) visit(node->value);
 }
 
 // Calls visit for every live instance of every object that has the event,
@@ -91,15 +98,40 @@ void ForEachListedPerObject(int32_t type, int32_t number, Visit visit) {
     for (int32_t i = 0; i < count; ++i) ForEachLiveOf(objects[i], Run_NextEventStamp(), visit);
 }
 
-// Every instance of the active list; the next one is taken first.
+// Every instance of the active list, for a walk that runs no events.
+template <typename Visit>
+void ForEachActiveQuiet(Visit visit) {
+    if (Room() == nullptr) return;
+    for (CInstance* instance = Room()->Active().head; instance != nullptr; instance = instance->next) visit(instance);
+}
+
+// Copies of the active list for the walks that run events, stacked because
+// such walks nest (an event may raise events).  Grown, never shrunk.
+cARRAY_STRUCTURE<CInstance*> g_activeCopies;
+int32_t g_activeCopiesTop = 0;
+
+// Every instance of the active list as the walk begins.  Its events may
+// deactivate instances (which moves them to the deactivated list), change
+// depths (which moves them within the active list) or make instances; so
+// the walk goes over a copy, passing over the instances deactivated before
+// their turn, and an instance made during the walk is not in it.  The
+// copied pointers stay valid: instances are freed only after the end step
+// and when the room ends, never while a walk runs.
 template <typename Visit>
 void ForEachActive(Visit visit) {
     if (Room() == nullptr) return;
-    for (CInstance* instance = Room()->Active().head; instance != nullptr;) {
-        CInstance* next = instance->next;
-        visit(instance);
-        instance = next;
-    }
+    const InstanceList& active = Room()->Active();
+    int32_t begin = g_activeCopiesTop;
+    if (begin + active.count > g_activeCopies.length) g_activeCopies.setLength(2 * (begin + active.count));
+    int32_t end = begin;
+    for (CInstance* instance = active.head; instance != nullptr && end < begin + active.count;
+         instance = instance->next)
+        g_activeCopies[end++] = instance;
+    g_activeCopiesTop = end;
+    // Indexed afresh each time: a nested walk may grow (and so move) the copies.
+    for (int32_t k = begin; k < end; ++k)
+        if (!g_activeCopies[k]->deactivated) visit(g_activeCopies[k]);
+    g_activeCopiesTop = begin;
 }
 
 // ---- outside and boundary tests ----------------------------------------------------
@@ -187,17 +219,14 @@ void CollideObjects(int32_t a, int32_t b) {
     CObject* objectA = Object_Data(a);
     CObject* objectB = Object_Data(b);
     if (objectA == nullptr || objectB == nullptr) return;
-    for (ObjectInstanceList::Node* n = objectA->Instances().Head(); n != nullptr;) {
-        ObjectInstanceList::Node* nextA = n->next;
-        for (ObjectInstanceList::Node* m = objectB->Instances().Head(); m != nullptr;) {
-            ObjectInstanceList::Node* nextB = m->next;
-            CInstance* i = n->value;
-            CInstance* j = m->value;
-            if (Step_IsLive(i, stamp) && Step_IsLive(j, stamp) && InstanceCollision_Instance(i, j, true))
-                CollidePair(i, j);
-            m = nextB;
+    ObjectInstanceList::Walk walkA(objectA->Instances());
+    ObjectInstanceList::Walk walkB(objectB->Instances());
+    for (ObjectInstanceList::Node* n = objectA->Instances().Head(); n != nullptr; n = n->next) {
+        for (ObjectInstanceList::Node* m = objectB->Instances().Head(); m != nullptr; m = m->next) {
+            // Rechecked for each j: the pair's events may have taken i out.
+            if (LiveNode(n, stamp) && LiveNode(m, stamp) && InstanceCollision_Instance(n->value, m->value, true))
+                CollidePair(n->value, m->value);
         }
-        n = nextA;
     }
 }
 
@@ -410,7 +439,7 @@ void DoAStep() {
     IO_StartStep();
     PlatformServices_Tick();
     if (FrozenByLostFocus()) return;
-    ForEachActive([](CInstance* instance) { instance->SavePreviousPosition(); });
+    ForEachActiveQuiet([](CInstance* instance) { instance->SavePreviousPosition(); });
     for (Stage stage : kStages) {
         stage();
         if (ChangePending()) return;
