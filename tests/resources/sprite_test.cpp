@@ -14,6 +14,7 @@
 #include "graphics/graphics_fixture.h"
 #include "resources/game_file.h"
 #include "resources/sprite_table.h"
+#include "support/ds_values.h"
 #include "support/png_files.h"
 #include "support/test_support.h"
 
@@ -263,16 +264,12 @@ TEST_F(SpriteTableTest, UrlResponsesThatDoNotDecodeReportFailure)
                   kSpriteUrlEvent);
         CDS_Map* result = DsMaps().Find(map);
         ASSERT_NE(result, nullptr);
-        ScriptValue key = ScriptValue_Zero();
-        ScriptValue_SetString(&key, "status");
-        const ScriptValue* status = result->Find(&key);
+        const ScriptValue* status = result->Find(&qmtest::Val("status"));
         ASSERT_NE(status, nullptr);
         EXPECT_EQ(status->real, c.status);
-        ScriptValue_SetString(&key, "id");
-        const ScriptValue* id = result->Find(&key);
+        const ScriptValue* id = result->Find(&qmtest::Val("id"));
         ASSERT_NE(id, nullptr);
         EXPECT_EQ(id->real, index);
-        ScriptValue_Free(&key);
         DsMaps().Destroy(map);
     }
     EXPECT_EQ(Sprite_Data(index)->GetFrameCount(), 1);
