@@ -4,13 +4,13 @@
 #include <utility>
 
 #include "foundation/ds_table.h"
+#include "foundation/hex.h"
 #include "foundation/memory_manager.h"
 
 namespace {
 
 constexpr uint32_t kBucketMask = kDsMapBuckets - 1;
 constexpr int kRealBytes = 8;
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 // ---- the map string form: writing -------------------------------------------------------
 
@@ -33,20 +33,14 @@ size_t FieldLength(const ScriptValue* cell) {
     return 2 * static_cast<size_t>(SignificantRealBytes(cell->real));
 }
 
-char* PutByte(char* out, uint8_t byte) {
-    *out++ = kHexDigits[byte >> 4];
-    *out++ = kHexDigits[byte & 15];
-    return out;
-}
-
 char* PutField(char* out, const ScriptValue* cell) {
     if (cell->kind == VALUE_STRING) {
-        for (const char* p = ScriptValue_Text(cell); *p != '\0'; ++p) out = PutByte(out, static_cast<uint8_t>(*p));
+        for (const char* p = ScriptValue_Text(cell); *p != '\0'; ++p) out = Hex_PutByte(out, static_cast<uint8_t>(*p));
         return out;
     }
     uint64_t bits = RealBits(cell->real);
     int count = SignificantRealBytes(cell->real);
-    for (int i = 0; i < count; ++i) out = PutByte(out, static_cast<uint8_t>(bits >> (56 - 8 * i)));
+    for (int i = 0; i < count; ++i) out = Hex_PutByte(out, static_cast<uint8_t>(bits >> (56 - 8 * i)));
     return out;
 }
 
@@ -56,13 +50,6 @@ char FlagDigit(const DsMapPair* pair) {
 }
 
 // ---- the map string form: reading -------------------------------------------------------
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
 
 bool IsFieldEnd(char c) { return c == ':' || c == ',' || c == '\0'; }
 
@@ -75,10 +62,9 @@ bool DecodeField(const char* text, const char** end, uint8_t* bytes, size_t capa
     size_t digits = static_cast<size_t>(p - text);
     if (digits % 2 != 0 || digits / 2 > capacity) return false;
     for (size_t i = 0; i < digits / 2; ++i) {
-        int high = HexDigit(text[2 * i]);
-        int low = HexDigit(text[2 * i + 1]);
-        if (high < 0 || low < 0) return false;
-        bytes[i] = static_cast<uint8_t>(high << 4 | low);
+        int byte = Hex_PairValue(text + 2 * i);
+        if (byte < 0) return false;
+        bytes[i] = static_cast<uint8_t>(byte);
     }
     *count = digits / 2;
     return true;

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "foundation/console.h"
+#include "foundation/hex.h"
 #include "foundation/memory_manager.h"
 
 namespace {
@@ -37,13 +38,6 @@ void PutLE64(uint8_t* p, uint64_t v) {
     PutLE32(p + 4, static_cast<uint32_t>(v >> 32));
 }
 uint64_t GetLE64(const uint8_t* p) { return GetLE32(p) | (static_cast<uint64_t>(GetLE32(p + 4)) << 32); }
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
 
 }  // namespace
 
@@ -337,14 +331,11 @@ void CStream::ToHex(char** out) const {
 }
 
 char* CStream::ToHexCopy() const {
-    static const char kDigits[] = "0123456789ABCDEF";
     int64_t count = m_position < 0 ? 0 : (m_position > m_size ? m_size : m_position);
     if (count <= 0 || m_buffer == nullptr) return nullptr;
     auto* text = static_cast<char*>(MemoryManager::Alloc(static_cast<size_t>(count) * 2 + 1, __FILE__, __LINE__, false));
-    for (int64_t i = 0; i < count; ++i) {
-        text[2 * i] = kDigits[m_buffer[i] >> 4];
-        text[2 * i + 1] = kDigits[m_buffer[i] & 15];
-    }
+    char* out = text;
+    for (int64_t i = 0; i < count; ++i) out = Hex_PutByte(out, m_buffer[i]);
     text[2 * count] = '\0';
     return text;
 }
@@ -360,7 +351,7 @@ bool CStream::FromHex(const char* text) {
         return false;
     }
     for (size_t i = 0; i < length; ++i) {
-        if (HexValue(text[i]) < 0) {
+        if (Hex_DigitValue(text[i]) < 0) {
             m_failed = true;
             return false;
         }
@@ -376,9 +367,7 @@ bool CStream::FromHex(const char* text) {
     m_buffer = block;
     m_size = count;
     m_position = 0;
-    for (int64_t k = 0; k < count; ++k) {
-        m_buffer[k] = static_cast<uint8_t>((HexValue(text[2 * k]) << 4) | HexValue(text[2 * k + 1]));
-    }
+    for (int64_t k = 0; k < count; ++k) m_buffer[k] = static_cast<uint8_t>(Hex_PairValue(text + 2 * k));
     return true;
 }
 
