@@ -27,7 +27,8 @@ constexpr int kPrimitiveTriangleList = 4;
 constexpr int kPrimitiveTriangleStrip = 5;
 constexpr int kPrimitiveTriangleFan = 6;
 
-// The 16-byte vertex of points and lines and the 24-byte one of the rest.
+// The 16-byte vertex of points and lines and the 24-byte one of the rest
+// (every textured drawer and the fonts write it too).
 struct SmallVertex {
     float x, y, z;
     uint32_t colour;
@@ -37,6 +38,8 @@ struct FullVertex {
     uint32_t colour;
     float u, v;
 };
+static_assert(sizeof(SmallVertex) == 16, "points and lines have 16-byte vertices");
+static_assert(sizeof(FullVertex) == 24, "textured 2-D vertices are 24 bytes");
 
 void GR_Draw_Point(float x, float y);
 void GR_Draw_Point_Color(float x, float y, int colour);

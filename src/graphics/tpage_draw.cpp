@@ -9,23 +9,15 @@
 
 #include "graphics/gr_core.h"
 #include "graphics/graphics_device.h"
+#include "graphics/primitives.h"
 
 namespace {
 
-constexpr int kKindTriangleList = 4;
-constexpr int kKindTriangleFan = 6;
 constexpr int kQuadVertices = 6;
 constexpr int kFanVertices = 4;
-constexpr int kVertexSize = 24;
+constexpr int kVertexSize = int(sizeof(FullVertex));
 // A record of width or height 0 is drawn by the ext drawer as 8 x 8.
 constexpr int kEmptyRecordSide = 8;
-
-struct TexVertex {
-    float x, y, z;
-    uint32_t colour;
-    float u, v;
-};
-static_assert(sizeof(TexVertex) == kVertexSize, "2-D vertices are 24 bytes");
 
 struct Point {
     float x, y;
@@ -51,7 +43,7 @@ Point Place(float x, float y, float px, float py, const Turn& turn)
     return {x + turn.c * px + turn.s * py, y - turn.s * px + turn.c * py};
 }
 
-void Put(TexVertex* v, Point p, uint32_t colour, float u, float vv)
+void Put(FullVertex* v, Point p, uint32_t colour, float u, float vv)
 {
     *v = {p.x, p.y, GR_Get_Depth(), colour, u, vv};
 }
@@ -70,7 +62,7 @@ struct UV {
 // Six vertices TL, TR, BR, BR, BL, TL.
 void WriteQuad(DeviceTexture* texture, const Point corners[4], const UV& uv, uint32_t colour)
 {
-    auto* v = static_cast<TexVertex*>(Graphics::AllocVerts(kKindTriangleList, texture, kVertexSize, kQuadVertices));
+    auto* v = static_cast<FullVertex*>(Graphics::AllocVerts(kPrimitiveTriangleList, texture, kVertexSize, kQuadVertices));
     if (v == nullptr) return;
     Put(&v[0], corners[0], colour, uv.left, uv.top);
     Put(&v[1], corners[1], colour, uv.right, uv.top);
@@ -83,7 +75,7 @@ void WriteQuad(DeviceTexture* texture, const Point corners[4], const UV& uv, uin
 // A fan TL, TR, BR, BL with one colour per corner.
 void WriteFan(DeviceTexture* texture, const Point corners[4], const UV& uv, const uint32_t colours[4])
 {
-    auto* v = static_cast<TexVertex*>(Graphics::AllocVerts(kKindTriangleFan, texture, kVertexSize, kFanVertices));
+    auto* v = static_cast<FullVertex*>(Graphics::AllocVerts(kPrimitiveTriangleFan, texture, kVertexSize, kFanVertices));
     if (v == nullptr) return;
     Put(&v[0], corners[0], colours[0], uv.left, uv.top);
     Put(&v[1], corners[1], colours[1], uv.right, uv.top);
@@ -264,8 +256,8 @@ void GR_TPE_Draw_Part(TexturePageEntry* entry, float left, float top, float widt
     const float v0 = (entry->y + ry * part.sourceY) * record->texelHeight;
     const float u1 = (entry->x + rx * part.sourceX + rx * part.width) * record->texelWidth;
     const float v1 = (entry->y + ry * part.sourceY + ry * part.height) * record->texelHeight;
-    auto* v = static_cast<TexVertex*>(
-        Graphics::AllocVerts(kKindTriangleList, record->texture, kVertexSize, kQuadVertices));
+    auto* v = static_cast<FullVertex*>(
+        Graphics::AllocVerts(kPrimitiveTriangleList, record->texture, kVertexSize, kQuadVertices));
     if (v == nullptr) return;
     const uint32_t word = ColourWord(colour, alpha);
     // The order here is TL, TR, BL, TR, BR, BL.
@@ -319,7 +311,7 @@ void GR_Texture_Draw_Quad(DeviceTexture* texture, float x1, float y1, float x2, 
                           uint32_t colour2, uint32_t colour3, uint32_t colour4)
 {
     if (texture == nullptr) return;
-    auto* v = static_cast<TexVertex*>(Graphics::AllocVerts(kKindTriangleList, texture, kVertexSize, kQuadVertices));
+    auto* v = static_cast<FullVertex*>(Graphics::AllocVerts(kPrimitiveTriangleList, texture, kVertexSize, kQuadVertices));
     if (v == nullptr) return;
     Put(&v[0], {x1, y1}, colour1, uLeft, vTop);
     Put(&v[1], {x2, y2}, colour2, uRight, vTop);
@@ -397,8 +389,8 @@ void GR_TPE_Draw_Tiled(TexturePageEntry* entry, float xorig, float yorig, float 
     for (double col = firstX; col < regionLeft + regionWidth; col += tw) {
         for (double row = firstY; row < regionTop + regionHeight; row += th) {
             const float l = float(col), t = float(row);
-            auto* v = static_cast<TexVertex*>(
-                Graphics::AllocVerts(kKindTriangleList, record->texture, kVertexSize, kQuadVertices));
+            auto* v = static_cast<FullVertex*>(
+                Graphics::AllocVerts(kPrimitiveTriangleList, record->texture, kVertexSize, kQuadVertices));
             if (v == nullptr) return;
             // Vertices BL, TL, TR, TR, BR, BL.
             Put(&v[0], {l, t + h}, word, uv.left, uv.bottom);

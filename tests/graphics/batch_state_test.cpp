@@ -218,7 +218,7 @@ TEST_F(StateTest, ClearSwapsRedAndBlueAndAlwaysClearsDepthToOne)
     Graphics::SetMatrix(Graphics::kMatrixView, identity);
     float projection[16] = {2.0f / kWidth, 0, 0, 0, 0, -2.0f / kHeight, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1};
     Graphics::SetMatrix(Graphics::kMatrixProjection, projection);
-    auto* v = static_cast<Vertex24*>(Graphics::AllocVerts(4, nullptr, 24, 3));
+    auto* v = static_cast<FullVertex*>(Graphics::AllocVerts(4, nullptr, sizeof(FullVertex), 3));
     v[0] = {0, 0, 0.5f, 0xFFFFFFFFu, 0, 0};
     v[1] = {64, 0, 0.5f, 0xFFFFFFFFu, 0, 0};
     v[2] = {0, 48, 0.5f, 0xFFFFFFFFu, 0, 0};
@@ -247,7 +247,7 @@ TEST_F(StateTest, FlatShadingTakesTheFirstVertexColour)
 {
     ASSERT_TRUE(GR_D3D_Start_Frame());
     GR_3D_SetShading(false);
-    auto* v = static_cast<Vertex24*>(Graphics::AllocVerts(4, nullptr, 24, 3));
+    auto* v = static_cast<FullVertex*>(Graphics::AllocVerts(4, nullptr, sizeof(FullVertex), 3));
     v[0] = {0, 0, 0, 0xFFFF0000u, 0, 0};
     v[1] = {64, 0, 0, 0xFF00FF00u, 0, 0};
     v[2] = {0, 48, 0, 0xFF0000FFu, 0, 0};

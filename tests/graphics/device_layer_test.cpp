@@ -28,9 +28,9 @@ TEST_F(DeviceLayerTest, VertexBuffersDrawLikeMemory)
 {
     ASSERT_TRUE(GR_D3D_Start_Frame());
     GR_Draw_Clear_Alpha(0x000000, 1.0f);
-    GlVertexBuffer* buffer = gl::CreateVertexBuffer(4 * sizeof(Vertex24));
+    GlVertexBuffer* buffer = gl::CreateVertexBuffer(4 * sizeof(FullVertex));
     ASSERT_NE(buffer, nullptr);
-    auto* v = static_cast<Vertex24*>(gl::LockVertexBuffer(buffer, 0, 0));
+    auto* v = static_cast<FullVertex*>(gl::LockVertexBuffer(buffer, 0, 0));
     ASSERT_NE(v, nullptr);
     v[0] = {0, 0, 0, 0xFF00FF00u, 0, 0};
     v[1] = {16, 0, 0, 0xFF00FF00u, 0, 0};
@@ -38,7 +38,7 @@ TEST_F(DeviceLayerTest, VertexBuffersDrawLikeMemory)
     v[3] = {0, 16, 0, 0xFF00FF00u, 0, 0};
     gl::UnlockVertexBuffer(buffer);
     gl::SetFVF(gl::kFvfXyzDiffuseTex1);
-    gl::SetStreamSource(buffer, 0, sizeof(Vertex24));
+    gl::SetStreamSource(buffer, 0, sizeof(FullVertex));
     gl::DrawLogClear();
     EXPECT_TRUE(gl::DrawPrimitive(gl::kTriangleFan, 0, 2));
     EXPECT_FALSE(gl::DrawPrimitive(gl::kTriangleFan, 1, 2)) << "past the buffer's end";

@@ -203,7 +203,7 @@ TEST_F(FrameTest, CullingDropsCounterClockwiseTrianglesOnly)
     ASSERT_TRUE(GR_D3D_Start_Frame());
     GR_Draw_Clear_Alpha(0x000000, 1.0f);
     GR_3D_SetCulling(true);
-    auto* v = static_cast<Vertex24*>(Graphics::AllocVerts(4, nullptr, 24, 6));
+    auto* v = static_cast<FullVertex*>(Graphics::AllocVerts(4, nullptr, sizeof(FullVertex), 6));
     // Clockwise on the screen (y grows downward): kept.
     v[0] = {0, 0, 0, 0xFFFFFFFFu, 0, 0};
     v[1] = {32, 0, 0, 0xFFFFFFFFu, 0, 0};

@@ -13,15 +13,10 @@
 #include "graphics/gr_core.h"
 #include "graphics/graphics.h"
 #include "graphics/graphics_device.h"
+#include "graphics/primitives.h"
 #include "platform/gl/gl_device.h"
 
 namespace gfxtest {
-
-struct Vertex24 {
-    float x, y, z;
-    uint32_t colour;
-    float u, v;
-};
 
 inline int g_portWidth = 64;
 inline int g_portHeight = 48;
@@ -109,11 +104,11 @@ protected:
         return out;
     }
 
-    // A rectangle of two triangles through the batch (24-byte vertices).
+    // A rectangle of two triangles through the batch.
     static void Quad(float x1, float y1, float x2, float y2, uint32_t colour, DeviceTexture* texture = nullptr,
                      float u2 = 1.0f, float v2 = 1.0f)
     {
-        auto* v = static_cast<Vertex24*>(Graphics::AllocVerts(4, texture, 24, 6));
+        auto* v = static_cast<FullVertex*>(Graphics::AllocVerts(4, texture, sizeof(FullVertex), 6));
         ASSERT_NE(v, nullptr);
         v[0] = {x1, y1, 0, colour, 0, 0};
         v[1] = {x2, y1, 0, colour, u2, 0};
