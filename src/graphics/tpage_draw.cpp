@@ -3,6 +3,15 @@
 // fonts of the game file).  Every drawer writes its vertices straight into
 // the space the vertex batch hands out, so consecutive drawers on the same
 // texture join one batch and nothing is allocated per draw.
+//
+// Placement: the projection carries the device's half pixel, so a drawer
+// without a shift of its own puts an image drawn at a whole (x, y) texel for
+// pixel with its top-left texel at (x, y), every texel sampled at its centre.
+// The ext, general and tiled drawers by texture id subtract half a pixel of
+// their own as well: their edges fall on pixel centres, the top-left fill
+// rule takes the row and column above and to the left, and every sample lies
+// on a texel edge (the device layer settles those ties), so their images
+// land one pixel up and left.
 #include "graphics/tpage_draw.h"
 
 #include <cmath>

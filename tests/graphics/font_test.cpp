@@ -416,25 +416,29 @@ TEST_F(FontTest, SpriteFontsDrawTheirFramesAndSkipTheSpace)
     GR_Draw_Clear_Alpha(0, 1.0f);
     f->Draw(20, 20, Wide("J A").data(), 0xFFFFFF, 1.0f);
     // J is frame 1 (two rows, columns 3..9) with its trimmed left edge at the
-    // pen; the space draws nothing; A is frame 0 (one row) 12 pixels on.
-    // Where the sprite drawer puts a frame's first row is its own business,
-    // so the columns and rows are found, not assumed.
+    // pen; the space draws nothing; A is frame 0 (one row) 12 pixels on.  The
+    // glyphs are frames of a run-time sprite, drawn by the texture-id ext
+    // drawer, whose own half pixel puts every frame one pixel up and left
+    // (pixel_placement_test.cpp): J's ink starts at (19, 19).
     const std::vector<uint32_t> screen = Screen();
     std::vector<int> inkRows(kWidth, 0);
-    int firstColumn = -1;
+    int firstColumn = -1, firstRow = -1;
     for (int x = 0; x < kWidth; ++x) {
-        for (int y = 0; y < kHeight; ++y) inkRows[x] += screen[size_t(y) * kWidth + x] != kBlack;
+        for (int y = 0; y < kHeight; ++y) {
+            const bool ink = screen[size_t(y) * kWidth + x] != kBlack;
+            inkRows[x] += ink;
+            if (ink && (firstRow < 0 || y < firstRow)) firstRow = y;
+        }
         if (firstColumn < 0 && inkRows[x] > 0) firstColumn = x;
     }
-    ASSERT_GE(firstColumn, 19);
-    ASSERT_LE(firstColumn, 20);
+    ASSERT_EQ(firstColumn, 19);
+    EXPECT_EQ(firstRow, 19);
     for (int x = firstColumn; x < firstColumn + 7; ++x) EXPECT_EQ(inkRows[x], 2) << x;
-    for (int x = firstColumn + 7; x < firstColumn + 11; ++x) EXPECT_EQ(inkRows[x], 0) << x;
-    int aColumn = firstColumn + 7;
-    while (aColumn < kWidth && inkRows[aColumn] == 0) ++aColumn;
-    EXPECT_GE(aColumn - firstColumn, 11);
-    EXPECT_LE(aColumn - firstColumn, 12);
-    EXPECT_EQ(inkRows[aColumn], 1);
+    for (int x = firstColumn + 7; x < firstColumn + 12; ++x) EXPECT_EQ(inkRows[x], 0) << x;
+    // A's trimmed edge at pen 20 + 6 (J's span) + 6 (the space: the widest
+    // glyph) = 32, its ink one pixel left like J's.
+    const int aColumn = firstColumn + 12;
+    for (int x = aColumn; x < aColumn + 7; ++x) EXPECT_EQ(inkRows[x], 1) << x;
     GR_D3D_Finish_Frame(false);
     Sprite_Delete(sprite);
 }

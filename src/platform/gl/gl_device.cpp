@@ -14,6 +14,14 @@ using namespace detail;
 
 namespace {
 
+// Point sampling takes the texel whose square holds the sample, and a sample
+// exactly on the edge between two texels belongs to the right or lower one.
+// Drawers whose edges fall on pixel centres sample exactly on texel edges,
+// where the interpolated coordinate lands a rounding error either side; this
+// nudge (in texels) settles every such tie the way exact arithmetic does.  It
+// lies far below any texel step a drawing can mean (1/256 of a texel), and
+// well above the rounding of coordinates on textures up to 4096 texels.
+constexpr float kPointSampleBias = 1.0f / 256.0f;
 
 struct StageStates {
     uint32_t colourOp, colourArg1, colourArg2, alphaOp, alphaArg1, alphaArg2;
@@ -297,6 +305,9 @@ void UploadUniforms(const Program& program, bool lighting)
     glUniformMatrix4fv(u.worldView, 1, GL_FALSE, worldView);
     const Viewport& v = s_state.viewport;
     glUniform2f(u.pixel, v.width > 0 ? 1.0f / float(v.width) : 0.0f, v.height > 0 ? 1.0f / float(v.height) : 0.0f);
+    const uint32_t* sampler = s_state.samplerStates[0];
+    const bool point = sampler[kSampMagFilter] != kFilterLinear && sampler[kSampMinFilter] != kFilterLinear;
+    glUniform1f(u.texelBias, point ? kPointSampleBias : 0.0f);
     const uint32_t* rs = s_state.renderStates;
     glUniform1f(u.alphaRef, float(rs[kRsAlphaRef] & 255));
     const ColorValue fog = ColourOf(rs[kRsFogColor]);

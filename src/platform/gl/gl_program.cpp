@@ -106,6 +106,7 @@ in vec2 vTexCoord;
 in float vFogDistance;
 #endif
 uniform sampler2D uTexture;
+uniform float uTexelBias;
 uniform float uAlphaRef;
 uniform vec4 uFogColour;
 uniform vec4 uFogParams;   // start, end, density
@@ -145,7 +146,7 @@ bool AlphaPasses(float a)
 void main()
 {
 #if HAS_TEXTURE
-    vec4 texel = texture(uTexture, vTexCoord);
+    vec4 texel = texture(uTexture, vTexCoord + uTexelBias / vec2(textureSize(uTexture, 0)));
 #else
     vec4 texel = vec4(1.0);
 #endif
@@ -229,6 +230,7 @@ ProgramUniforms Locate(GLuint p)
     u.world = glGetUniformLocation(p, "uWorld");
     u.worldView = glGetUniformLocation(p, "uWorldView");
     u.pixel = glGetUniformLocation(p, "uPixel");
+    u.texelBias = glGetUniformLocation(p, "uTexelBias");
     u.alphaRef = glGetUniformLocation(p, "uAlphaRef");
     u.fogColour = glGetUniformLocation(p, "uFogColour");
     u.fogParams = glGetUniformLocation(p, "uFogParams");

@@ -25,7 +25,7 @@ struct ProgramKey {
 };
 
 struct ProgramUniforms {
-    GLint wvp, world, worldView, pixel, alphaRef, fogColour, fogParams;
+    GLint wvp, world, worldView, pixel, texelBias, alphaRef, fogColour, fogParams;
     GLint ambient, materialAmbient, materialEmissive, lightCount, lightPos, lightDir, lightDiffuse, lightAtten;
 };
 
