@@ -513,8 +513,10 @@ bool D3D_SetMode(bool on)
     if (on == s_3dMode) return true;
     Graphics::Flush();
     s_3dMode = on;
-    s_core.perspective = on;
-    GR_3D_SetHidden(s_core.hidden);
+    // Entering 3-D mode turns perspective and the depth test on, leaving it
+    // turns both off, whatever the script set before.
+    GR_3D_SetPerspective(on);
+    GR_3D_SetHidden(on);
     return true;
 }
 

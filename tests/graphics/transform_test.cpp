@@ -137,6 +137,28 @@ TEST_F(TransformTest, SwitchingModeTwiceFlushesOnce)
     GR_D3D_Finish_Frame(false);
 }
 
+TEST_F(TransformTest, ModeSwitchSetsPerspectiveAndTheDepthTestWithIt)
+{
+    const auto depthTest = [] { return gl::GetRenderState(gl::kRsZEnable); };
+    GR_3D_SetHidden(false);
+    GR_3D_SetPerspective(false);
+    D3D_SetMode(true);
+    EXPECT_TRUE(GR_3D_GetPerspective());
+    EXPECT_EQ(depthTest(), 1u) << "entering 3-D mode turns the depth test on";
+    GR_3D_SetHidden(false);
+    EXPECT_EQ(depthTest(), 0u);
+    D3D_SetMode(false);
+    EXPECT_FALSE(GR_3D_GetPerspective());
+    EXPECT_EQ(depthTest(), 0u);
+    D3D_SetMode(true);
+    EXPECT_EQ(depthTest(), 1u) << "the earlier choice is not kept";
+    // Leaving clears the flag itself: hidden-surface removal asked for in
+    // 2-D mode does nothing until it is asked for in 3-D mode.
+    D3D_SetMode(false);
+    GR_3D_SetHidden(true);
+    EXPECT_EQ(depthTest(), 0u);
+}
+
 TEST_F(TransformTest, ProjectionSettersChangeTheirMatricesAndTheOrthoFlag)
 {
     D3D_SetProjectionExt(0, 0, -100, 0, 0, 0, 0, 1, 0, 60, 1.5f, 1, 1000);
