@@ -22,14 +22,6 @@ constexpr char kNewBackgroundPrefix[] = "__newbackground";
 
 ResourceTable<CBackground> s_backgrounds;
 
-uint32_t Word(uint32_t offset)
-{
-    uint32_t value = 0;
-    Wad_ReadU32(offset, &value);
-    return value;
-}
-
-
 }  // namespace
 
 CBackground::~CBackground() { Clear(); }
@@ -48,10 +40,10 @@ bool CBackground::LoadFromChunk(const WadChunk& chunk, uint32_t entry)
 {
     Clear();
     if (!chunk.Contains(entry, kEntryBytes)) return Wad_Fail("a background entry runs past the BGND chunk");
-    m_transparent = Word(entry + kEntryFlags) != 0;
-    m_smooth = Word(entry + kEntryFlags + 4) != 0;
-    m_preload = Word(entry + kEntryFlags + 8) != 0;
-    m_tpe = TPE_At(Word(entry + kEntryPage));
+    m_transparent = Wad_U32At(entry + kEntryFlags) != 0;
+    m_smooth = Wad_U32At(entry + kEntryFlags + 4) != 0;
+    m_preload = Wad_U32At(entry + kEntryFlags + 8) != 0;
+    m_tpe = TPE_At(Wad_U32At(entry + kEntryPage));
     if (m_tpe == nullptr) return Wad_Fail("a background has no texture-page entry");
     m_width = m_tpe->fullWidth;
     m_height = m_tpe->fullHeight;

@@ -51,13 +51,6 @@ char* CopyText(const char* text)
     return copy;
 }
 
-int32_t ReadI32At(uint32_t offset)
-{
-    int32_t value = 0;
-    Wad_ReadI32(offset, &value);
-    return value;
-}
-
 int AlphaByte(float alpha)
 {
     const int a = int(alpha * 255.0f);
@@ -134,24 +127,24 @@ bool CFontQL::LoadFromChunk(uint32_t entryOffset)
     Clear();
     const uint8_t* header = Wad_At(entryOffset, kEntryHeaderSize);
     if (header == nullptr) return Wad_Fail("FONT entry at %u lies outside the file", entryOffset);
-    m_face = CopyText(Wad_String(ReadI32At(entryOffset + 4)));
-    m_size = ReadI32At(entryOffset + 8);
-    m_bold = ReadI32At(entryOffset + 12) != 0;
-    m_italic = ReadI32At(entryOffset + 16) != 0;
-    Font_ApplyPackedWord(uint32_t(ReadI32At(entryOffset + 20)), &m_first, &m_charset, &m_antialias);
-    m_last = ReadI32At(entryOffset + 24);
-    const uint32_t entry = uint32_t(ReadI32At(entryOffset + 28));
+    m_face = CopyText(Wad_String(Wad_U32At(entryOffset + 4)));
+    m_size = Wad_I32At(entryOffset + 8);
+    m_bold = Wad_I32At(entryOffset + 12) != 0;
+    m_italic = Wad_I32At(entryOffset + 16) != 0;
+    Font_ApplyPackedWord(Wad_U32At(entryOffset + 20), &m_first, &m_charset, &m_antialias);
+    m_last = Wad_I32At(entryOffset + 24);
+    const uint32_t entry = Wad_U32At(entryOffset + 28);
     m_entry = TPE_At(entry);
     if (m_entry == nullptr) return Wad_Fail("FONT entry at %u has no texture-page entry", entryOffset);
     Wad_ReadF32(entryOffset + 32, &m_xscale);
     Wad_ReadF32(entryOffset + 36, &m_yscale);
-    const int32_t count = ReadI32At(entryOffset + 40);
+    const int32_t count = Wad_I32At(entryOffset + 40);
     if (count < 0 || Wad_At(entryOffset + kEntryHeaderSize, uint64_t(count) * 4) == nullptr) {
         return Wad_Fail("FONT entry at %u: glyph count %d does not fit in the file", entryOffset, count);
     }
     SetGlyphs(count);
     for (int32_t i = 0; i < count; ++i) {
-        const uint8_t* record = Wad_At(uint32_t(ReadI32At(entryOffset + kEntryHeaderSize + 4 * uint32_t(i))),
+        const uint8_t* record = Wad_At(Wad_U32At(entryOffset + kEntryHeaderSize + 4 * uint32_t(i)),
                                        kGlyphRecordSize);
         if (record == nullptr) return Wad_Fail("FONT entry at %u: glyph %d lies outside the file", entryOffset, i);
         std::memcpy(&m_glyphs[i], record, kGlyphRecordSize);
@@ -576,7 +569,7 @@ bool Font_Load(const WadChunk& chunk)
         if (entry == 0) continue;
         auto* font = new CFontQL();
         s_fonts.fonts[index] = font;
-        s_fonts.names[index] = CopyText(Wad_String(uint32_t(ReadI32At(entry))));
+        s_fonts.names[index] = CopyText(Wad_String(Wad_U32At(entry)));
         if (!font->LoadFromChunk(entry)) return false;
     }
     return true;

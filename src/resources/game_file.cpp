@@ -444,6 +444,14 @@ bool Wad_ReadI32(uint32_t offset, int32_t* value) {
     return true;
 }
 
+uint32_t Wad_U32At(uint32_t offset) {
+    uint32_t value = 0;
+    Wad_ReadU32(offset, &value);
+    return value;
+}
+
+int32_t Wad_I32At(uint32_t offset) { return static_cast<int32_t>(Wad_U32At(offset)); }
+
 bool Wad_ReadF32(uint32_t offset, float* value) {
     const uint8_t* p = Wad_At(offset, 4);
     if (p == nullptr) return false;

@@ -82,6 +82,10 @@ uint8_t* Wad_At(uint32_t offset, uint64_t bytes);
 bool Wad_ReadU32(uint32_t offset, uint32_t* value);
 bool Wad_ReadI32(uint32_t offset, int32_t* value);
 bool Wad_ReadF32(uint32_t offset, float* value);
+// The word at a file offset, 0 when it is outside the block: for the fields
+// of an entry whose extent the chunk checks have already made sure of.
+uint32_t Wad_U32At(uint32_t offset);
+int32_t Wad_I32At(uint32_t offset);
 bool Wad_WriteU32(uint32_t offset, uint32_t value);
 // The NUL-terminated text that a string field points at (the characters of a
 // string record; its u32 length sits in the 4 bytes before).  Null for 0, an

@@ -30,13 +30,6 @@ constexpr uint32_t kEntryFrames = 60;
 // Pi as the single-precision value the angles of resources are turned with.
 constexpr double kPiSingle = 3.1415927410125732;
 
-int32_t Word(uint32_t offset)
-{
-    int32_t value = 0;
-    Wad_ReadI32(offset, &value);
-    return value;
-}
-
 }  // namespace
 
 float Sprite_DegreesToRadians(float degrees) { return float(degrees * kPiSingle / 180.0); }
@@ -101,7 +94,7 @@ bool CSprite::ReadChunkFrames(const WadChunk& chunk, uint32_t at)
     if (m_frameCount == 0) return true;
     m_tpe = static_cast<TexturePageEntry**>(MEM_ALLOC(sizeof(TexturePageEntry*) * size_t(m_frameCount)));
     for (int i = 0; i < m_frameCount; ++i) {
-        m_tpe[i] = TPE_At(uint32_t(Word(at + 4 * uint32_t(i))));
+        m_tpe[i] = TPE_At(Wad_U32At(at + 4 * uint32_t(i)));
         if (m_tpe[i] == nullptr) return Wad_Fail("frame %d of a sprite has no texture-page entry", i);
     }
     return true;
@@ -111,27 +104,27 @@ bool CSprite::LoadFromChunk(const WadChunk& chunk, uint32_t entry)
 {
     Clear();
     if (!chunk.Contains(entry, kEntryFrames)) return Wad_Fail("a sprite entry runs past the SPRT chunk");
-    m_width = Word(entry + kEntryWidth);
-    m_height = Word(entry + kEntryWidth + 4);
-    m_bboxLeft = Word(entry + kEntryBBox);
-    m_bboxRight = Word(entry + kEntryBBox + 4);
-    m_bboxBottom = Word(entry + kEntryBBox + 8);
-    m_bboxTop = Word(entry + kEntryBBox + 12);
-    m_transparent = Word(entry + kEntryFlags) != 0;
-    m_smooth = Word(entry + kEntryFlags + 4) != 0;
-    m_preload = Word(entry + kEntryFlags + 8) != 0;
-    m_bboxMode = Word(entry + kEntryBBoxMode);
-    m_precise = Word(entry + kEntryPrecise) != 0;
-    m_xorig = Word(entry + kEntryOrigin);
-    m_yorig = Word(entry + kEntryOrigin + 4);
-    m_frameCount = Word(entry + kEntryFrameCount);
+    m_width = Wad_I32At(entry + kEntryWidth);
+    m_height = Wad_I32At(entry + kEntryWidth + 4);
+    m_bboxLeft = Wad_I32At(entry + kEntryBBox);
+    m_bboxRight = Wad_I32At(entry + kEntryBBox + 4);
+    m_bboxBottom = Wad_I32At(entry + kEntryBBox + 8);
+    m_bboxTop = Wad_I32At(entry + kEntryBBox + 12);
+    m_transparent = Wad_I32At(entry + kEntryFlags) != 0;
+    m_smooth = Wad_I32At(entry + kEntryFlags + 4) != 0;
+    m_preload = Wad_I32At(entry + kEntryFlags + 8) != 0;
+    m_bboxMode = Wad_I32At(entry + kEntryBBoxMode);
+    m_precise = Wad_I32At(entry + kEntryPrecise) != 0;
+    m_xorig = Wad_I32At(entry + kEntryOrigin);
+    m_yorig = Wad_I32At(entry + kEntryOrigin + 4);
+    m_frameCount = Wad_I32At(entry + kEntryFrameCount);
     if (m_width < 0 || m_height < 0) return Wad_Fail("a sprite has a negative size");
     if (!ReadChunkFrames(chunk, entry + kEntryFrames)) return false;
     const uint32_t masksAt = entry + kEntryFrames + 4 * uint32_t(m_frameCount);
     // Every sprite gets its radius, masks or not: culling must see the whole
     // frame, not the origin alone.
     ComputeRadius();
-    return UnpackChunkMasks(chunk, masksAt + 4, Word(masksAt));
+    return UnpackChunkMasks(chunk, masksAt + 4, Wad_I32At(masksAt));
 }
 
 // ---- Pixels -------------------------------------------------------------------------
