@@ -14,6 +14,14 @@ constexpr unsigned char kFirstVisible = 33;
 
 }  // namespace
 
+char* String_Copy(const char* text) {
+    if (text == nullptr) return nullptr;
+    const size_t length = strlen(text) + 1;
+    auto* copy = static_cast<char*>(MEM_ALLOC_NOCLEAR(length));
+    memcpy(copy, text, length);
+    return copy;
+}
+
 char* String_Concat(char* old, const char* s1, const char* s2, const char* s3, const char* s4, const char* s5,
                     const char* s6, const char* s7, const char* s8, const char* s9, const char* s10) {
     const char* parts[kMaxConcatParts] = {s1, s2, s3, s4, s5, s6, s7, s8, s9, s10};

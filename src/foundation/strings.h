@@ -14,6 +14,9 @@ char* String_Concat(char* old, const char* s1, const char* s2 = nullptr, const c
                     const char* s7 = nullptr, const char* s8 = nullptr, const char* s9 = nullptr,
                     const char* s10 = nullptr);
 
+// A copy of `text` in a new block.  Null gives null.
+char* String_Copy(const char* text);
+
 // One 16-bit unit per byte, the byte taken as a signed 8-bit value (bytes
 // 128-255 become 0xFF80-0xFFFF), NUL-terminated.  Null gives null.
 char16_t* String_ToWide(const char* text);

@@ -9,6 +9,7 @@
 
 #include "foundation/memory_manager.h"
 #include "foundation/stream.h"
+#include "foundation/strings.h"
 #include "graphics/gr_core.h"
 #include "graphics/graphics_device.h"
 #include "graphics/primitives.h"
@@ -41,15 +42,6 @@ constexpr int16_t kSpace = 32;
 // Table arrays grow by this many slots.
 constexpr int kTableGrowth = 5;
 constexpr int kNameBufferSize = 32;
-
-char* CopyText(const char* text)
-{
-    if (text == nullptr) return nullptr;
-    const size_t length = std::strlen(text);
-    auto* copy = static_cast<char*>(MEM_ALLOC(length + 1));
-    std::memcpy(copy, text, length + 1);
-    return copy;
-}
 
 int AlphaByte(float alpha)
 {
@@ -127,7 +119,7 @@ bool CFontQL::LoadFromChunk(uint32_t entryOffset)
     Clear();
     const uint8_t* header = Wad_At(entryOffset, kEntryHeaderSize);
     if (header == nullptr) return Wad_Fail("FONT entry at %u lies outside the file", entryOffset);
-    m_face = CopyText(Wad_String(Wad_U32At(entryOffset + 4)));
+    m_face = String_Copy(Wad_String(Wad_U32At(entryOffset + 4)));
     m_size = Wad_I32At(entryOffset + 8);
     m_bold = Wad_I32At(entryOffset + 12) != 0;
     m_italic = Wad_I32At(entryOffset + 16) != 0;
@@ -158,7 +150,7 @@ void CFontQL::Assign(const CFontQL& other)
 {
     if (&other == this) return;
     Clear();
-    m_face = CopyText(other.m_face);
+    m_face = String_Copy(other.m_face);
     m_size = other.m_size;
     m_bold = other.m_bold;
     m_italic = other.m_italic;
@@ -186,7 +178,7 @@ void CFontQL::Assign(const CFontQL& other)
 void CFontQL::InitSystem(const char* face, int size, bool bold, bool italic, int first, int last)
 {
     Clear();
-    m_face = CopyText(face);
+    m_face = String_Copy(face);
     m_size = size;
     m_bold = bold;
     m_italic = italic;
@@ -200,7 +192,7 @@ void CFontQL::InitDebug(const uint8_t* table, int tableGlyphs, int first, int la
                         int textureHeight)
 {
     Clear();
-    m_face = CopyText("debug");
+    m_face = String_Copy("debug");
     m_size = 10;
     m_first = first;
     m_last = last;
@@ -569,7 +561,7 @@ bool Font_Load(const WadChunk& chunk)
         if (entry == 0) continue;
         auto* font = new CFontQL();
         s_fonts.fonts[index] = font;
-        s_fonts.names[index] = CopyText(Wad_String(Wad_U32At(entry)));
+        s_fonts.names[index] = String_Copy(Wad_String(Wad_U32At(entry)));
         if (!font->LoadFromChunk(entry)) return false;
     }
     return true;
@@ -622,7 +614,7 @@ int AppendFont(CFontQL* font)
     s_fonts.fonts[index] = font;
     char name[kNameBufferSize];
     std::snprintf(name, sizeof name, "__newfont%d", index);
-    s_fonts.names[index] = CopyText(name);
+    s_fonts.names[index] = String_Copy(name);
     return index;
 }
 

@@ -9,6 +9,7 @@
 #include "foundation/console.h"
 #include "foundation/ini.h"
 #include "foundation/memory_manager.h"
+#include "foundation/strings.h"
 #include "resources/game_header.h"
 #include "world/main_window.h"
 
@@ -70,13 +71,6 @@ void ApplyWords(const uint32_t* w) {
     if (Game_HeaderVersion() >= kOptionCreateFirstVersion) o.createEventFirst = w[kOptionCreateFirstWord] != 0;
 }
 
-char* CopyText(const char* text) {
-    size_t length = strlen(text);
-    auto* copy = static_cast<char*>(MEM_ALLOC(length + 1));
-    memcpy(copy, text, length + 1);
-    return copy;
-}
-
 // A decimal integer as the version constants and the ini keys hold it; text
 // that is not a number reads 0, and a number out of range is clamped.
 int ParseDecimal(const char* text) {
@@ -92,7 +86,7 @@ bool ReadConstantText(uint32_t offset, int index, char** slot) {
     if (offset == 0) return true;
     const char* text = Wad_String(offset);
     if (text == nullptr) return Wad_Fail("constant %d of the OPTN chunk does not point at a string", index);
-    *slot = CopyText(text);
+    *slot = String_Copy(text);
     return true;
 }
 

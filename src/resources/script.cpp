@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/memory_manager.h"
+#include "foundation/strings.h"
 #include "resources/code_link.h"
 #include "resources/object.h"
 #include "script/builtin_vars.h"
@@ -25,13 +26,6 @@ struct ScriptTable {
     char** names = nullptr;       // memory manager, owned copies
 };
 ScriptTable g_scripts;
-
-char* CopyText(const char* text) {
-    size_t length = strlen(text) + 1;
-    char* copy = static_cast<char*>(MEM_ALLOC_NOCLEAR(length));
-    memcpy(copy, text, length);
-    return copy;
-}
 
 // One argument slot of the script engine, copied out.
 struct SavedSlot {
@@ -114,7 +108,7 @@ bool CScript::LoadFromChunk(uint32_t entry) {
     if (word == 0) return true;
     const char* text = Wad_String(word);
     if (text == nullptr) return Wad_Fail("the text of script %s lies outside the file", name);
-    m_text = CopyText(text);
+    m_text = String_Copy(text);
     return true;
 }
 
@@ -162,7 +156,7 @@ bool Script_Load(const WadChunk& chunk) {
         CScript* script = new CScript("");
         g_scripts.scripts[i] = script;
         if (!script->LoadFromChunk(entry)) return false;
-        g_scripts.names[i] = CopyText(script->Name());
+        g_scripts.names[i] = String_Copy(script->Name());
     }
     return true;
 }

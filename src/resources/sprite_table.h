@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "foundation/memory_manager.h"
+#include "foundation/strings.h"
 #include "resources/game_file.h"
 #include "resources/sprite.h"
 
@@ -148,14 +149,8 @@ public:
     }
 
 private:
-    static char* CopyText(const char* text)
-    {
-        if (text == nullptr) text = "";
-        const size_t length = strlen(text) + 1;
-        auto* copy = static_cast<char*>(MEM_ALLOC_NOCLEAR(length));
-        memcpy(copy, text, length);
-        return copy;
-    }
+    // A missing name is kept as the empty text.
+    static char* CopyText(const char* text) { return String_Copy(text != nullptr ? text : ""); }
 
     int m_count = 0;
     T** m_objects = nullptr;

@@ -52,6 +52,20 @@ TEST(StringConcat, PartsInsideTheOldBlockAreReadBeforeItGoes) {
 
 // ---- wide strings ------------------------------------------------------------------
 
+TEST(StringCopy, CopiesIntoANewBlockAndNullGivesNull) {
+    EXPECT_EQ(String_Copy(nullptr), nullptr);
+    const char text[] = "caf\xC3\xA9";
+    char* copy = String_Copy(text);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, text);
+    EXPECT_STREQ(copy, text);
+    MEM_FREE(copy);
+    char* empty = String_Copy("");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_STREQ(empty, "");
+    MEM_FREE(empty);
+}
+
 TEST(StringWide, BytesWidenSignedAndNarrowToTheLowByte) {
     char16_t* wide = String_ToWide("A\xC3\xA9");
     ASSERT_NE(wide, nullptr);
