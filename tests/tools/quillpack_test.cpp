@@ -2,8 +2,10 @@
 // reported with its JSON path, and no game file is written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
+#include "support/png_files.h"
 #include "support/test_support.h"
 
 namespace {
@@ -148,6 +150,62 @@ TEST(QuillpackTest, EventTypeNamesAreTheirNumbers) {
         return R"({"name": "g", "objects": [{"name": "o", "events": [)" + events + "]}]}";
     };
     EXPECT_EQ(qmtest::PackBytes(project(byName)), qmtest::PackBytes(project(byNumber)));
+}
+
+// ---- Texture chunks and font sheets ---------------------------------------------
+
+// The file offset of a chunk's data and its size; {0, 0} when the file has none.
+std::pair<size_t, uint32_t> FindChunk(const std::vector<uint8_t>& file, const char* id) {
+    for (size_t at = 8; at + 8 <= file.size(); at += 8 + qmtest::GetU32(file, at + 4))
+        if (std::equal(id, id + 4, file.begin() + static_cast<long>(at))) return {at + 8, qmtest::GetU32(file, at + 4)};
+    return {0, 0};
+}
+
+int16_t Field(const std::vector<uint8_t>& file, size_t entry, int field) {
+    return static_cast<int16_t>(file[entry + 2 * field] | file[entry + 2 * field + 1] << 8);
+}
+
+// A font's glyph sheet gets a texture-page entry of its own, which the FONT
+// entry names; BGND holds the project's backgrounds and nothing else.
+TEST(QuillpackTest, FontSheetsHaveTheirOwnEntriesAndBackgroundsStayAlone) {
+    const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!std::filesystem::exists(kFont)) GTEST_SKIP() << kFont << " is not installed";
+    qmtest::TempDir dir;
+    qmtest::WriteBytes(dir.File("back.png"), qmtest::EncodePng(std::vector<uint32_t>(12, 0xFF123456u), 4, 3));
+    const std::vector<uint8_t> file = qmtest::PackBytes(
+        R"({"name": "g", "backgrounds": [{"name": "bg", "file": ")" + dir.File("back.png") +
+        R"("}], "fonts": [{"name": "f1", "ttf": ")" + kFont + R"(", "size": 10, "first": 65, "last": 70},
+                          {"name": "f2", "ttf": ")" + kFont + R"(", "size": 30, "first": 48, "last": 57}]})");
+    const auto [bgnd, bgndSize] = FindChunk(file, "BGND");
+    const auto [tpag, tpagSize] = FindChunk(file, "TPAG");
+    const auto [font, fontSize] = FindChunk(file, "FONT");
+    ASSERT_NE(bgnd, 0u);
+    ASSERT_NE(tpag, 0u);
+    ASSERT_NE(font, 0u);
+    // BGND: the count, one offset, one record of five words (name, three
+    // flags, texture-page entry), and nothing after it.
+    constexpr uint32_t kBackgroundRecord = 20, kBackgroundEntryWord = 16;
+    ASSERT_EQ(qmtest::GetU32(file, bgnd), 1u);
+    EXPECT_EQ(qmtest::GetU32(file, bgnd + 4), bgnd + 8);
+    EXPECT_EQ(bgndSize, 8 + kBackgroundRecord);
+    const uint32_t backgroundEntry = qmtest::GetU32(file, bgnd + 8 + kBackgroundEntryWord);
+    EXPECT_EQ(Field(file, backgroundEntry, 2), 4);
+    EXPECT_EQ(Field(file, backgroundEntry, 3), 3);
+    // TPAG: the background's entry and one per sheet; each font names its own.
+    ASSERT_EQ(qmtest::GetU32(file, tpag), 3u);
+    ASSERT_EQ(qmtest::GetU32(file, font), 2u);
+    constexpr uint32_t kFontEntryWord = 28;
+    std::vector<uint32_t> sheets;
+    for (uint32_t i = 0; i < 2; ++i) {
+        const uint32_t sheet = qmtest::GetU32(file, qmtest::GetU32(file, font + 4 + 4 * i) + kFontEntryWord);
+        EXPECT_GE(sheet, tpag + 4 + 3 * 4) << i;
+        EXPECT_LE(sheet + 22, tpag + tpagSize) << i;
+        EXPECT_NE(sheet, backgroundEntry) << i;
+        EXPECT_EQ(Field(file, sheet, 2), 256) << i;   // the sheets' width
+        sheets.push_back(sheet);
+    }
+    EXPECT_NE(sheets[0], sheets[1]);
+    EXPECT_LT(Field(file, sheets[0], 3), Field(file, sheets[1], 3)) << "the larger font's sheet is the taller";
 }
 
 }  // namespace

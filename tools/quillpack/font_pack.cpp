@@ -5,6 +5,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cassert>
 
 namespace quillpack {
 
@@ -123,7 +124,8 @@ bool RenderFont(FT_Library library, const std::string& file, FontDef* font, std:
     return ok;
 }
 
-void WriteFontEntry(ChunkWriter& out, StringPool& strings, const FontDef& font) {
+void WriteFontEntry(ChunkWriter& out, StringPool& strings, const FontDef& font, const ChunkWriter& entries,
+                    size_t sheet) {
     out.String(strings, font.name);
     out.String(strings, font.face);
     out.I32(font.size);
@@ -131,7 +133,7 @@ void WriteFontEntry(ChunkWriter& out, StringPool& strings, const FontDef& font) 
     out.Bool(font.italic);
     out.U32(uint32_t(font.first));   // charset and antialias left as the runtime's defaults
     out.I32(font.last);
-    out.U32(0);   // the sheet's texture-page entry: LinkFontSheets
+    out.SetOther(out.Placeholder(), entries, sheet);   // the sheet's texture-page entry
     out.F32(1.0f);
     out.F32(1.0f);
     const size_t slots = out.List(uint32_t(font.glyphs.size()));
@@ -143,30 +145,6 @@ void WriteFontEntry(ChunkWriter& out, StringPool& strings, const FontDef& font) 
     }
     static const uint8_t kZeros[4] = {};
     if (out.Here() % 4 != 0) out.Bytes(kZeros, 4 - out.Here() % 4);
-}
-
-// Byte offsets of the texture-page word in a FONT entry and a BGND entry.
-constexpr uint32_t kFontEntryPageWord = 28;
-constexpr uint32_t kBackgroundEntryPageWord = 16;
-// Bytes before a chunk's data: its id and size.
-constexpr size_t kChunkHeader = 8;
-
-uint32_t Word(const std::vector<uint8_t>& file, size_t at) {
-    if (at + 4 > file.size()) return 0;
-    return uint32_t(file[at]) | uint32_t(file[at + 1]) << 8 | uint32_t(file[at + 2]) << 16 | uint32_t(file[at + 3]) << 24;
-}
-
-void SetWord(std::vector<uint8_t>* file, size_t at, uint32_t value) {
-    if (at + 4 > file->size()) return;
-    for (int i = 0; i < 4; ++i) (*file)[at + i] = uint8_t(value >> (8 * i));
-}
-
-// The file offset of the named chunk's data; 0 when the file has none.
-size_t ChunkData(const std::vector<uint8_t>& file, const char (&id)[5]) {
-    for (size_t at = kChunkHeader; at + kChunkHeader <= file.size(); at += kChunkHeader + Word(file, at + 4)) {
-        if (std::equal(id, id + 4, file.begin() + ptrdiff_t(at))) return at + kChunkHeader;
-    }
-    return 0;
 }
 
 }  // namespace
@@ -194,48 +172,25 @@ void RenderFonts(const std::string& baseDir, std::vector<FontDef>* fonts, Diagno
     FT_Done_FreeType(library);
 }
 
-std::vector<BackgroundDef> WithFontSheets(const std::vector<BackgroundDef>& backgrounds,
-                                          const std::vector<FontDef>& fonts) {
-    std::vector<BackgroundDef> out = backgrounds;
-    for (const FontDef& font : fonts) {
-        BackgroundDef sheet;
-        sheet.name = font.name;
-        sheet.path = font.path;
-        sheet.image = font.sheet;
-        out.push_back(std::move(sheet));
-    }
-    return out;
+std::vector<const Image*> FontSheets(const std::vector<FontDef>& fonts) {
+    std::vector<const Image*> sheets;
+    for (const FontDef& font : fonts) sheets.push_back(&font.sheet);
+    return sheets;
 }
 
-void WriteFontChunk(WadWriter& wad, const std::vector<FontDef>& fonts) {
+void WriteFontChunk(WadWriter& wad, const std::vector<FontDef>& fonts, const PlacedEntries& sheets) {
     if (fonts.empty()) return;
+    assert(sheets.chunk != nullptr && sheets.positions.size() == fonts.size());
     ChunkWriter& out = wad.AddChunk("FONT");
     const size_t slots = out.List(uint32_t(fonts.size()));
     for (size_t i = 0; i < fonts.size(); ++i) {
         out.SetLocal(slots + 4 * i, out.Here());
-        WriteFontEntry(out, wad.Strings(), fonts[i]);
+        WriteFontEntry(out, wad.Strings(), fonts[i], *sheets.chunk, sheets.positions[i]);
     }
     for (int c = 0; c < kCharacterTableEntries; ++c) {
         const uint16_t character = uint16_t(c);
         out.Bytes(&character, sizeof character);
     }
-}
-
-bool LinkFontSheets(std::vector<uint8_t>* file, size_t backgrounds, size_t fonts, std::string* error) {
-    if (fonts == 0) return true;
-    const size_t backgroundList = ChunkData(*file, "BGND"), fontList = ChunkData(*file, "FONT");
-    if (backgroundList == 0 || fontList == 0 || Word(*file, backgroundList) != backgrounds + fonts ||
-        Word(*file, fontList) != fonts) {
-        *error = "the font sheets are not where they were written";
-        return false;
-    }
-    for (size_t i = 0; i < fonts; ++i) {
-        const uint32_t sheet = Word(*file, backgroundList + 4 * (1 + backgrounds + i));
-        const uint32_t entry = Word(*file, fontList + 4 * (1 + i));
-        SetWord(file, entry + kFontEntryPageWord, Word(*file, sheet + kBackgroundEntryPageWord));
-    }
-    SetWord(file, backgroundList, uint32_t(backgrounds));
-    return true;
 }
 
 }  // namespace quillpack

@@ -56,19 +56,12 @@ std::vector<FontDef> ReadFonts(json_object* root, Diagnostics& diag);
 // Renders every font's glyphs; `baseDir` is the folder of the description.
 // A file that does not open or is not a font is reported.
 void RenderFonts(const std::string& baseDir, std::vector<FontDef>* fonts, Diagnostics& diag);
-// The texture packer places sprite frames and backgrounds only, so the
-// glyph sheets travel to it as extra backgrounds after the project's own,
-// one per font and named after it; LinkFontSheets takes them out of BGND
-// again once the file is laid out.  The list the packer is given:
-std::vector<BackgroundDef> WithFontSheets(const std::vector<BackgroundDef>& backgrounds,
-                                          const std::vector<FontDef>& fonts);
-// FONT: the entries (their texture-page words still 0), then the table of
-// 256 characters.  Nothing without fonts.
-void WriteFontChunk(WadWriter& wad, const std::vector<FontDef>& fonts);
-// On the laid-out file: every font's entry takes the texture-page entry of
-// its sheet's background record, and BGND's count drops back to the
-// project's `backgrounds` (the sheets' records stay behind as unused bytes).
-// False (with the reason) when the file does not hold what was written.
-bool LinkFontSheets(std::vector<uint8_t>* file, size_t backgrounds, size_t fonts, std::string* error);
+// The glyph sheets, one per font in order, for the texture packer to place
+// as extra images.
+std::vector<const Image*> FontSheets(const std::vector<FontDef>& fonts);
+// FONT: the entries, each naming the texture-page entry the packer gave its
+// sheet (`sheets`, in font order), then the table of 256 characters.
+// Nothing without fonts.
+void WriteFontChunk(WadWriter& wad, const std::vector<FontDef>& fonts, const PlacedEntries& sheets);
 
 }  // namespace quillpack

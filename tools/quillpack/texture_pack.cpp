@@ -336,12 +336,15 @@ void LoadImages(const std::string& baseDir, std::vector<SpriteDef>* sprites, std
 }
 
 bool WriteTextureChunks(WadWriter& wad, const std::vector<SpriteDef>& sprites,
-                        const std::vector<BackgroundDef>& backgrounds, std::string* error) {
-    if (sprites.empty() && backgrounds.empty()) return true;
+                        const std::vector<BackgroundDef>& backgrounds, const std::vector<const Image*>& extras,
+                        PlacedEntries* extraEntries, std::string* error) {
+    *extraEntries = PlacedEntries{};
+    if (sprites.empty() && backgrounds.empty() && extras.empty()) return true;
     std::vector<Placed> items;
     for (const SpriteDef& sprite : sprites)
         for (const Image& image : sprite.images) items.push_back({&image});
     for (const BackgroundDef& background : backgrounds) items.push_back({&background.image});
+    for (const Image* image : extras) items.push_back({image});
     std::vector<Page> pages;
     if (!items.empty() && !Pack(&items, &pages, error)) return false;
     ChunkWriter& spriteChunk = wad.AddChunk("SPRT");
@@ -350,7 +353,7 @@ bool WriteTextureChunks(WadWriter& wad, const std::vector<SpriteDef>& sprites,
     ChunkWriter& pageChunk = wad.AddChunk("TXTR");
     const std::vector<size_t> entries = WriteEntries(entryChunk, items);
     WritePages(pageChunk, pages, items);
-    size_t next = 0;  // items are in sprite-frame order, then backgrounds
+    size_t next = 0;  // items are in sprite-frame order, then backgrounds, then the extras
     size_t slots = spriteChunk.List(static_cast<uint32_t>(sprites.size()));
     for (size_t i = 0; i < sprites.size(); ++i) {
         spriteChunk.SetLocal(slots + 4 * i, spriteChunk.Here());
@@ -367,6 +370,8 @@ bool WriteTextureChunks(WadWriter& wad, const std::vector<SpriteDef>& sprites,
         backgroundChunk.Bool(background.preload);
         backgroundChunk.SetOther(backgroundChunk.Placeholder(), entryChunk, entries[next]);
     }
+    extraEntries->chunk = &entryChunk;
+    extraEntries->positions.assign(entries.begin() + static_cast<std::ptrdiff_t>(next), entries.end());
     return true;
 }
 

@@ -41,10 +41,20 @@ std::vector<BackgroundDef> ReadBackgrounds(json_object* root, Diagnostics& diag)
 // or undecodable file, or frames of different sizes, are reported.
 void LoadImages(const std::string& baseDir, std::vector<SpriteDef>* sprites, std::vector<BackgroundDef>* backgrounds,
                 Diagnostics& diag);
-// SPRT, BGND, TPAG and TXTR, in that order; nothing when the project has
-// neither sprites nor backgrounds.  False (with the reason) when an image
-// does not fit on a page.
+// Where the packer put the extra images of WriteTextureChunks (images of no
+// sprite or background, such as fonts' glyph sheets): the TPAG chunk, and the
+// position of each image's entry in it, in the order the images were given.
+struct PlacedEntries {
+    const ChunkWriter* chunk = nullptr;   // null when nothing was written
+    std::vector<size_t> positions;
+};
+
+// SPRT, BGND, TPAG and TXTR, in that order; nothing when there are no
+// sprites, backgrounds or extra images.  The extra images go onto the pages
+// with the rest and get entries of their own, which `extraEntries` receives.
+// False (with the reason) when an image does not fit on a page.
 bool WriteTextureChunks(WadWriter& wad, const std::vector<SpriteDef>& sprites,
-                        const std::vector<BackgroundDef>& backgrounds, std::string* error);
+                        const std::vector<BackgroundDef>& backgrounds, const std::vector<const Image*>& extras,
+                        PlacedEntries* extraEntries, std::string* error);
 
 }  // namespace quillpack

@@ -257,9 +257,10 @@ bool WriteGame(const Project& project, CodeStore& code, std::vector<uint8_t>* fi
     Context c{project, code, wad.Strings()};
     WriteHeader(wad, c);
     WriteOptions(wad, c);
-    if (!WriteTextureChunks(wad, project.sprites, WithFontSheets(project.backgrounds, project.fonts), error))
+    PlacedEntries sheets;
+    if (!WriteTextureChunks(wad, project.sprites, project.backgrounds, FontSheets(project.fonts), &sheets, error))
         return false;
-    WriteFontChunk(wad, project.fonts);
+    WriteFontChunk(wad, project.fonts, sheets);
     WriteScripts(wad, c);
     WriteObjects(wad, c);
     WriteRooms(wad, c);
@@ -268,7 +269,7 @@ bool WriteGame(const Project& project, CodeStore& code, std::vector<uint8_t>* fi
         *error = "the game data file would pass 4 GB";
         return false;
     }
-    return LinkFontSheets(file, project.backgrounds.size(), project.fonts.size(), error);
+    return true;
 }
 
 }  // namespace quillpack
