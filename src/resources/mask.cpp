@@ -211,24 +211,7 @@ LocalForm ShapeForm(const SpritePlacement& at)
 
 }  // namespace
 
-bool CSprite::CollisionRectangle(const SpritePlacement& self, const SpriteRect& rect) const
-{
-    if (!m_masksPresent) return true;
-    if (m_frameCount == 0) return false;
-    const SpriteRect area = Intersect(self.bbox, rect);
-    const LocalMapper map = MakeMapper(this, self, ShapeForm(self), false);
-    const SpriteMask* mask = GetMask(self.frame);
-    for (int64_t px = area.left; px <= area.right; ++px) {
-        for (int64_t py = area.top; py <= area.bottom; ++py) {
-            int lx, ly;
-            map.Map(double(px), double(py), &lx, &ly);
-            if (MaskSolidAt(mask, lx, ly, false)) return true;
-        }
-    }
-    return false;
-}
-
-bool CSprite::CollisionEllipse(const SpritePlacement& self, const SpriteRect& rect) const
+bool CSprite::ShapeHasSolid(const SpritePlacement& self, const SpriteRect& rect, bool ellipse) const
 {
     if (!m_masksPresent) return true;
     if (m_frameCount == 0) return false;
@@ -239,16 +222,28 @@ bool CSprite::CollisionEllipse(const SpritePlacement& self, const SpriteRect& re
     const SpriteMask* mask = GetMask(self.frame);
     for (int64_t px = area.left; px <= area.right; ++px) {
         for (int64_t py = area.top; py <= area.bottom; ++py) {
-            const double qx = (px - cx) / rx, qy = (py - cy) / ry;
-            // Written as "not above 1": on a zero radius the centre line gives
-            // 0 / 0, which is not a number, and must still count.
-            if (qx * qx + qy * qy > 1.0) continue;
+            if (ellipse) {
+                const double qx = (px - cx) / rx, qy = (py - cy) / ry;
+                // Written as "not above 1": on a zero radius the centre line
+                // gives 0 / 0, which is not a number, and must still count.
+                if (qx * qx + qy * qy > 1.0) continue;
+            }
             int lx, ly;
             map.Map(double(px), double(py), &lx, &ly);
             if (MaskSolidAt(mask, lx, ly, false)) return true;
         }
     }
     return false;
+}
+
+bool CSprite::CollisionRectangle(const SpritePlacement& self, const SpriteRect& rect) const
+{
+    return ShapeHasSolid(self, rect, false);
+}
+
+bool CSprite::CollisionEllipse(const SpritePlacement& self, const SpriteRect& rect) const
+{
+    return ShapeHasSolid(self, rect, true);
 }
 
 bool CSprite::CollisionLine(const SpritePlacement& self, int x1, int y1, int x2, int y2) const

@@ -148,6 +148,9 @@ private:
     int FrameOf(int index) const;
     // Local pixel of the shape tests (floor, divide by the scales).
     bool MaskSolidAt(const SpriteMask* mask, int lx, int ly, bool anyNonZero) const;
+    // The rectangle test, or with `ellipse` the test of the ellipse inscribed
+    // in the rectangle: a solid mask pixel under a screen pixel of the shape.
+    bool ShapeHasSolid(const SpritePlacement& self, const SpriteRect& rect, bool ellipse) const;
 
     int32_t m_bboxMode = kBBoxAutomatic;
     int32_t m_bboxLeft = 0, m_bboxTop = 0, m_bboxRight = 0, m_bboxBottom = 0;
