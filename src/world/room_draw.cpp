@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/array.h"
 #include "graphics/gr_core.h"
 #include "graphics/graphics.h"
 #include "graphics/graphics_device.h"
@@ -187,11 +188,35 @@ void DrawTile(const RoomTile& tile, const Rect& rect)
                          tile.xscale, tile.yscale, int(tile.blend), tile.alpha);
 }
 
-// The next instance to draw at or before `instance` going towards the head.
-CInstance* LiveFrom(CInstance* instance)
+// The active list as a drawing pass begins, head first.  Draw events may
+// change depths (which moves instances within the list) or deactivate
+// instances, so a pass that followed the links could draw an instance
+// again, without end, or wander into the deactivated list; it goes over
+// this copy instead.  Instances are not freed while events run.
+struct DrawOrder {
+    cARRAY_STRUCTURE<CInstance*> items;
+    int32_t count = 0;
+
+    explicit DrawOrder(const InstanceList& list)
+    {
+        items.setLength(list.count);
+        for (CInstance* instance = list.head; instance != nullptr && count < items.length; instance = instance->next)
+            items[count++] = instance;
+    }
+    // The instance at `k`, or null below 0.
+    CInstance* At(int32_t k) const { return k >= 0 ? items[k] : nullptr; }
+};
+
+bool Drawable(const CInstance* instance)
 {
-    while (instance != nullptr && (instance->markedForDeletion || !instance->visible)) instance = instance->prev;
-    return instance;
+    return !instance->markedForDeletion && instance->visible && !instance->deactivated;
+}
+
+// The index of the next instance to draw at or before `k` going towards the head (-1: none).
+int32_t LiveFrom(const DrawOrder& order, int32_t k)
+{
+    while (k >= 0 && !Drawable(order.items[k])) --k;
+    return k;
 }
 
 int VisibleTileFrom(CRoom* room, int index)
@@ -205,7 +230,9 @@ int VisibleTileFrom(CRoom* room, int index)
 // come first, then particle systems, then tiles.
 void DrawByDepth(CRoom* room, const Rect& rect)
 {
-    CInstance* instance = LiveFrom(room->Active().tail);
+    const DrawOrder order(room->Active());
+    int32_t at = LiveFrom(order, order.count - 1);
+    CInstance* instance = order.At(at);
     int tile = VisibleTileFrom(room, 0);
     double particles = ParticleSystem_MaxDepth();
     for (;;) {
@@ -219,9 +246,9 @@ void DrawByDepth(CRoom* room, const Rect& rect)
             ParticleSystem_DrawAtDepth(particles);
             particles = ParticleSystem_NextDepthBelow(particles);
         } else if (instance != nullptr && (!haveTile || !(tileDepth > instance->GetDepth()))) {
-            CInstance* drawn = instance;
-            DrawInstance(drawn);
-            instance = LiveFrom(drawn->prev);
+            DrawInstance(instance);
+            at = LiveFrom(order, at - 1);
+            instance = order.At(at);
         } else {
             DrawTile(*room->Tile(tile), rect);
             tile = VisibleTileFrom(room, tile + 1);
@@ -309,9 +336,10 @@ void DrawGui(CRoom* room)
     WholeArea(float(width), float(height));
     // GUI drawing is in GUI coordinates: the views' rectangles do not apply.
     GR_Set_View_Cull_Rect(0, 0, float(width), float(height));
-    for (CInstance* instance = room->Active().tail; instance != nullptr; instance = instance->prev) {
-        if (instance->visible && !instance->markedForDeletion && HasEvent(instance, kDrawGui))
-            Perform_Event_Instance(instance, instance, kDrawEvent, kDrawGui);
+    const DrawOrder order(room->Active());
+    for (int32_t k = LiveFrom(order, order.count - 1); k >= 0; k = LiveFrom(order, k - 1)) {
+        CInstance* instance = order.items[k];
+        if (HasEvent(instance, kDrawGui)) Perform_Event_Instance(instance, instance, kDrawEvent, kDrawGui);
     }
     D3D_SetMode(was3d);
 }

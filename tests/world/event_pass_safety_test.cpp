@@ -37,6 +37,16 @@ std::string StepGame(const std::string& action) {
                                              {"object": "obj_end"}]}]})";
 }
 
+// Three instances of obj_d whose draw event prints "draw <id>" and does
+// `action`; the room is drawn once as it starts, and the game ends in the
+// first step before it is drawn again.
+std::string DrawGame(const std::string& action) {
+    return R"({"name": "g", "objects": [{"name": "obj_d", "events": [
+        {"type": "draw", "code": "show_debug_message(\"> draw \" + string(id)); )" + action + R"("},
+        {"type": "step", "number": 2, "code": "game_end();"}]}],
+      "rooms": [{"name": "r0", "instances": [{"object": "obj_d"}, {"object": "obj_d"}, {"object": "obj_d"}]}]})";
+}
+
 struct PassCase {
     const char* name;
     std::string game;
@@ -56,6 +66,12 @@ const PassCase kPassCases[] = {
     {"deactivating_and_activating_again",
      StepGame("instance_deactivate_object(100002); instance_activate_object(100002);"),
      {"a 100001", "a 100003", "a 100002"}},
+    // Drawing goes from the deepest: an event that moves its instance within
+    // the list or out of it neither draws an instance again nor ends the pass.
+    {"draw_event_raising_its_depth", DrawGame("global.k += 1; if (global.k < 10) depth += 1;"),
+     {"draw 100003", "draw 100002", "draw 100001"}},
+    {"draw_event_deactivating_itself", DrawGame("if (id == 100003) instance_deactivate_object(id);"),
+     {"draw 100003", "draw 100002", "draw 100001"}},
     // Events raised for every instance of the room: the walk stays in the active list.
     {"room_start_deactivating_the_next_instance",
      R"({"name": "g", "objects": [{"name": "obj_a", "events": [
