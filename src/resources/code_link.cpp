@@ -90,10 +90,8 @@ const LinkKind kFunctions = {"FUNC", "Error on load\nUnable to find function %s\
 
 // Follows one record's chain, writing the id at every occurrence.
 bool LinkOccurrences(const LinkKind& kind, uint32_t record, const char* name, int32_t id) {
-    int32_t count = 0;
-    uint32_t first = 0;
-    Wad_ReadI32(record + 4, &count);
-    Wad_ReadU32(record + 8, &first);
+    const int32_t count = Wad_I32At(record + 4);
+    const uint32_t first = Wad_U32At(record + 8);
     if (!Wad_OccurrenceCountFits(count))
         return Wad_Fail("%s record %s claims %d occurrences, more than the code holds", kind.chunkName, name, count);
     int64_t at = first;
@@ -131,10 +129,9 @@ bool EntryCode(uint32_t entry, uint32_t* length) {
 }
 
 bool CheckEntry(const WadChunk& chunk, uint32_t index, uint32_t entry) {
-    uint32_t nameOffset = 0, length = 0;
     if (!chunk.Contains(entry, kCodeEntryHeader)) return Wad_Fail("code entry %u runs past the CODE chunk", index);
-    Wad_ReadU32(entry, &nameOffset);
-    Wad_ReadU32(entry + 4, &length);
+    const uint32_t nameOffset = Wad_U32At(entry);
+    const uint32_t length = Wad_U32At(entry + 4);
     if (nameOffset != 0 && Wad_String(nameOffset) == nullptr)
         return Wad_Fail("the name of code entry %u lies outside the file", index);
     if (!chunk.Contains(entry + kCodeEntryHeader, length))

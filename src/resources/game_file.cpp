@@ -339,9 +339,8 @@ void MakeTextures(const WadChunk& chunk, const WadList& list, const uint32_t* so
         uint32_t entry = Wad_ListSlot(list, i);
         g_wad.textureIds[i] = -1;
         if (entry == 0) continue;
-        uint32_t flags = 0, image = 0;
-        Wad_ReadU32(entry, &flags);
-        Wad_ReadU32(entry + 4, &image);
+        const uint32_t flags = Wad_U32At(entry);
+        const uint32_t image = Wad_U32At(entry + 4);
         uint32_t length = ImageLength(chunk, sorted, list.count, image);
         g_wad.textureIds[i] = ChunkHook_CreateTexture(g_wad.block + image, length, (flags & 1) != 0);
     }

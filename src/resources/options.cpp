@@ -110,9 +110,8 @@ bool ReadConstants(const WadChunk& chunk) {
     g_constantValues = static_cast<char**>(MEM_ALLOC(sizeof(char*) * count));
     g_constantCount = static_cast<int>(count);
     for (uint32_t i = 0; i < count; ++i) {
-        uint32_t name = 0, value = 0;
-        Wad_ReadU32(countAt + 4 + 8 * i, &name);
-        Wad_ReadU32(countAt + 8 + 8 * i, &value);
+        const uint32_t name = Wad_U32At(countAt + 4 + 8 * i);
+        const uint32_t value = Wad_U32At(countAt + 8 + 8 * i);
         if (!ReadConstantText(name, static_cast<int>(i), &g_constantNames[i]) ||
             !ReadConstantText(value, static_cast<int>(i), &g_constantValues[i]))
             return false;
