@@ -68,6 +68,18 @@ bool Present(json_object* object, const char* key, json_object** value) {
     return *value != nullptr;
 }
 
+// The member `key` when it is present and of one of `types`; null when it is
+// missing, and null with "expected ..." reported when it is of another type.
+json_object* PresentAs(json_object* object, const char* key, const std::string& path,
+                       std::initializer_list<json_type> types, const char* expected, Diagnostics& diag) {
+    json_object* value = Member(object, key);
+    if (value == nullptr) return nullptr;
+    for (json_type type : types)
+        if (json_object_is_type(value, type)) return value;
+    diag.Error(PathKey(path, key), expected);
+    return nullptr;
+}
+
 }  // namespace
 
 void ReadInt(json_object* object, const char* key, const std::string& path, int64_t min, int64_t max,
@@ -95,33 +107,19 @@ void ReadInt32(json_object* object, const char* key, const std::string& path, in
 }
 
 void ReadBool(json_object* object, const char* key, const std::string& path, bool* out, Diagnostics& diag) {
-    json_object* value;
-    if (!Present(object, key, &value)) return;
-    if (!json_object_is_type(value, json_type_boolean)) {
-        diag.Error(PathKey(path, key), "expected true or false");
-        return;
-    }
-    *out = json_object_get_boolean(value);
+    json_object* value = PresentAs(object, key, path, {json_type_boolean}, "expected true or false", diag);
+    if (value != nullptr) *out = json_object_get_boolean(value);
 }
 
 void ReadFloat(json_object* object, const char* key, const std::string& path, float* out, Diagnostics& diag) {
-    json_object* value;
-    if (!Present(object, key, &value)) return;
-    if (!json_object_is_type(value, json_type_int) && !json_object_is_type(value, json_type_double)) {
-        diag.Error(PathKey(path, key), "expected a number");
-        return;
-    }
-    *out = static_cast<float>(json_object_get_double(value));
+    json_object* value = PresentAs(object, key, path, {json_type_int, json_type_double}, "expected a number", diag);
+    if (value != nullptr) *out = static_cast<float>(json_object_get_double(value));
 }
 
 void ReadString(json_object* object, const char* key, const std::string& path, std::string* out,
                 Diagnostics& diag) {
-    json_object* value;
-    if (!Present(object, key, &value)) return;
-    if (!json_object_is_type(value, json_type_string)) {
-        diag.Error(PathKey(path, key), "expected a string");
-        return;
-    }
+    json_object* value = PresentAs(object, key, path, {json_type_string}, "expected a string", diag);
+    if (value == nullptr) return;
     out->assign(json_object_get_string(value), static_cast<size_t>(json_object_get_string_len(value)));
     if (out->find('\0') != std::string::npos) diag.Error(PathKey(path, key), "a string may not hold a NUL character");
 }
@@ -144,11 +142,7 @@ json_object* ReadSubObject(json_object* object, const char* key, const std::stri
 }
 
 json_object* ReadArray(json_object* object, const char* key, const std::string& path, Diagnostics& diag) {
-    json_object* value;
-    if (!Present(object, key, &value)) return nullptr;
-    if (json_object_is_type(value, json_type_array)) return value;
-    diag.Error(PathKey(path, key), "expected an array");
-    return nullptr;
+    return PresentAs(object, key, path, {json_type_array}, "expected an array", diag);
 }
 
 }  // namespace quillpack
