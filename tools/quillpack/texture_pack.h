@@ -1,7 +1,8 @@
 #pragma once
 // Sprites and backgrounds of a project: read from the description, their
 // images loaded (files relative to the description), packed onto texture
-// pages and written as the SPRT, BGND, TPAG and TXTR chunks.
+// pages together with any extra images (the fonts' glyph sheets) and written
+// as the SPRT, BGND, TPAG and TXTR chunks.
 #include <json-c/json.h>
 
 #include <cstdint>
