@@ -2,26 +2,17 @@
 // with a non-zero code and does not crash.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "support/test_support.h"
 
 namespace {
 
-using qmtest::GetU32;
+using qmtest::FindChunk;
 using qmtest::SetU32;
 
 const char kGame[] = R"({"name": "damaged",
   "scripts": [{"name": "scr_a", "code": "return 1;"}],
   "objects": [{"name": "obj_a", "events": [{"type": "create", "code": "game_end();"}]}],
   "rooms": [{"name": "rm_a", "instances": [{"object": "obj_a"}]}]})";
-
-// The offset of the first chunk with this id.
-size_t FindChunk(const std::vector<uint8_t>& file, const char* id) {
-    for (size_t at = 8; at + 8 <= file.size(); at += 8 + GetU32(file, at + 4))
-        if (memcmp(&file[at], id, 4) == 0) return at;
-    return 0;
-}
 
 struct RunDamage {
     const char* name;

@@ -9,6 +9,7 @@
 #include "resources/game_file.h"
 #include "wad_test_util.h"
 
+using qmtest::FindChunk;
 using qmtest::GetU32;
 using qmtest::PutU32;
 using qmtest::SetU32;
@@ -19,16 +20,6 @@ std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
     std::vector<uint8_t> data;
     for (uint32_t word : words) PutU32(data, word);
     return data;
-}
-
-// Offset of the header of the first chunk with this id, or 0.
-size_t FindChunk(const std::vector<uint8_t>& file, const char* id) {
-    size_t position = 8;
-    while (position + 8 <= file.size()) {
-        if (memcmp(&file[position], id, 4) == 0) return position;
-        position += 8 + GetU32(file, position + 4);
-    }
-    return 0;
 }
 
 // Byte offset of a chunk's data.

@@ -205,6 +205,12 @@ std::vector<uint8_t> WadBuilder::Bytes() const {
     return file;
 }
 
+size_t FindChunk(const std::vector<uint8_t>& file, const char* id) {
+    for (size_t at = 8; at + 8 <= file.size(); at += 8 + GetU32(file, at + 4))
+        if (memcmp(&file[at], id, 4) == 0) return at;
+    return 0;
+}
+
 void PutU32(std::vector<uint8_t>& bytes, uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }

@@ -110,6 +110,10 @@ private:
     std::vector<std::pair<std::string, std::vector<uint8_t>>> m_chunks;
 };
 
+// The file offset of the header of the first chunk with this id in a game
+// file (container included), or 0 when it has none.
+size_t FindChunk(const std::vector<uint8_t>& file, const char* id);
+
 // Little-endian words for building chunk data.
 void PutU32(std::vector<uint8_t>& bytes, uint32_t value);
 void SetU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value);

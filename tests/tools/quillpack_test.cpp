@@ -156,9 +156,9 @@ TEST(QuillpackTest, EventTypeNamesAreTheirNumbers) {
 
 // The file offset of a chunk's data and its size; {0, 0} when the file has none.
 std::pair<size_t, uint32_t> FindChunk(const std::vector<uint8_t>& file, const char* id) {
-    for (size_t at = 8; at + 8 <= file.size(); at += 8 + qmtest::GetU32(file, at + 4))
-        if (std::equal(id, id + 4, file.begin() + static_cast<long>(at))) return {at + 8, qmtest::GetU32(file, at + 4)};
-    return {0, 0};
+    const size_t at = qmtest::FindChunk(file, id);
+    if (at == 0) return {0, 0};
+    return {at + 8, qmtest::GetU32(file, at + 4)};
 }
 
 int16_t Field(const std::vector<uint8_t>& file, size_t entry, int field) {
