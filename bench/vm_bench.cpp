@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "foundation/memory_manager.h"
+#include "script/builtin_vars.h"
 #include "script/code.h"
 #include "script/code_error.h"
 #include "script/function_table.h"
@@ -21,18 +22,6 @@
 
 namespace {
 
-// The built-in variables the programs use, as their family registers them.
-bool GetArgumentSlot(int32_t slot, ScriptValue* out) {
-    char* text = nullptr;
-    *out = ScriptValue_Zero();
-    Code_Argument_Get(slot, &out->kind, &text, &out->real);
-    if (out->kind == VALUE_STRING)
-        out->str = text;
-    else
-        MEM_FREE(text);
-    return true;
-}
-bool GetArgument0(CInstance*, int32_t, ScriptValue* out) { return GetArgumentSlot(0, out); }
 
 // One script, fib, for the recursive benchmark.
 const char* const kFibSource =
@@ -53,7 +42,7 @@ CInstance* Setup() {
     static CInstance* self = nullptr;
     if (self != nullptr) return self;
     Variable_Init();
-    Variable_BuiltIn_Add("argument0", GetArgument0, nullptr, true, false);
+    Variable_BuiltIn_Init();  // the built-in variables as a game has them
     Code_SetConstantFinder(FindConstant);
     Function_SetScriptProvider(&kScripts);
     VM_SetScriptCodeSource(ScriptCode);

@@ -90,10 +90,17 @@ template <int N>
 bool SetArgumentN(CInstance*, int32_t, const ScriptValue* value) {
     return WriteArgument(N, value);
 }
+// Adds a variable that reads and writes argument slot `slot` only, and
+// marks it so, for the VM's direct reads.
+void AddArgument(const char* name, BuiltInGetter getter, BuiltInSetter setter, int32_t slot) {
+    int32_t id = Variable_BuiltIn_Count();
+    Add(name, getter, setter, false);
+    if (Variable_BuiltIn_Count() > id) Variable_BuiltIn_MarkArgument(id, slot);
+}
 template <int... N>
 void AddNumberedArguments(std::integer_sequence<int, N...>) {
     char name[kArgumentNameSize];
-    ((snprintf(name, sizeof name, "argument%d", N), Add(name, GetArgumentN<N>, SetArgumentN<N>, false)), ...);
+    ((snprintf(name, sizeof name, "argument%d", N), AddArgument(name, GetArgumentN<N>, SetArgumentN<N>, N)), ...);
 }
 
 // ---- the run ----------------------------------------------------------------------
@@ -314,7 +321,7 @@ const char* BuiltInNameOrNull(int32_t id) {
 
 void Variable_BuiltIn_RegisterGlobals() {
     Add("argument_relative", GetArgumentRelative, nullptr, false);
-    Add("argument", GetArgument, SetArgument, false);
+    AddArgument("argument", GetArgument, SetArgument, kBuiltInArgumentIndexed);
     AddNumberedArguments(std::make_integer_sequence<int, kArgumentSlotCount>());
     // Assignable in name only: an assignment does nothing and fails.
     Variable_BuiltIn_Add("argument_count", GetArgumentCount, nullptr, true, false);

@@ -10,6 +10,7 @@
 #include "script/variable_list.h"
 
 GlobalVarFlags g_VariableGlobalFlags = {nullptr, 0};
+uint8_t g_BuiltInArgumentMark[kMaxBuiltInVariables];
 
 namespace {
 
@@ -105,7 +106,13 @@ const BuiltInVariable* Variable_BuiltIn_Entry(int32_t id) {
     return (id >= 0 && id < g_builtInCount) ? &g_builtIns[id] : nullptr;
 }
 
+void Variable_BuiltIn_MarkArgument(int32_t id, int32_t slot) {
+    if (id < 0 || id >= g_builtInCount || slot < 0 || slot > kBuiltInArgumentIndexed) return;
+    g_BuiltInArgumentMark[id] = static_cast<uint8_t>(slot + 1);
+}
+
 void Variable_BuiltIn_Clear() {
+    memset(g_BuiltInArgumentMark, 0, sizeof g_BuiltInArgumentMark);
     for (BuiltInVariable& record : g_builtIns) {
         MEM_FREE(record.name);
         record = BuiltInVariable{};

@@ -51,6 +51,21 @@ void Variable_BuiltIn_Clear();
 // Writes every name to "vnames.txt", "*" after the read-only ones.
 void Variable_BuiltIn_DumpNames();
 
+// The records that read and write the argument slots (function_table.h)
+// and nothing else, whatever the instance: the VM reads those slots
+// directly instead of going through the getter.  A marked record's getter
+// must answer exactly what the direct read gives.
+constexpr int32_t kBuiltInArgumentIndexed = 16;  // "argument": the slot its index names
+// Marks record id as argument slot `slot` (0 .. 15) or kBuiltInArgumentIndexed;
+// Variable_BuiltIn_Clear drops every mark.
+void Variable_BuiltIn_MarkArgument(int32_t id, int32_t slot);
+// One byte per record: its slot + 1, 0 for an unmarked record.
+extern uint8_t g_BuiltInArgumentMark[kMaxBuiltInVariables];
+// The argument slot record id reads, kBuiltInArgumentIndexed, or -1.
+inline int32_t Variable_BuiltIn_ArgumentSlot(int32_t id) {
+    return id >= 0 && id < kMaxBuiltInVariables ? int32_t(g_BuiltInArgumentMark[id]) - 1 : -1;
+}
+
 // Where "INTERNAL ERROR: Adding too many variables" goes; the platform's
 // message box once it exists, the debug console until then.
 using MessageSink = void (*)(const char* text);

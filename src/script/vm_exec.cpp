@@ -7,6 +7,7 @@
 #include "foundation/int_math.h"
 #include "foundation/memory_manager.h"
 #include "platform/message_pump.h"
+#include "script/function_table.h"
 #include "script/instance_lookup.h"
 #include "script/variable_list.h"
 #include "script/variables.h"
@@ -118,12 +119,58 @@ inline ScriptValue CopyOf(const ScriptValue* element) {
                        element->real};
 }
 
+// ---- argument variables ---------------------------------------------------------------
+//
+// argument0 .. argument15 and argument[i] only read their slot, whatever the
+// instance, so through targets -1, -2 and -6 (never a globalvar below
+// kUserVariableBase) the VM reads the slot itself, as the getter copies it.
+
+ArgumentSlot* const g_argumentSlot = Code_Argument_Slots()->slot;
+
+// The slot a push of (target, id, index) reads, or null for the general path.
+inline const ArgumentSlot* ArgumentSlotOf(int32_t target, int32_t id, int32_t index) {
+    if (id >= kUserVariableDispatch || (target != -6 && target != -1 && target != -2)) return nullptr;
+    int32_t slot = Variable_BuiltIn_ArgumentSlot(id);
+    if (slot < 0) return nullptr;
+    if (slot == kBuiltInArgumentIndexed) slot = index >= 0 && index < kArgumentSlotCount ? index : 0;
+    return &g_argumentSlot[slot];
+}
+
+// The same form of reference for an immediate target without index, the
+// way argumentN is compiled.
+inline const ArgumentSlot* ImmediateArgument(uint32_t word, const uint8_t* operand) {
+    uint32_t reference = Reference(operand);
+    if ((reference & ~kVarRefIdMask) != (kVarRefNoIndex | kVarRefImmediateTarget)) return nullptr;
+    return ArgumentSlotOf(VM_Immediate(word), static_cast<int32_t>(reference & kVarRefIdMask), 0);
+}
+
+// A copy of the slot's text as the slot holds it: null stays null, an
+// empty text stays an empty block.
+char* CopySlotText(const char* text) {
+    if (text == nullptr) return nullptr;
+    size_t bytes = strlen(text) + 1;
+    char* copy = static_cast<char*>(MEM_ALLOC_NOCLEAR(bytes));
+    memcpy(copy, text, bytes);
+    return copy;
+}
+
+// What the argument getters answer: a string with a copy of the text and
+// real 0, or the real of any other kind.
+inline ScriptValue ArgumentValue(const ArgumentSlot* slot) {
+    if (slot->kind != VALUE_STRING) return ScriptValue{VALUE_REAL, nullptr, slot->real};
+    return ScriptValue{VALUE_STRING, CopySlotText(slot->text), 0.0};
+}
+
 uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state) {
     uint32_t reference = Reference(operand);
     int32_t id = static_cast<int32_t>(reference & kVarRefIdMask);
     int32_t target, index;
     sp = PopReference(word, reference, sp, &target, &index);
     sp -= kVMValueSlot;
+    if (const ArgumentSlot* slot = ArgumentSlotOf(target, id, index)) {
+        VM_Value(sp) = ArgumentValue(slot);
+        return sp;
+    }
     // The common case, an element that exists, skips the dispatch.
     const ScriptValue* element = DirectElement(state, target, id, index);
     if (element != nullptr) {
@@ -739,6 +786,11 @@ L_PUSH_VAR:
         if (sp - kFusedStackNeed >= limit && RunFused(data, size, &pc, word, operand, node, state)) NEXT();
         sp -= kVMValueSlot;
         VM_Value(sp) = CopyOf(&node->value);
+        NEXT();
+    }
+    if (const ArgumentSlot* slot = ImmediateArgument(word, operand)) {
+        sp -= kVMValueSlot;
+        VM_Value(sp) = ArgumentValue(slot);
         NEXT();
     }
     PROTECT(PushVariable(word, sp, operand, state));

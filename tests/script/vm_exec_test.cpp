@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "script/builtin_vars.h"
 #include "script/code.h"
 #include "script/function_table.h"
 #include "script/instance_lookup.h"
@@ -484,6 +485,55 @@ TEST(VMExec, SequencesOnLocalsAgreeWithTheSingleSteps) {
     for (const char* start : {"", "ab", "x"})
         for (const char* k : {"", "cd"}) EXPECT_EQ(local.Append(start, k), global.Append(start, k));
     EXPECT_EQ(local.Append("ab", "cd"), "abcd");
+}
+
+// argument0 .. argument15 and argument[i] pushed through targets -1, -2
+// and -6 read the slot directly; the getters answer the same for every
+// kind of slot content and every index, in range or not.
+TEST(VMExec, ArgumentReadsAgreeWithTheirGetters) {
+    Variable_BuiltIn_Init();
+    struct Content {
+        int32_t kind;
+        const char* text;
+        double real;
+    };
+    const Content contents[] = {{VALUE_REAL, nullptr, 2.5},  {VALUE_STRING, "ab", 0},    {VALUE_STRING, "", 0},
+                                {VALUE_STRING, nullptr, 7},  {VALUE_REAL, "stale", -1}, {VALUE_REAL, nullptr, -0.0}};
+    auto check = [](int32_t target, int32_t id, bool indexed, int32_t index) {
+        Asm a;
+        if (indexed) a.W(OP_PUSH, VT_INT).I(index);
+        uint32_t reference = uint32_t(id) | kVarRefImmediateTarget | (indexed ? 0 : kVarRefNoIndex);
+        ScriptValue pushed = a.W(OP_PUSH, VT_VAR, 0, target).I(int32_t(reference)).W(OP_RET, VT_VAR).Run();
+        ScriptValue got = ScriptValue_Zero();
+        EXPECT_TRUE(Variable_GetValue(nullptr, id, index, &got));
+        EXPECT_EQ(pushed.kind, got.kind) << id << "[" << index << "] target " << target;
+        EXPECT_TRUE(SameReal(pushed.real, got.real)) << id << "[" << index << "] target " << target;
+        EXPECT_EQ(pushed.str == nullptr, got.str == nullptr) << id << "[" << index << "] target " << target;
+        if (pushed.str != nullptr && got.str != nullptr) EXPECT_STREQ(pushed.str, got.str);
+        ScriptValue_Free(&pushed);
+        ScriptValue_Free(&got);
+    };
+    int32_t indexed = Variable_BuiltIn_Find("argument");
+    ASSERT_GE(indexed, 0);
+    for (const Content& c : contents) {
+        for (int32_t slot = 0; slot < kArgumentSlotCount; ++slot)
+            Code_Argument_Set(slot, c.kind, c.text, c.real + slot);
+        for (int32_t target : {-1, -2, -6}) {
+            for (int32_t slot = 0; slot < kArgumentSlotCount; ++slot) {
+                int32_t id = Variable_BuiltIn_Find(("argument" + std::to_string(slot)).c_str());
+                ASSERT_GE(id, 0);
+                check(target, id, false, 0);
+                check(target, id, true, slot);
+            }
+            for (int32_t index : {-1, 0, 3, 15, 16, 1000}) check(target, indexed, true, index);
+            check(target, indexed, false, 0);
+        }
+    }
+    for (int32_t slot = 0; slot < kArgumentSlotCount; ++slot) Code_Argument_Set(slot, VALUE_REAL, nullptr, 0);
+    EXPECT_EQ(Variable_BuiltIn_ArgumentSlot(indexed), kBuiltInArgumentIndexed);
+    EXPECT_EQ(Variable_BuiltIn_ArgumentSlot(Variable_BuiltIn_Find("argument_count")), -1);
+    Variable_BuiltIn_Clear();  // the other VM tests run with an empty registry
+    EXPECT_EQ(Variable_BuiltIn_ArgumentSlot(indexed), -1);
 }
 
 }  // namespace
