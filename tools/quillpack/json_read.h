@@ -57,4 +57,15 @@ json_object* ReadSubObject(json_object* object, const char* key, const std::stri
 // The array member, or null (absent, or reported when not an array).
 json_object* ReadArray(json_object* object, const char* key, const std::string& path, Diagnostics& diag);
 
+// Calls `visit(element, elementPath)` for each element of the array member
+// `key`, in order; nothing when it is absent or (reported) not an array.
+template <typename Visit>
+void ForEachElement(json_object* object, const char* key, const std::string& path, Diagnostics& diag, Visit visit) {
+    json_object* array = ReadArray(object, key, path, diag);
+    if (array == nullptr) return;
+    const std::string base = PathKey(path, key);
+    for (size_t i = 0; i < json_object_array_length(array); ++i)
+        visit(json_object_array_get_idx(array, i), PathIndex(base, i));
+}
+
 }  // namespace quillpack

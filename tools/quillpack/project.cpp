@@ -129,17 +129,13 @@ EventDef ReadEvent(json_object* item, const std::string& path, const Names& name
 
 void ReadEvents(json_object* item, const std::string& path, const Names& names, ObjectDef* object,
                 Diagnostics& diag) {
-    json_object* events = ReadArray(item, "events", path, diag);
-    if (events == nullptr) return;
     std::set<std::pair<int, int>> seen;
-    std::string base = PathKey(path, "events");
-    for (size_t i = 0; i < json_object_array_length(events); ++i) {
-        std::string where = PathIndex(base, i);
-        EventDef event = ReadEvent(json_object_array_get_idx(events, i), where, names, diag);
-        if (event.type < 0) continue;
+    ForEachElement(item, "events", path, diag, [&](json_object* element, const std::string& where) {
+        EventDef event = ReadEvent(element, where, names, diag);
+        if (event.type < 0) return;
         if (!seen.emplace(event.type, event.number).second) diag.Error(where, "this event is defined twice");
         object->events.push_back(event);
-    }
+    });
 }
 
 // ---- objects ------------------------------------------------------------------
@@ -326,14 +322,11 @@ RoomDef ReadRoom(json_object* item, const std::string& path, const Names& names,
     ReadOptionalString(item, "code", path, &room.code, diag);
     ReadBool(item, "views_enabled", path, &room.viewsEnabled, diag);
     ReadRoomPhysics(item, path, &room, diag);
-    json_object* instances = ReadArray(item, "instances", path, diag);
-    std::string base = PathKey(path, "instances");
-    for (size_t i = 0; instances != nullptr && i < json_object_array_length(instances); ++i) {
+    ForEachElement(item, "instances", path, diag, [&](json_object* element, const std::string& where) {
         bool hasId = false;
-        room.instances.push_back(ReadInstance(json_object_array_get_idx(instances, i), PathIndex(base, i), names,
-                                              &hasId, diag));
+        room.instances.push_back(ReadInstance(element, where, names, &hasId, diag));
         idGiven->push_back(hasId);
-    }
+    });
     ReadRoomArray(item, "backgrounds", path, kRoomLayers, &room.layers, diag,
                   [&](json_object* entry, const std::string& where) { return ReadRoomBackground(entry, where, diag); });
     ReadRoomArray(item, "views", path, kRoomLayers, &room.views, diag, [&](json_object* entry, const std::string& where) {
@@ -479,10 +472,8 @@ void ReadRoomOrder(json_object* root, const Names& names, Project* project, Diag
 
 template <typename Def, typename Reader>
 void ReadList(json_object* root, const char* key, std::vector<Def>* out, Diagnostics& diag, Reader read) {
-    json_object* array = ReadArray(root, key, "$", diag);
-    std::string base = PathKey("$", key);
-    for (size_t i = 0; array != nullptr && i < json_object_array_length(array); ++i)
-        out->push_back(read(json_object_array_get_idx(array, i), PathIndex(base, i)));
+    ForEachElement(root, key, "$", diag,
+                   [&](json_object* element, const std::string& where) { out->push_back(read(element, where)); });
 }
 
 }  // namespace
