@@ -30,13 +30,10 @@ constexpr int kVkUp = 38;
 constexpr int kVkA = 65;
 constexpr int kVkNumLock = 144;
 
-int32_t g_entered = -1;  // built-ins InitInteractionFunctions entered
-
-void EnterOnce() {
-    if (g_entered >= 0) return;
-    int32_t before = Function_Count();
-    InitInteractionFunctions();
-    g_entered = Function_Count() - before;
+// Enters the built-ins on the first call; how many InitInteractionFunctions entered.
+int32_t EnterOnce() {
+    static const int32_t entered = qmtest::EnterBuiltins(InitInteractionFunctions);
+    return entered;
 }
 
 using Result = qmtest::BuiltinResult;
@@ -94,7 +91,7 @@ protected:
 };
 
 TEST_F(InputBuiltins, EntersTheKeyboardMouseAndJoystickBuiltIns) {
-    EXPECT_EQ(g_entered, 37);  // 23 keyboard and mouse, 14 joystick
+    EXPECT_EQ(EnterOnce(), 37);  // 23 keyboard and mouse, 14 joystick
     int32_t id = kUnknownFunctionId;
     EXPECT_TRUE(Function_Find("joystick_vpos", &id));
     EXPECT_TRUE(Function_Find("device_mouse_dbclick_enable", &id));

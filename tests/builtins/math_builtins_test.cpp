@@ -22,13 +22,10 @@ namespace {
 using Arg = qmtest::BuiltinArg;
 using Result = qmtest::BuiltinResult;
 
-int32_t g_entered = -1;  // built-ins InitMathFunctions entered
-
-void EnterOnce() {
-    if (g_entered >= 0) return;
-    int32_t before = Function_Count();
-    InitMathFunctions();
-    g_entered = Function_Count() - before;
+// Enters the built-ins on the first call; how many InitMathFunctions entered.
+int32_t EnterOnce() {
+    static const int32_t entered = qmtest::EnterBuiltins(InitMathFunctions);
+    return entered;
 }
 
 Result Call(const char* name, std::initializer_list<Arg> list = {}) {
@@ -91,7 +88,7 @@ protected:
 };
 
 TEST_F(MathBuiltins, EntersTheWholeFamily) {
-    EXPECT_EQ(g_entered, 75);  // 51 maths and 24 string built-ins
+    EXPECT_EQ(EnterOnce(), 75);  // 51 maths and 24 string built-ins
 }
 
 TEST_F(MathBuiltins, RoundingHalvesToEvenAndTruncatesInto32Bits) {

@@ -20,10 +20,10 @@ namespace {
 
 using Arg = qmtest::BuiltinArg;
 
-void EnterOnce() {
-    static bool entered = false;
-    if (!entered) InitMathFunctions();
-    entered = true;
+// Enters the built-ins on the first call; how many InitMathFunctions entered.
+int32_t EnterOnce() {
+    static const int32_t entered = qmtest::EnterBuiltins(InitMathFunctions);
+    return entered;
 }
 
 std::string Text(const char* name, std::initializer_list<Arg> list) {

@@ -8,6 +8,12 @@
 
 namespace qmtest {
 
+int32_t EnterBuiltins(void (*init)()) {
+    const int32_t before = Function_Count();
+    init();
+    return Function_Count() - before;
+}
+
 BuiltinResult CallBuiltin(const char* name, std::initializer_list<BuiltinArg> list) {
     int32_t id = kUnknownFunctionId;
     EXPECT_TRUE(Function_Find(name, &id)) << name;

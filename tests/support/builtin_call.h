@@ -2,7 +2,7 @@
 // Calling a built-in by name through the function table, as the VM calls it:
 // the argument count checked against the table entry, the result cleared to
 // real 0 before the call.  The test enters the family of built-ins it calls
-// (InitMathFunctions and the like) before the first call.
+// (EnterBuiltins) before the first call.
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -10,6 +10,10 @@
 #include "script/script_value.h"
 
 namespace qmtest {
+
+// Runs a family's registration (InitMathFunctions and the like) and returns
+// how many built-ins it entered into the table.
+int32_t EnterBuiltins(void (*init)());
 
 // One argument of a call: a real or a string.
 struct BuiltinArg {
