@@ -7,36 +7,23 @@
 #include "foundation/ds_queue.h"
 #include "foundation/ds_stack.h"
 
+namespace {
+
 // Each table is made on first use, so that no order of static construction matters.
-DsTable<CDS_Stack>& DsStacks() {
-    static DsTable<CDS_Stack> table;
+template <class T>
+DsTable<T>& TableOf() {
+    static DsTable<T> table;
     return table;
 }
 
-DsTable<CDS_Queue>& DsQueues() {
-    static DsTable<CDS_Queue> table;
-    return table;
-}
+}  // namespace
 
-DsTable<CDS_List>& DsLists() {
-    static DsTable<CDS_List> table;
-    return table;
-}
-
-DsTable<CDS_Map>& DsMaps() {
-    static DsTable<CDS_Map> table;
-    return table;
-}
-
-DsTable<CDS_Priority>& DsPriorities() {
-    static DsTable<CDS_Priority> table;
-    return table;
-}
-
-DsTable<CDS_Grid>& DsGrids() {
-    static DsTable<CDS_Grid> table;
-    return table;
-}
+DsTable<CDS_Stack>& DsStacks() { return TableOf<CDS_Stack>(); }
+DsTable<CDS_Queue>& DsQueues() { return TableOf<CDS_Queue>(); }
+DsTable<CDS_List>& DsLists() { return TableOf<CDS_List>(); }
+DsTable<CDS_Map>& DsMaps() { return TableOf<CDS_Map>(); }
+DsTable<CDS_Priority>& DsPriorities() { return TableOf<CDS_Priority>(); }
+DsTable<CDS_Grid>& DsGrids() { return TableOf<CDS_Grid>(); }
 
 void DsTables_DestroyAll() {
     DsStacks().DestroyAll();
