@@ -34,10 +34,7 @@ std::string Save(const std::string& name) {
 class ConfinedTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char* root = Platform_MakeUniqueDirectory(Platform_TempBase(), "confined_test_");
-        ASSERT_NE(root, nullptr);
-        m_root = TakeText(Platform_RealPath(root));
-        MEM_FREE(root);
+        m_root = TakeText(Platform_RealPath(m_dir.Path().c_str()));
         m_oldCwd = TakeText(File_GetCurrentDir());
         m_env.Set("XDG_DATA_HOME", (m_root + "/data").c_str());
         m_prog = m_root + "/prog/";
@@ -55,13 +52,13 @@ protected:
     void TearDown() override {
         LoadSave_Free();
         if (chdir(m_oldCwd.c_str()) != 0) ADD_FAILURE() << "cannot return to " << m_oldCwd;
-        File_DeleteTree(m_root.c_str());
     }
     void Put(const std::string& path, const char* text) {
         ASSERT_TRUE(LoadSave_WriteWholeFile(path.c_str(), text, static_cast<int32_t>(strlen(text)))) << path;
     }
     std::string Get(const std::string& path) { return qmtest::ReadConfinedText(path); }
-    std::string m_root, m_prog, m_save, m_outside, m_oldCwd;
+    qmtest::TempDir m_dir;
+    std::string m_root, m_prog, m_save, m_outside, m_oldCwd;  // m_root: m_dir with no links
     qmtest::EnvironmentGuard m_env;  // XDG_DATA_HOME
 };
 

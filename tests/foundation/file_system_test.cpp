@@ -9,7 +9,6 @@
 
 #include "foundation/file_system.h"
 #include "foundation/memory_manager.h"
-#include "platform/posix_files.h"
 #include "support/test_support.h"
 
 namespace {
@@ -26,13 +25,8 @@ void WriteFile(const std::string& path, const char* text) {
 // A private folder for one test, removed afterwards.
 class FileSystemTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char* root = Platform_MakeUniqueDirectory(Platform_TempBase(), "fs_test_");
-        ASSERT_NE(root, nullptr);
-        m_root = TakeText(root);
-    }
-    void TearDown() override { File_DeleteTree(m_root.c_str()); }
-    std::string m_root;
+    qmtest::TempDir m_dir;
+    const std::string m_root = m_dir.Path();
 };
 
 }  // namespace
@@ -128,9 +122,8 @@ TEST_F(FileSystemTest, DeleteTreeRemovesLinksWithoutFollowingThem) {
 }
 
 TEST_F(FileSystemTest, TemporaryFolderLivesForTheRun) {
-    const char* saved = getenv("TMPDIR");
-    std::string savedValue = saved != nullptr ? saved : "";
-    setenv("TMPDIR", m_root.c_str(), 1);
+    qmtest::EnvironmentGuard env;
+    env.Set("TMPDIR", m_root.c_str());
 
     ASSERT_TRUE(TempFolder_Create());
     std::string first = TakeText(File_TempDirectory());
@@ -155,9 +148,6 @@ TEST_F(FileSystemTest, TemporaryFolderLivesForTheRun) {
     std::string second = TakeText(File_TempDirectory());
     EXPECT_NE(second, first);
     EXPECT_TRUE(TempFolder_Delete());
-
-    if (saved != nullptr) setenv("TMPDIR", savedValue.c_str(), 1);
-    else unsetenv("TMPDIR");
 }
 
 TEST_F(FileSystemTest, TemporaryFolderGoesWhenTheProgramExitsEarly) {

@@ -11,7 +11,6 @@
 #include "foundation/file_system.h"
 #include "foundation/ini.h"
 #include "foundation/memory_manager.h"
-#include "platform/posix_files.h"
 #include "support/test_support.h"
 
 namespace {
@@ -196,21 +195,15 @@ TEST(IniHelpers, RealToIntAndPosition) {
 class IniFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char* root = Platform_MakeUniqueDirectory(Platform_TempBase(), "ini_test_");
-        ASSERT_NE(root, nullptr);
-        m_root = root;
-        MEM_FREE(root);
         m_env.Set("XDG_DATA_HOME", (m_root + "/data").c_str());
         ASSERT_TRUE(CreateDirectoryTree((m_root + "/prog").c_str()));
         LoadSave_SetGameFile((m_root + "/prog/game.win").c_str());
         LoadSave_SetGameName("IniGame");
         m_save = m_root + "/data/IniGame/";
     }
-    void TearDown() override {
-        LoadSave_Free();
-        File_DeleteTree(m_root.c_str());
-    }
-    std::string m_root;
+    void TearDown() override { LoadSave_Free(); }
+    qmtest::TempDir m_dir;
+    const std::string m_root = m_dir.Path();
     std::string m_save;
     qmtest::EnvironmentGuard m_env;  // XDG_DATA_HOME
 };
