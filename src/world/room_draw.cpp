@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/array.h"
 #include "graphics/gr_core.h"
 #include "graphics/graphics.h"
 #include "graphics/graphics_device.h"
@@ -14,6 +13,7 @@
 #include "resources/object.h"
 #include "resources/sprite.h"
 #include "resources/sprite_table.h"
+#include "world/active_walk.h"
 #include "world/event.h"
 #include "world/input_state.h"
 #include "world/instance.h"
@@ -156,10 +156,11 @@ bool HasEvent(const CInstance* instance, int32_t number)
     return Object_FindEvent(instance->GetObjectIndex(), kDrawEvent, number, &foundIn) != nullptr;
 }
 
-void DrawInstance(CInstance* instance)
+void DrawInstance(CInstance* instance, ActiveWalk& walk)
 {
     SetItemDepth(instance->GetDepth());
     if (HasEvent(instance, kDrawNormal)) {
+        walk.BeforeEvent();
         Perform_Event_Instance(instance, instance, kDrawEvent, kDrawNormal);
         return;
     }
@@ -188,35 +189,15 @@ void DrawTile(const RoomTile& tile, const Rect& rect)
                          tile.xscale, tile.yscale, int(tile.blend), tile.alpha);
 }
 
-// The active list as a drawing pass begins, head first.  Draw events may
-// change depths (which moves instances within the list) or deactivate
-// instances, so a pass that followed the links could draw an instance
-// again, without end, or wander into the deactivated list; it goes over
-// this copy instead.  Instances are not freed while events run.
-struct DrawOrder {
-    cARRAY_STRUCTURE<CInstance*> items;
-    int32_t count = 0;
-
-    explicit DrawOrder(const InstanceList& list)
-    {
-        items.setLength(list.count);
-        for (CInstance* instance = list.head; instance != nullptr && count < items.length; instance = instance->next)
-            items[count++] = instance;
+// The next instance to draw of a walk from the deepest.  Draw events may
+// move instances within the active list or out of it, so the walk is an
+// ActiveWalk, told before each event.
+inline CInstance* NextDrawable(ActiveWalk& walk)
+{
+    for (;;) {
+        CInstance* instance = walk.Next();
+        if (instance == nullptr || (!instance->markedForDeletion && instance->visible)) return instance;
     }
-    // The instance at `k`, or null below 0.
-    CInstance* At(int32_t k) const { return k >= 0 ? items[k] : nullptr; }
-};
-
-bool Drawable(const CInstance* instance)
-{
-    return !instance->markedForDeletion && instance->visible && !instance->deactivated;
-}
-
-// The index of the next instance to draw at or before `k` going towards the head (-1: none).
-int32_t LiveFrom(const DrawOrder& order, int32_t k)
-{
-    while (k >= 0 && !Drawable(order.items[k])) --k;
-    return k;
 }
 
 int VisibleTileFrom(CRoom* room, int index)
@@ -230,9 +211,8 @@ int VisibleTileFrom(CRoom* room, int index)
 // come first, then particle systems, then tiles.
 void DrawByDepth(CRoom* room, const Rect& rect)
 {
-    const DrawOrder order(room->Active());
-    int32_t at = LiveFrom(order, order.count - 1);
-    CInstance* instance = order.At(at);
+    ActiveWalk walk(room->Active(), ActiveWalk::kFromTail);
+    CInstance* instance = NextDrawable(walk);
     int tile = VisibleTileFrom(room, 0);
     double particles = ParticleSystem_MaxDepth();
     for (;;) {
@@ -246,9 +226,8 @@ void DrawByDepth(CRoom* room, const Rect& rect)
             ParticleSystem_DrawAtDepth(particles);
             particles = ParticleSystem_NextDepthBelow(particles);
         } else if (instance != nullptr && (!haveTile || !(tileDepth > instance->GetDepth()))) {
-            DrawInstance(instance);
-            at = LiveFrom(order, at - 1);
-            instance = order.At(at);
+            DrawInstance(instance, walk);
+            instance = NextDrawable(walk);
         } else {
             DrawTile(*room->Tile(tile), rect);
             tile = VisibleTileFrom(room, tile + 1);
@@ -336,10 +315,11 @@ void DrawGui(CRoom* room)
     WholeArea(float(width), float(height));
     // GUI drawing is in GUI coordinates: the views' rectangles do not apply.
     GR_Set_View_Cull_Rect(0, 0, float(width), float(height));
-    const DrawOrder order(room->Active());
-    for (int32_t k = LiveFrom(order, order.count - 1); k >= 0; k = LiveFrom(order, k - 1)) {
-        CInstance* instance = order.items[k];
-        if (HasEvent(instance, kDrawGui)) Perform_Event_Instance(instance, instance, kDrawEvent, kDrawGui);
+    ActiveWalk walk(room->Active(), ActiveWalk::kFromTail);
+    for (CInstance* instance = NextDrawable(walk); instance != nullptr; instance = NextDrawable(walk)) {
+        if (!HasEvent(instance, kDrawGui)) continue;
+        walk.BeforeEvent();
+        Perform_Event_Instance(instance, instance, kDrawEvent, kDrawGui);
     }
     D3D_SetMode(was3d);
 }

@@ -2,12 +2,12 @@
 
 #include <initializer_list>
 
-#include "foundation/array.h"
 #include "graphics/graphics.h"
 #include "resources/event_table.h"
 #include "resources/object.h"
 #include "resources/options.h"
 #include "services/platform_services.h"
+#include "world/active_walk.h"
 #include "world/event.h"
 #include "world/game_flow.h"
 #include "world/game_room.h"
@@ -105,33 +105,13 @@ void ForEachActiveQuiet(Visit visit) {
     for (CInstance* instance = Room()->Active().head; instance != nullptr; instance = instance->next) visit(instance);
 }
 
-// Copies of the active list for the walks that run events, stacked because
-// such walks nest (an event may raise events).  Grown, never shrunk.
-cARRAY_STRUCTURE<CInstance*> g_activeCopies;
-int32_t g_activeCopiesTop = 0;
-
-// Every instance of the active list as the walk begins.  Its events may
-// deactivate instances (which moves them to the deactivated list), change
-// depths (which moves them within the active list) or make instances; so
-// the walk goes over a copy, passing over the instances deactivated before
-// their turn, and an instance made during the walk is not in it.  The
-// copied pointers stay valid: instances are freed only after the end step
-// and when the room ends, never while a walk runs.
+// Every instance of the active list, for a pass whose visits may run
+// events: a visit calls walk.BeforeEvent() before each event it runs.
 template <typename Visit>
 void ForEachActive(Visit visit) {
     if (Room() == nullptr) return;
-    const InstanceList& active = Room()->Active();
-    int32_t begin = g_activeCopiesTop;
-    if (begin + active.count > g_activeCopies.length) g_activeCopies.setLength(2 * (begin + active.count));
-    int32_t end = begin;
-    for (CInstance* instance = active.head; instance != nullptr && end < begin + active.count;
-         instance = instance->next)
-        g_activeCopies[end++] = instance;
-    g_activeCopiesTop = end;
-    // Indexed afresh each time: a nested walk may grow (and so move) the copies.
-    for (int32_t k = begin; k < end; ++k)
-        if (!g_activeCopies[k]->deactivated) visit(g_activeCopies[k]);
-    g_activeCopiesTop = begin;
+    ActiveWalk walk(Room()->Active(), ActiveWalk::kFromHead);
+    while (CInstance* instance = walk.Next()) visit(instance, walk);
 }
 
 // ---- outside and boundary tests ----------------------------------------------------
@@ -295,12 +275,13 @@ void TimelineBackward(CInstance* instance, int32_t timeline, const int32_t* time
 
 void HandleTimelines() {
     uint64_t stamp = Run_NextEventStamp();
-    ForEachActive([&](CInstance* instance) {
+    ForEachActive([&](CInstance* instance, ActiveWalk& walk) {
         const int32_t* times = nullptr;
         int32_t count = 0;
         int32_t timeline = instance->timeline_index;
         if (!Step_IsLive(instance, stamp) || !instance->timeline_running || instance->timeline_speed == 0) return;
         if (!StepTimeline_Moments(timeline, &times, &count) || count < 1) return;
+        walk.BeforeEvent();
         if (instance->timeline_speed > 0) {
             TimelineForward(instance, timeline, times, count);
         } else {
@@ -390,10 +371,12 @@ bool HandleMotion() {
         return true;
     }
     uint64_t stamp = Run_NextEventStamp();
-    ForEachActive([&](CInstance* instance) {
+    ForEachActive([&](CInstance* instance, ActiveWalk& walk) {
         instance->ApplyFrictionGravity();
-        if (instance->AdvancePath() && instance->creationStamp <= stamp)
+        if (instance->AdvancePath() && instance->creationStamp <= stamp) {
+            walk.BeforeEvent();
             Perform(instance, instance, EVENT_OTHER, kOtherEndOfPath);
+        }
         instance->MoveBySpeed();
     });
     return false;
@@ -430,8 +413,15 @@ void HandleCollisions() {
 }
 
 void HandleAnimation() {
-    ForEachActive([](CInstance* instance) {
-        if (instance->AdvanceAnimation()) Perform(instance, instance, EVENT_OTHER, kOtherAnimationEnd);
+    ForEachActive([](CInstance* instance, ActiveWalk& walk) {
+        if (!instance->AdvanceAnimation()) return;
+        // Most objects have no such event (and an instance without a sprite
+        // comes to the end every step): the walk need not copy for them.
+        int32_t foundIn = -1;
+        CEvent* event = Object_FindEvent(instance->GetObjectIndex(), EVENT_OTHER, kOtherAnimationEnd, &foundIn);
+        if (event == nullptr) return;
+        walk.BeforeEvent();
+        Perform(instance, instance, EVENT_OTHER, kOtherAnimationEnd);
     });
 }
 

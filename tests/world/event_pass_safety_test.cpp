@@ -133,14 +133,16 @@ TEST_F(EventPassSafetyTest, ACollisionEventThatDeactivatesTheNextOtherEndsThatPa
 }
 
 TEST_F(EventPassSafetyTest, AnAnimationEndThatDeactivatesTheNextInstanceStaysInTheActiveList) {
-    Load(R"({"name": "g", "objects": [{"name": "obj_s", "sprite": 0, "events": [
+    // obj_n (first in the list) has no such event: the walk meets the first
+    // event part way along.
+    Load(R"({"name": "g", "objects": [{"name": "obj_n", "sprite": 0}, {"name": "obj_s", "sprite": 0, "events": [
         {"type": "other", "number": 7, "code":
-          "show_debug_message(\"> end \" + string(id)); if (id == 100001) instance_deactivate_object(100002);"},
+          "show_debug_message(\"> end \" + string(id)); if (id == 100002) instance_deactivate_object(100003);"},
         {"type": "step", "number": 2, "code": "if (t_step() == 1) game_end();"}]}],
-      "rooms": [{"name": "r0", "speed": 1000, "instances": [{"object": "obj_s"}, {"object": "obj_s"},
-                                                            {"object": "obj_s"}]}]})");
+      "rooms": [{"name": "r0", "speed": 1000, "instances": [{"object": "obj_n"}, {"object": "obj_s"},
+                                                            {"object": "obj_s"}, {"object": "obj_s"}]}]})");
     MakeSprite(1);
-    EXPECT_EQ(Run(5), (Lines{"end 100001", "end 100003"}));
+    EXPECT_EQ(Run(5), (Lines{"end 100002", "end 100004"}));
 }
 
 }  // namespace
