@@ -334,6 +334,20 @@ void DrawCursor(CRoom* room)
     cursor->Draw(0, float(x), float(y), 1, 1, 0, 0xFFFFFF, 1);
 }
 
+// The size the projection's half-pixel shift is measured against: the running
+// room's size, or its first view's port when views show and that view is
+// visible.  Zero (no room) leaves the graphics layer's default.
+void CurrentPortSize(int* width, int* height)
+{
+    *width = *height = 0;
+    const CRoom* room = g_RunRoom;
+    if (room == nullptr) return;
+    const RoomView& first = room->views[0];
+    const bool byView = room->viewsEnabled && first.visible;
+    *width = byView ? first.wport : room->width;
+    *height = byView ? first.hport : room->height;
+}
+
 // View following and the ports' record; without views the records are
 // reset and nothing else happens.
 void Room_UpdateViews(CRoom* room)
@@ -369,6 +383,7 @@ void Room_SetWindowSize(CRoom* room)
 void Room_Draw(CRoom* room)
 {
     if (room == nullptr) return;
+    Graphics::SetPortSizeSource(CurrentPortSize);
     Room_UpdateViews(room);
     room->SortTiles();
     if (room->viewsEnabled) {
