@@ -1,5 +1,6 @@
 #include "world/event.h"
 
+#include "foundation/array.h"
 #include "resources/object.h"
 #include "script/event_context.h"
 #include "script/instance_lookup.h"
@@ -8,6 +9,7 @@
 namespace {
 
 InstanceObjectSource g_objectSource = nullptr;
+InstanceActiveTest g_activeTest = nullptr;
 TimelineMomentSource g_momentSource = nullptr;
 
 // Runs an event with the three current-event globals set, restoring them after.
@@ -22,15 +24,17 @@ void RunWithContext(CEvent* event, CInstance* self, CInstance* other, int32_t ty
     g_eventContext.object = saved.object;
 }
 
-struct AllEvent {
-    int32_t type;
-    int32_t number;
+// Instances collected from a walk; the array grows by doubling.
+struct Collected {
+    cARRAY_STRUCTURE<CInstance*> items;
+    int32_t count = 0;
 };
 
-bool PerformForInstance(CInstance* instance, void* context) {
-    const AllEvent* event = static_cast<const AllEvent*>(context);
-    if (!Instance_IsMarkedForDeletion(instance))
-        Perform_Event(instance, instance, Event_InstanceObject(instance), event->type, event->number);
+bool Collect(CInstance* instance, void* context) {
+    Collected* collected = static_cast<Collected*>(context);
+    if (collected->count == collected->items.length)
+        collected->items.setLength(collected->count == 0 ? 16 : 2 * collected->count);
+    collected->items[collected->count++] = instance;
     return true;
 }
 
@@ -57,12 +61,23 @@ void Perform_Event_Instance(CInstance* instance, CInstance* other, int32_t type,
     Perform_Event(instance, other, Event_InstanceObject(instance), type, number);
 }
 
+// The events run after the walk: they may deactivate instances, which moves
+// them out of the active list, or change depths, which moves them within it.
+// Instances are not freed while events run, so the collected ones stay valid.
 void Perform_Event_All(int32_t type, int32_t number) {
-    AllEvent event{type, number};
-    Instance_ForEachActive(PerformForInstance, &event);
+    Collected collected;
+    Instance_ForEachActive(Collect, &collected);
+    for (int32_t i = 0; i < collected.count; ++i) {
+        CInstance* instance = collected.items[i];
+        if (Instance_IsMarkedForDeletion(instance) || (g_activeTest != nullptr && !g_activeTest(instance))) continue;
+        Perform_Event(instance, instance, Event_InstanceObject(instance), type, number);
+    }
 }
 
-void Event_SetInstanceObjectSource(InstanceObjectSource source) { g_objectSource = source; }
+void Event_SetInstanceObjectSource(InstanceObjectSource source, InstanceActiveTest activeTest) {
+    g_objectSource = source;
+    g_activeTest = activeTest;
+}
 
 int32_t Event_InstanceObject(CInstance* instance) {
     return g_objectSource != nullptr && instance != nullptr ? g_objectSource(instance) : -1;

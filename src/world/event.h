@@ -18,7 +18,9 @@ class CInstance;
 void Perform_Event(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number);
 // Perform_Event for the instance's own object; nothing for a null instance.
 void Perform_Event_Instance(CInstance* instance, CInstance* other, int32_t type, int32_t number);
-// Perform_Event for every live instance of the current room (self = other).
+// Perform_Event for every live instance of the current room (self = other):
+// the instances of the active list as the call begins, less those that
+// events destroy or deactivate before their turn.
 void Perform_Event_All(int32_t type, int32_t number);
 
 // Performs moment `moment` of a timeline: the event runs with event type
@@ -30,9 +32,12 @@ using TimelineMomentSource = CEvent* (*)(int32_t timeline, int32_t moment, int32
 void Event_SetTimelineMomentSource(TimelineMomentSource source);
 
 // The object index of an instance, from the module that owns instances
-// (-1 when it cannot tell).  Until one is plugged in no instance has an object.
+// (-1 when it cannot tell), and whether an instance is still in the active
+// list (not deactivated; every instance is when no test is given).  Until
+// they are plugged in no instance has an object.
 using InstanceObjectSource = int32_t (*)(CInstance* instance);
-void Event_SetInstanceObjectSource(InstanceObjectSource source);
+using InstanceActiveTest = bool (*)(CInstance* instance);
+void Event_SetInstanceObjectSource(InstanceObjectSource source, InstanceActiveTest activeTest = nullptr);
 int32_t Event_InstanceObject(CInstance* instance);
 
 // The library code table: no loader fills it, so in every game this gives

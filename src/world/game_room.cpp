@@ -42,21 +42,13 @@ bool g_debugFormMade = false;
 
 CObject* FindObject(int32_t index) { return Object_Data(index); }
 
-// Over a copy of the active list as the walk begins: a visitor may run
-// events (Perform_Event_All), which can deactivate instances (moving them to
-// the deactivated list) or change depths (moving them within the active
-// list).  Those deactivated before their turn are passed over.  Instances
-// are never freed while events run, so the copied pointers stay valid.
 void ForEachActive(InstanceVisitor visit, void* context) {
     if (g_RunRoom == nullptr) return;
-    const InstanceList& active = g_RunRoom->Active();
-    cARRAY_STRUCTURE<CInstance*> copy;
-    copy.setLength(active.count);
-    int32_t n = 0;
-    for (CInstance* instance = active.head; instance != nullptr && n < copy.length; instance = instance->next)
-        copy[n++] = instance;
-    for (int32_t i = 0; i < n; ++i)
-        if (!copy[i]->deactivated && !visit(copy[i], context)) return;
+    for (CInstance* instance = g_RunRoom->Active().head; instance != nullptr;) {
+        CInstance* next = instance->next;
+        if (!visit(instance, context)) return;
+        instance = next;
+    }
 }
 
 void ForEachOfObject(int32_t index, InstanceVisitor visit, void* context) {
@@ -72,6 +64,7 @@ void ForEachOfObject(int32_t index, InstanceVisitor visit, void* context) {
 CVariableList* VariablesOf(CInstance* instance) { return instance->Variables(); }
 bool IsMarked(CInstance* instance) { return instance->markedForDeletion; }
 int32_t ObjectOf(CInstance* instance) { return instance->GetObjectIndex(); }
+bool IsActive(CInstance* instance) { return !instance->deactivated; }
 
 const InstanceWorld kWorld = {InstanceTable_Find, FindObject,  ForEachActive,
                               ForEachOfObject,    VariablesOf, IsMarked};
@@ -205,7 +198,7 @@ void StartDebugForm() {
 
 void GameRoom_InstallLookups() {
     InstanceLookup_Install(&kWorld);
-    Event_SetInstanceObjectSource(ObjectOf);
+    Event_SetInstanceObjectSource(ObjectOf, IsActive);
 }
 
 int32_t Run_CurrentRoomIndex() { return g_currentRoom; }
