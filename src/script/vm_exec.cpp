@@ -25,6 +25,11 @@ namespace {
 uint32_t g_branchCount = 0;
 bool g_lastRunFailed = false;
 
+// VM_CountBranch for the loop, always inlined there.
+__attribute__((always_inline)) inline void CountBranch() {
+    if ((++g_branchCount % kVMPumpInterval) == 0) Platform_ProcessMessages();
+}
+
 // The locals pool: one list per nesting level (a run or a script frame),
 // made on first use and kept, so that a call rarely allocates.
 CVariableList** g_locals = nullptr;
@@ -224,6 +229,9 @@ constexpr uint32_t VM_Top16(uint8_t opcode, uint8_t t2, uint8_t t1) {
     return uint32_t(opcode) << 8 | uint32_t(t2) << 4 | t1;
 }
 constexpr int32_t kFusedStackNeed = kVMValueSlot + kVMSlot;
+// The loop's steps are inlined into it whatever the compiler's size
+// estimate says: a call from the loop makes its sp and pc live in memory.
+#define VM_STEP __attribute__((always_inline)) inline
 
 inline uint32_t WordAt(const uint8_t* data, int32_t at) {
     uint32_t word;
@@ -239,7 +247,7 @@ inline bool PopsSameLocal(const uint8_t* data, int32_t at, uint32_t pushWord, co
 }
 
 // A comparison of the local with K at `at`, then bt or bf: sets *pc.
-inline bool CompareAndBranch(const uint8_t* data, int32_t size, int32_t at, double left, int32_t k, VMState* state,
+VM_STEP bool CompareAndBranch(const uint8_t* data, int32_t size, int32_t at, double left, int32_t k, VMState* state,
                              int32_t* pc) {
     if (at + 8 > size) return false;
     uint32_t compare = WordAt(data, at);
@@ -248,7 +256,7 @@ inline bool CompareAndBranch(const uint8_t* data, int32_t size, int32_t at, doub
     if (op < OP_SLT || op > OP_SGT || VM_T1(compare) != VT_INT || VM_T2(compare) != VT_VAR) return false;
     if (VM_Opcode(branch) != OP_BT && VM_Opcode(branch) != OP_BF) return false;
     bool flag = VM_TestDifference(op, left - static_cast<double>(k));
-    VM_CountBranch();
+    CountBranch();
     state->pc = at + 4;
     *pc = flag == (VM_Opcode(branch) == OP_BT) ? state->pc + 4 * VM_BranchOffset(branch) : at + 8;
     return true;
@@ -258,7 +266,7 @@ inline bool CompareAndBranch(const uint8_t* data, int32_t size, int32_t at, doub
 // below it (types .i.v): the operation in place, without the push; returns
 // the new sp.  Null for any other word, a string, or a divisor of 0 (which
 // the handler reports).
-inline uint8_t* ApplyInline(uint32_t next, int32_t k, uint8_t* sp) {
+VM_STEP uint8_t* ApplyInline(uint32_t next, int32_t k, uint8_t* sp) {
     if ((next >> 16 & 0xFF) != (VT_VAR << 4 | VT_INT) || VM_Value(sp).kind != VALUE_REAL) return nullptr;
     double left = VM_Value(sp).real, right = k, result;
     uint8_t op = VM_Opcode(next);
@@ -356,6 +364,26 @@ bool RunFused(const uint8_t* data, int32_t size, int32_t* pc, uint32_t pushWord,
     return false;
 }
 
+// push.v of an argument holding real R, then push.e K and add.i.v or
+// sub.i.v (R + K, R - K left as a real), or a comparison .i.v and bt or bf
+// (the branch): as one step.  *pc is after the push.v; the caller checked
+// room for both pushes.
+VM_STEP bool ArgumentStep(const uint8_t* data, int32_t size, double real, VMState* state, uint8_t** sp, int32_t* pc) {
+    int32_t at = *pc;
+    if (at + 8 > size) return false;
+    uint32_t push = WordAt(data, at);
+    if ((push >> 16 & 0xFF0F) != (OP_PUSH << 8 | VT_INLINE)) return false;
+    uint32_t op = WordAt(data, at + 4) >> 16;
+    double k = VM_Immediate(push);
+    if (op == VM_Top16(OP_ADD, VT_VAR, VT_INT) || op == VM_Top16(OP_SUB, VT_VAR, VT_INT)) {
+        *sp -= kVMValueSlot;
+        VM_Value(*sp) = ScriptValue{VALUE_REAL, nullptr, op == VM_Top16(OP_ADD, VT_VAR, VT_INT) ? real + k : real - k};
+        *pc = at + 8;
+        return true;
+    }
+    return CompareAndBranch(data, size, at + 4, real, VM_Immediate(push), state, pc);
+}
+
 // pop.v and pop.i alike: with nothing but the value on the stack, both
 // take it from the top.
 inline bool PopLocal(uint32_t word, const uint8_t* operand, CVariableList* locals, uint8_t** sp) {
@@ -372,7 +400,7 @@ inline bool PopLocal(uint32_t word, const uint8_t* operand, CVariableList* local
 
 // A real left on top by an arithmetic step, then pop.v.v of a local: the
 // store follows at once.  *pc is after the arithmetic step.
-inline bool StoreInLocal(const uint8_t* data, int32_t size, int32_t* pc, CVariableList* locals, uint8_t** sp) {
+VM_STEP bool StoreInLocal(const uint8_t* data, int32_t size, int32_t* pc, CVariableList* locals, uint8_t** sp) {
     if (*pc + 8 > size) return false;
     uint32_t pop = WordAt(data, *pc);
     if ((pop >> 16) != VM_Top16(OP_POP, VT_VAR, VT_VAR) || !PopLocal(pop, data + *pc + 4, locals, sp)) return false;
@@ -604,9 +632,7 @@ uint8_t* VM_GrowStack(VMState* state, uint8_t* sp) {
     return moved;
 }
 
-void VM_CountBranch() {
-    if ((++g_branchCount % kVMPumpInterval) == 0) Platform_ProcessMessages();
-}
+void VM_CountBranch() { CountBranch(); }
 
 bool VM_ExecutionFailed() { return g_lastRunFailed; }
 int32_t VM_ArgumentCount() { return g_VMArgumentCount; }
@@ -789,6 +815,8 @@ L_PUSH_VAR:
         NEXT();
     }
     if (const ArgumentSlot* slot = ImmediateArgument(word, operand)) {
+        if (slot->kind != VALUE_STRING && sp - kFusedStackNeed >= limit && ArgumentStep(data, size, slot->real, state, &sp, &pc))
+            NEXT();
         sp -= kVMValueSlot;
         VM_Value(sp) = ArgumentValue(slot);
         NEXT();
@@ -946,17 +974,17 @@ L_OP_POPZ:
     sp = Drop(T1(), sp);
     NEXT();
 L_OP_B:
-    VM_CountBranch();
+    CountBranch();
     BRANCH();
     NEXT();
 L_OP_BT:
-    VM_CountBranch();
+    CountBranch();
     flag = VM_Bool(sp);
     sp += kVMSlot;
     if (flag) BRANCH();
     NEXT();
 L_OP_BF:
-    VM_CountBranch();
+    CountBranch();
     flag = VM_Bool(sp);
     sp += kVMSlot;
     if (!flag) BRANCH();

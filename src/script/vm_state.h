@@ -144,7 +144,7 @@ extern int32_t g_VMArgumentCount;
 // The comparison epsilon (math_set_epsilon sets it).
 extern double g_VMEpsilon;
 // A comparison of two numbers by their difference d, within the epsilon.
-inline bool VM_TestDifference(uint8_t opcode, double d) {
+__attribute__((always_inline)) inline bool VM_TestDifference(uint8_t opcode, double d) {
     double e = g_VMEpsilon;
     switch (opcode) {
     case OP_SLT: return d < -e;

@@ -404,6 +404,17 @@ struct Sequence {
         Push(a).W(OP_RET, VT_VAR);
         return a.Text();
     }
+    // L op K with K pushed by push.e, left on the stack (a comparison as a
+    // real), or stored back into L.
+    double OpInline(double start, int32_t k, uint8_t op, bool store) const {
+        Asm a;
+        Store(a.W(OP_PUSH, VT_DOUBLE).D(start), VT_DOUBLE);
+        Push(a).W(OP_PUSH, VT_INLINE, 0, k).W(op, VT_INT, VT_VAR);
+        if (op >= OP_SLT && op <= OP_SGT) return a.W(OP_CONV, VT_BOOL, VT_VAR).W(OP_RET, VT_VAR).Real();
+        if (!store) return a.W(OP_RET, VT_VAR).Real();
+        Store(a, VT_VAR);
+        return Push(a).W(OP_RET, VT_VAR).Real();
+    }
     // 1 when the branch was not taken, 0 when it was.
     double CompareBranch(double start, int32_t k, bool inlineK, uint8_t compare, uint8_t branch) const {
         Asm a;
@@ -529,6 +540,39 @@ TEST(VMExec, ArgumentReadsAgreeWithTheirGetters) {
             check(target, indexed, false, 0);
         }
     }
+    // argument0 then push.e K and an operation or a compare and branch
+    // (taken as one step for add, sub and the branches) against the same
+    // words on a global.
+    int32_t argument0 = Variable_BuiltIn_Find("argument0");
+    const Sequence global{-5};
+    auto onArgument = [&](double start, int32_t k, uint8_t op, uint8_t branch) {
+        Code_Argument_Set(0, VALUE_REAL, nullptr, start);
+        Asm a;
+        a.W(OP_PUSH, VT_VAR, 0, -6).I(int32_t(uint32_t(argument0) | kVarRefNoIndex | kVarRefImmediateTarget));
+        a.W(OP_PUSH, VT_INLINE, 0, k).W(op, VT_INT, VT_VAR);
+        if (branch != 0) {
+            a.B(branch, 3).W(OP_PUSH, VT_INLINE, 0, 1).W(OP_RET, VT_INT);
+            return a.W(OP_PUSH, VT_INLINE, 0, 0).W(OP_RET, VT_INT).Real();
+        }
+        if (op >= OP_SLT && op <= OP_SGT) a.W(OP_CONV, VT_BOOL, VT_VAR);
+        return a.W(OP_RET, VT_VAR).Real();
+    };
+    for (double start : {0.0, -0.0, 1.0, -1.0, 2.5, 1e15, 7.000001, 99999.999995, 1e300})
+        for (int32_t k : {0, 1, -1, 2, 7, -32768, 32767})
+            for (uint8_t op : {OP_ADD, OP_SUB, OP_MUL, OP_DIV, OP_MOD, OP_SLT, OP_SLE, OP_SEQ, OP_SNE, OP_SGE, OP_SGT}) {
+                if (k == 0 && (op == OP_DIV || op == OP_MOD)) continue;
+                EXPECT_TRUE(SameReal(onArgument(start, k, op, 0), global.OpInline(start, k, op, false)))
+                    << start << " op " << int(op) << " " << k;
+                if (op < OP_SLT) continue;
+                for (uint8_t branch : {OP_BT, OP_BF})
+                    EXPECT_EQ(onArgument(start, k, op, branch), global.CompareBranch(start, k, true, op, branch))
+                        << start << " op " << int(op) << " " << k << " branch " << int(branch);
+            }
+    // A string argument takes the general path.
+    Code_Argument_Set(0, VALUE_STRING, "ab", 0);
+    Asm concat;
+    concat.W(OP_PUSH, VT_VAR, 0, -6).I(int32_t(uint32_t(argument0) | kVarRefNoIndex | kVarRefImmediateTarget));
+    EXPECT_EQ(concat.W(OP_PUSH, VT_STRING).S("cd").W(OP_ADD, VT_STRING, VT_VAR).W(OP_RET, VT_VAR).Text(), "abcd");
     for (int32_t slot = 0; slot < kArgumentSlotCount; ++slot) Code_Argument_Set(slot, VALUE_REAL, nullptr, 0);
     EXPECT_EQ(Variable_BuiltIn_ArgumentSlot(indexed), kBuiltInArgumentIndexed);
     EXPECT_EQ(Variable_BuiltIn_ArgumentSlot(Variable_BuiltIn_Find("argument_count")), -1);
