@@ -37,9 +37,10 @@ constexpr int64_t kEnvListMarker = -1;
 // call's arguments into the slots, texts changing owner, never copied;
 // only the slots that can hold anything but real 0 (below the bound) move.
 constexpr ArgumentSlot kEmptySlot = {VALUE_REAL, nullptr, 0.0};
+ArgumentSlots* const g_slots = Code_Argument_Slots();  // fixed for the process
 
 void SaveArguments(VMFrame* frame) {
-    ArgumentSlots* slots = Code_Argument_Slots();
+    ArgumentSlots* slots = g_slots;
     frame->savedCount = slots->used;
     for (int32_t i = 0; i < slots->used; ++i) {
         frame->savedArguments[i] = slots->slot[i];
@@ -49,7 +50,7 @@ void SaveArguments(VMFrame* frame) {
 }
 
 void RestoreArguments(VMFrame* frame) {
-    ArgumentSlots* slots = Code_Argument_Slots();
+    ArgumentSlots* slots = g_slots;
     for (int32_t i = 0; i < slots->used; ++i) {
         if (slots->slot[i].text != nullptr) MEM_FREE(slots->slot[i].text);
         slots->slot[i] = i < frame->savedCount ? frame->savedArguments[i] : kEmptySlot;
@@ -60,7 +61,7 @@ void RestoreArguments(VMFrame* frame) {
 
 // The call's arguments into the slots (emptied by SaveArguments).
 void LoadArguments(const ArgumentSlot* arguments, int32_t n) {
-    ArgumentSlots* slots = Code_Argument_Slots();
+    ArgumentSlots* slots = g_slots;
     for (int32_t i = 0; i < n; ++i) slots->slot[i] = arguments[i];
     slots->used = n;
 }
@@ -146,7 +147,7 @@ uint8_t* EnterScript(const CCode* script, uint8_t* sp, int32_t n, int32_t nextPc
 
 // Closes the innermost frame, leaving `value` (owned) where the caller sees it.
 uint8_t* LeaveFrame(const ScriptValue& value, VMState* state) {
-    VM_FreeEnvLists(state, state->depth);
+    if (state->envLists != nullptr) VM_FreeEnvLists(state, state->depth);
     VMFrame* frame = VM_FrameAt(state, state->frame);
     --state->depth;
     state->pc = frame->returnPc;
