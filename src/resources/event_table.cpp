@@ -19,7 +19,7 @@ constexpr size_t kNameBufferSize = 512;
 constexpr size_t kKeyNameBufferSize = 64;
 // The compiler's text in a compile-error message is cut here.
 constexpr size_t kCompileMessageSize = 1024;
-constexpr size_t kUnitNameSize = 512;
+constexpr size_t kUnitNameSize = 1024;  // "Object." + an object name (< 512) + an event name + a number
 
 constexpr char kUnknown[] = "<unknown>";
 

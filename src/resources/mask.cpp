@@ -175,7 +175,7 @@ bool CSprite::CollisionSprite(const SpritePlacement& self, const CSprite* other,
     const SpriteMask* theirMask = other->GetMask(them.frame);
     for (int64_t px = area.left; px <= area.right; ++px) {
         for (int64_t py = area.top; py <= area.bottom; ++py) {
-            int lx, ly;
+            int lx = 0, ly = 0;
             mine.Map(double(px), double(py), &lx, &ly);
             if (lx < 0 || ly < 0 || lx >= m_width || ly >= m_height) continue;
             if (myMask != nullptr && myMask->bytes[size_t(ly) * m_width + lx] == 0) continue;
@@ -195,7 +195,7 @@ bool CSprite::CollisionPoint(const SpritePlacement& self, int px, int py) const
     if (m_frameCount == 0) return false;
     const bool unrotated = std::fabs(self.angle) < kUnrotatedAngle;
     const LocalMapper map = MakeMapper(this, self, unrotated ? LocalForm::kScaled : LocalForm::kRotated, false);
-    int lx, ly;
+    int lx = 0, ly = 0;
     map.Map(double(px), double(py), &lx, &ly);
     return MaskSolidAt(GetMask(self.frame), lx, ly, true);
 }
@@ -228,7 +228,7 @@ bool CSprite::ShapeHasSolid(const SpritePlacement& self, const SpriteRect& rect,
                 // gives 0 / 0, which is not a number, and must still count.
                 if (qx * qx + qy * qy > 1.0) continue;
             }
-            int lx, ly;
+            int lx = 0, ly = 0;
             map.Map(double(px), double(py), &lx, &ly);
             if (MaskSolidAt(mask, lx, ly, false)) return true;
         }
@@ -254,7 +254,7 @@ bool CSprite::CollisionLine(const SpritePlacement& self, int x1, int y1, int x2,
     if (m_frameCount == 0) return false;
     const LocalMapper map = MakeMapper(this, self, LocalForm::kRotated, false);
     const SpriteMask* mask = GetMask(self.frame);
-    int lx, ly;
+    int lx = 0, ly = 0;
     if (std::abs(int64_t(x2) - x1) < std::abs(int64_t(y2) - y1)) {
         if (y1 > y2) std::swap(x1, x2), std::swap(y1, y2);
         const float slope = float(double(x2) - x1) / float(double(y2) - y1);

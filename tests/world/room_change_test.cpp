@@ -103,7 +103,9 @@ TEST_P(RoomChangeGame, RunsTheEventsInOrder) {
     qmtest::RunResult run = qmtest::PackAndRun(Game(c.createCode, c.stepCode, c.roomOrder));
     EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
     EXPECT_EQ(gametest::GameLines(run.output), c.expected) << run.output;
-    if (c.message != nullptr) EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    if (c.message != nullptr) {
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, RoomChangeGame, testing::ValuesIn(kCases),

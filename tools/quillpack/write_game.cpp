@@ -15,7 +15,6 @@ constexpr uint32_t kOptionLoadingImageWord = 26;
 constexpr int kEventTypes = 12;
 constexpr int kRoomLayers = 8;  // background layers and views per room
 constexpr int kDefaultViewWidth = 640, kDefaultViewHeight = 480;
-constexpr int kViewBorder = 32;
 
 struct Context {
     const Project& project;
