@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "foundation/int_math.h"
 #include "foundation/memory_manager.h"
 #include "foundation/stream.h"
 #include "resources/code_link.h"
@@ -185,8 +186,8 @@ bool CRoom::LoadEntryFields(uint32_t entry) {
     viewsEnabled = w[9] != 0;
     if (physicsWords) {
         physicsWorldEnabled = w[14] != 0;
-        gravityX = static_cast<int32_t>(WordAsF32(w[19]));
-        gravityY = static_cast<int32_t>(WordAsF32(w[20]));
+        gravityX = int_math::TruncToInt32(WordAsF32(w[19]));
+        gravityY = int_math::TruncToInt32(WordAsF32(w[20]));
         pixelToMetre = WordAsF32(w[21]);
     }
     return LoadBackgrounds(static_cast<uint32_t>(w[10])) && LoadViews(static_cast<uint32_t>(w[11])) &&
