@@ -52,7 +52,7 @@ bool StandInDeleted(CInstance* instance) { return AsStandIn(instance)->deleted; 
 
 const InstanceWorld kStandInWorld = {
     StandInFindInstance, StandInFindObject, StandInForEachActive,
-    StandInForEachOfObject, StandInVariables, StandInDeleted,
+    StandInForEachOfObject, StandInVariables, StandInDeleted, nullptr,
 };
 
 const InstanceWorld* g_world = &kStandInWorld;
@@ -70,6 +70,9 @@ void Instance_ForEachOfObject(int32_t index, InstanceVisitor visit, void* contex
 }
 CVariableList* Instance_Variables(CInstance* instance) { return g_world->variablesOf(instance); }
 bool Instance_IsMarkedForDeletion(CInstance* instance) { return g_world->isMarkedForDeletion(instance); }
+bool Instance_IsDeactivated(CInstance* instance) {
+    return g_world->isDeactivated != nullptr && g_world->isDeactivated(instance);
+}
 
 CInstance* InstanceLookup_AddStandIn(int32_t id, int32_t objectIndex) {
     StandIn* s = new StandIn{id, objectIndex, false, {}};

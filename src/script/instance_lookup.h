@@ -4,7 +4,7 @@
 // The VM and the variable access need four things from the world: an
 // instance by id, whether an object index names an object, the instances of
 // the current room and of an object (with its descendants) in walking order,
-// and an instance's own variables and deletion mark.  The world installs an
+// and an instance's own variables, deletion mark and deactivation.  The world installs an
 // InstanceWorld that answers them; until it does, a stand-in answers from a
 // small registry that tests fill (and that is empty in a running game, so
 // every lookup finds nothing).
@@ -29,6 +29,9 @@ struct InstanceWorld {
     void (*forEachOfObject)(int32_t index, InstanceVisitor visit, void* context);
     CVariableList* (*variablesOf)(CInstance* instance);
     bool (*isMarkedForDeletion)(CInstance* instance);
+    // Whether the instance lies in the room's deactivated list; null when the
+    // world never deactivates any.
+    bool (*isDeactivated)(CInstance* instance);
 };
 
 // Installs the world's answers; null restores the stand-in.
@@ -43,6 +46,7 @@ void Instance_ForEachActive(InstanceVisitor visit, void* context);
 void Instance_ForEachOfObject(int32_t index, InstanceVisitor visit, void* context);
 CVariableList* Instance_Variables(CInstance* instance);
 bool Instance_IsMarkedForDeletion(CInstance* instance);
+bool Instance_IsDeactivated(CInstance* instance);
 
 // ---- the stand-in registry (tests, and the engine before the world exists) ----
 

@@ -178,9 +178,18 @@ struct Collected {
     int32_t capacity;
 };
 
+// Whether a with-body runs for the instance: one destroyed or deactivated
+// (by an earlier pass of the body, or before the statement) is passed over.
+// The pointers stay valid meanwhile: instances are freed only after the end
+// step and when a room ends, never while code runs.
+bool TakesItsTurn(CInstance* instance) {
+    return !Instance_IsMarkedForDeletion(instance) && !Instance_IsDeactivated(instance);
+}
+
 bool CollectLive(CInstance* instance, void* context) {
     Collected* c = static_cast<Collected*>(context);
     if (instance == nullptr) return false;  // an entry without instance ends an object's list
+    // The active list and the objects' lists never hold deactivated instances.
     if (Instance_IsMarkedForDeletion(instance)) return true;
     if (c->count == c->capacity) {
         c->capacity = c->capacity == 0 ? 16 : c->capacity * 2;
@@ -310,7 +319,7 @@ uint8_t* VM_PushEnv(uint8_t* sp, VMState* state, bool* skip) {
     }
     if (target >= kUserVariableBase) {
         CInstance* instance = Instance_Find(target);
-        if (instance == nullptr || Instance_IsMarkedForDeletion(instance)) {
+        if (instance == nullptr || !TakesItsTurn(instance)) {
             *skip = true;
         } else {
             state->self = instance;
@@ -347,8 +356,7 @@ uint8_t* VM_PopEnv(uint8_t types, uint8_t* sp, VMState* state, bool* again) {
         while (!unwind) {
             CInstance* next = *--cursor;
             if (next == nullptr) break;
-            // An instance destroyed by an earlier pass of the body is passed over.
-            if (Instance_IsMarkedForDeletion(next)) continue;
+            if (!TakesItsTurn(next)) continue;
             state->self = next;
             *again = true;
             return sp;
@@ -360,7 +368,7 @@ uint8_t* VM_PopEnv(uint8_t types, uint8_t* sp, VMState* state, bool* again) {
         CInstance* next = static_cast<CInstance*>(VM_Pointer(sp));
         sp += kVMSlot;
         if (next == nullptr) break;
-        if (unwind || Instance_IsMarkedForDeletion(next)) continue;
+        if (unwind || !TakesItsTurn(next)) continue;
         state->self = next;
         *again = true;
         return sp;

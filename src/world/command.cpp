@@ -81,8 +81,8 @@ void Command_ForEachSelected(int32_t target, CommandVisitor visit, void* context
     Snapshot snapshot;
     TakeSelection(target, &snapshot);
     for (int32_t i = 0; i < snapshot.length; ++i) {
-        // An earlier visit may have destroyed a later instance.
-        if (!Command_IsLive(snapshot[i])) continue;
+        // An earlier visit may have destroyed or deactivated a later instance.
+        if (!Command_IsLive(snapshot[i]) || snapshot[i]->deactivated) continue;
         if (!visit(snapshot[i], context)) return;
     }
 }

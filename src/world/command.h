@@ -32,8 +32,9 @@ constexpr int32_t kCommandMessageSize = 512;
 // ---- selection ----------------------------------------------------------------
 
 // Visits the selected instances in list order until `visit` answers false.
-// The walk is over a snapshot, so the visitor may create, destroy or change
-// instances.
+// The walk is over a snapshot, so the visitor may create, destroy, deactivate
+// or change instances; one destroyed or deactivated before its turn is
+// passed over.
 using CommandVisitor = bool (*)(CInstance* instance, void* context);
 void Command_ForEachSelected(int32_t target, CommandVisitor visit, void* context);
 // The same for a lambda or other callable taking CInstance* and answering bool.

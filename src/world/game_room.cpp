@@ -65,9 +65,10 @@ CVariableList* VariablesOf(CInstance* instance) { return instance->Variables(); 
 bool IsMarked(CInstance* instance) { return instance->markedForDeletion; }
 int32_t ObjectOf(CInstance* instance) { return instance->GetObjectIndex(); }
 bool IsActive(CInstance* instance) { return !instance->deactivated; }
+bool IsDeactivated(CInstance* instance) { return instance->deactivated; }
 
-const InstanceWorld kWorld = {InstanceTable_Find, FindObject,  ForEachActive,
-                              ForEachOfObject,    VariablesOf, IsMarked};
+const InstanceWorld kWorld = {InstanceTable_Find, FindObject,  ForEachActive, ForEachOfObject,
+                              VariablesOf,        IsMarked,    IsDeactivated};
 
 // ---- room start ------------------------------------------------------------------------
 

@@ -36,7 +36,7 @@ void ForEachOfObject(int32_t, InstanceVisitor, void*) {}
 CVariableList* NoVariables(CInstance*) { return nullptr; }
 bool IsDeleted(CInstance* instance) { return AsTest(instance)->deleted; }
 int32_t ObjectOf(CInstance* instance) { return AsTest(instance)->objectIndex; }
-const InstanceWorld kTestWorld = {FindNone, Object_Data, ForEachActive, ForEachOfObject, NoVariables, IsDeleted};
+const InstanceWorld kTestWorld = {FindNone, Object_Data, ForEachActive, ForEachOfObject, NoVariables, IsDeleted, nullptr};
 
 CInstance* AddInstance(int32_t objectIndex) {
     g_room.push_back(new TestInstance{objectIndex, false});
