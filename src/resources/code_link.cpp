@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/array.h"
 #include "resources/debug_info.h"
 #include "script/builtin_vars.h"
 #include "script/code.h"
 #include "script/error_report.h"
 #include "script/fold.h"
 #include "script/function_table.h"
+#include "script/variables.h"
 #include "script/vm_buffer.h"
 #include "script/vm_opcodes.h"
 
@@ -29,6 +31,8 @@ struct LinkState {
     bool stringsPatched = false;
 };
 LinkState g_link;
+// The ids of the variables that VARI declares global, until the globals exist.
+cARRAY_STRUCTURE<int32_t> g_declaredGlobals;
 LinkFailureEnd g_linkFailureEnd = nullptr;
 
 // An unknown name: the fatal report, then the program ends.
@@ -68,6 +72,8 @@ struct LinkKind {
     int32_t (*resolve)(const char* name);
     uint32_t (*rewrite)(uint32_t operand, int32_t id);
     int64_t (*distance)(uint32_t operand);
+    // Notes a record that declares its name (null: no kind of record does).
+    void (*declare)(int32_t id);
 };
 
 int32_t ResolveVariable(const char* name) { return Code_Variable_Find(name); }
@@ -83,10 +89,15 @@ uint32_t RewriteVariable(uint32_t operand, int32_t id) {
 
 uint32_t RewriteFunction(uint32_t, int32_t id) { return static_cast<uint32_t>(id); }
 
+void NoteDeclaredGlobal(int32_t id) {
+    g_declaredGlobals.setLength(g_declaredGlobals.length + 1);
+    g_declaredGlobals[g_declaredGlobals.length - 1] = id;
+}
+
 const LinkKind kVariables = {"VARI", "Error on load\nUnable to find variable %s\n", ResolveVariable, RewriteVariable,
-                             VariableDistance};
+                             VariableDistance, NoteDeclaredGlobal};
 const LinkKind kFunctions = {"FUNC", "Error on load\nUnable to find function %s\n", ResolveFunction, RewriteFunction,
-                             FunctionDistance};
+                             FunctionDistance, nullptr};
 
 // Follows one record's chain, writing the id at every occurrence.
 bool LinkOccurrences(const LinkKind& kind, uint32_t record, const char* name, int32_t id) {
@@ -118,6 +129,7 @@ bool LinkRecords(const LinkKind& kind, const WadChunk& chunk) {
             FailUnknown(kind.unknownFormat, name);
             return false;
         }
+        if (kind.declare != nullptr && Wad_I32At(record + 4) == kGlobalVarRecordCount) kind.declare(id);
         if (!LinkOccurrences(kind, record, name, id)) return false;
     }
     return true;
@@ -143,6 +155,7 @@ bool CheckEntry(const WadChunk& chunk, uint32_t index, uint32_t entry) {
 
 bool Code_Load(const WadChunk& chunk) {
     g_link = LinkState();
+    g_declaredGlobals.setLength(0);
     const WadList& table = Wad_CodeTable();
     for (uint32_t i = 0; i < table.count; ++i) {
         uint32_t entry = Wad_ListSlot(table, i);
@@ -154,6 +167,10 @@ bool Code_Load(const WadChunk& chunk) {
 bool VARI_Load(const WadChunk& chunk) {
     Variable_BuiltIn_EnsureInit();
     return LinkRecords(kVariables, chunk);
+}
+
+void Code_DeclareLinkedGlobals() {
+    for (int32_t i = 0; i < g_declaredGlobals.length; ++i) Variable_DeclareGlobal(g_declaredGlobals[i]);
 }
 
 bool FUNC_Load(const WadChunk& chunk) {

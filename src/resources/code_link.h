@@ -14,6 +14,11 @@
 // Linking writes the id over the distance, so it must run exactly once per
 // block: the passes remember that they did it.
 //
+// globalvar declarations leave no code; a VARI record whose occurrence count
+// is kGlobalVarRecordCount carries one instead: it names a variable that the
+// game's code declares global, and has no occurrences (a count below 1 means
+// none, so a reader that knows no declarations only resolves the name).
+//
 // An unknown name ends the program at once (a fatal report, exit code 1).
 // A chain that leaves the code, a record that does not fit, or a string
 // index outside STRG is a damaged file (Wad_Fail).
@@ -27,12 +32,18 @@ class CCode;
 constexpr int kLinkFailureExitCode = 1;
 // The buffer that the unknown-name message is formatted into.
 constexpr int kLinkMessageSize = 1024;
+// The occurrence count of a VARI record that declares its name global.
+constexpr int32_t kGlobalVarRecordCount = -1;
 
 // Pass 1, CODE: checks every entry (its name and its code lie inside the
 // chunk) and forgets any earlier linking.
 bool Code_Load(const WadChunk& chunk);
-// Pass 1, VARI: links every variable occurrence.
+// Pass 1, VARI: links every variable occurrence and notes the declared globals.
 bool VARI_Load(const WadChunk& chunk);
+// Declares the globals that VARI named, as compiling the game's globalvar
+// declarations does; after the globals are made (Variable_Init empties the
+// flags), before any code runs.
+void Code_DeclareLinkedGlobals();
 // Pass 2, FUNC: links every function occurrence (the built-ins, scripts and
 // extension functions are known by then).
 bool FUNC_Load(const WadChunk& chunk);

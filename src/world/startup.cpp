@@ -20,6 +20,7 @@
 #include "platform/sdl_video.h"
 #include "platform/window.h"
 #include "resources/background.h"
+#include "resources/code_link.h"
 #include "resources/chunk_hooks.h"
 #include "resources/debug_info.h"
 #include "resources/event_table.h"
@@ -295,6 +296,7 @@ bool GameStart() {
         return false;
     }
     Variable_Init();
+    Code_DeclareLinkedGlobals();  // a precompiled game's globalvar declarations
     dbg_csol.Output("PrepareGame()\n");
     if (!PrepareGame()) return false;
     // The options are read now: starting in full screen takes effect with

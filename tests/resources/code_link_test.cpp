@@ -13,6 +13,7 @@
 #include "script/error_report.h"
 #include "script/fold.h"
 #include "script/function_table.h"
+#include "script/variables.h"
 #include "script/vm_buffer.h"
 #include "script/vm_opcodes.h"
 #include "wad_test_util.h"
@@ -35,6 +36,7 @@ struct Damage {
     std::string variableName = "var_a";
     uint32_t stringIndex = 4;        // "hello"
     int64_t variableFirst = kPopVar;  // code position of VARI's first occurrence (-1: outside the file)
+    int32_t unusedCount = 0;          // var_unused's occurrence count (kGlobalVarRecordCount declares it)
 };
 
 std::vector<uint8_t> StringsChunk(const std::vector<std::string>& texts, uint32_t base, std::vector<uint32_t>* chars) {
@@ -79,7 +81,8 @@ std::vector<uint8_t> LinkFile(const Damage& d) {
         PutU32(code, 0);  // entry 1: no code
         std::vector<uint8_t> vari;
         uint32_t first = d.variableFirst < 0 ? 0xFFFFFF00u : codeAt + static_cast<uint32_t>(d.variableFirst);
-        for (uint32_t word : {chars[1], 2u, first, chars[2], 0u, 0u}) PutU32(vari, word);
+        for (uint32_t word : {chars[1], 2u, first, chars[2], static_cast<uint32_t>(d.unusedCount), 0u})
+            PutU32(vari, word);
         std::vector<uint8_t> func;
         for (uint32_t word : {chars[3], 2u, codeAt + kCall1}) PutU32(func, word);
         qmtest::WadBuilder b;
@@ -128,6 +131,19 @@ TEST_F(CodeLinkTest, ChainsGetTheRuntimeIdsAndKeepTheOperandFlags) {
     EXPECT_EQ(Operand(kCall1), static_cast<uint32_t>(function));
     EXPECT_EQ(Operand(kCall2), static_cast<uint32_t>(function));
     EXPECT_STREQ(VM_StringConstant_Get(Operand(kPushString)), "hello");
+}
+
+TEST_F(CodeLinkTest, ADeclarationRecordDeclaresItsNameGlobalOnceTheGlobalsExist) {
+    for (int32_t count : {0, kGlobalVarRecordCount}) {
+        Damage d;
+        d.unusedCount = count;
+        ASSERT_TRUE(BothPasses(LinkFile(d))) << Wad_LastError();
+        Variable_Init();
+        Code_DeclareLinkedGlobals();
+        EXPECT_EQ(Variable_IsGlobalVar(Code_Variable_Find("var_unused")), count == kGlobalVarRecordCount) << count;
+        EXPECT_FALSE(Variable_IsGlobalVar(Code_Variable_Find("var_a")));
+    }
+    Variable_Init();
 }
 
 TEST_F(CodeLinkTest, CodeUnitsComeFromTheCodeTable) {

@@ -19,7 +19,6 @@ struct GlobalCase {
     const char* name;
     const char* json;  // without the "precompile" key
     Lines expected;
-    bool precompiledCarriesIt;
 };
 
 void PrintTo(const GlobalCase& c, std::ostream* out) { *out << c.name; }
@@ -29,19 +28,19 @@ const GlobalCase kCases[] = {
      R"({"name": "g", "objects": [{"name": "obj_a", "events": [{"type": "create", "code":
         "global.x = 5; show_debug_message(\"> \" + string(global.x)); game_end();"}]}],
         "rooms": [{"name": "r0", "instances": [{"object": "obj_a"}]}]})",
-     {"5"}, true},
+     {"5"}},
     {"seen_by_other_instances_and_inside_with",
      R"({"name": "g", "objects": [
         {"name": "obj_a", "events": [{"type": "create", "code": "global.x = 5; global.x += 2; x = 1;"}]},
         {"name": "obj_b", "events": [{"type": "create", "code":
           "show_debug_message(\"> \" + string(global.x)); with (obj_a) show_debug_message(\"> with \" + string(global.x + x)); game_end();"}]}],
         "rooms": [{"name": "r0", "instances": [{"object": "obj_a"}, {"object": "obj_b"}]}]})",
-     {"7", "with 8"}, true},
+     {"7", "with 8"}},
     {"arrays",
      R"({"name": "g", "objects": [{"name": "obj_a", "events": [{"type": "create", "code":
         "global.a[2] = 9; global.a[1, 3] = 4; show_debug_message(\"> \" + string(global.a[2]) + \" \" + string(global.a[1, 3])); game_end();"}]}],
         "rooms": [{"name": "r0", "instances": [{"object": "obj_a"}]}]})",
-     {"9 4"}, true},
+     {"9 4"}},
     // A declared name is the global itself, in the declaring event and in others.
     {"globalvar",
      R"({"name": "g", "objects": [
@@ -50,7 +49,13 @@ const GlobalCase kCases[] = {
         {"name": "obj_b", "events": [{"type": "create", "code":
           "gv += 1; show_debug_message(\"> \" + string(global.gv)); game_end();"}]}],
         "rooms": [{"name": "r0", "instances": [{"object": "obj_a"}, {"object": "obj_b"}]}]})",
-     {"7", "3", "4"}, false},
+     {"7", "3", "4"}},
+    // Declared, the name reads as the global 0 before anything is written.
+    {"globalvar_read_before_written",
+     R"({"name": "g", "objects": [{"name": "obj_a", "events": [{"type": "create", "code":
+        "x = 1; globalvar gw; show_debug_message(\"> \" + string(gw)); gw = 2; show_debug_message(\"> \" + string(global.gw)); game_end();"}]}],
+        "rooms": [{"name": "r0", "instances": [{"object": "obj_a"}]}]})",
+     {"0", "2"}},
 };
 
 std::string WithPrecompile(const std::string& json, bool precompile) {
@@ -65,10 +70,6 @@ class GlobalVarsGame : public testing::TestWithParam<Param> {};
 
 TEST_P(GlobalVarsGame, PrintsTheGlobalsValues) {
     const auto& [c, precompile] = GetParam();
-    if (precompile && !c.precompiledCarriesIt)
-        GTEST_SKIP() << "globalvar declarations are made while compiling and leave no code, so quillpack's "
-                        "precompiled file does not carry them (tools/README.md); the declared name then "
-                        "reads and writes self's variable";
     qmtest::RunResult run = qmtest::PackAndRun(WithPrecompile(c.json, precompile));
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(gametest::GameLines(run.output), c.expected) << run.output;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 
+#include "resources/code_link.h"
 #include "resources/debug_info.h"
 #include "resources/game_file.h"
 #include "script/builtin_vars.h"
@@ -17,6 +18,7 @@
 #include "script/fold.h"
 #include "script/function_table.h"
 #include "script/vm_buffer.h"
+#include "script/variables.h"
 #include "script/vm_opcodes.h"
 #include "world/startup.h"
 
@@ -132,6 +134,9 @@ public:
             InitQSLFunctions();
         }
         Variable_BuiltIn_EnsureInit();
+        // The compiler records globalvar declarations in the global flags;
+        // emptied here, they hold this project's declarations only.
+        Variable_Init();
         Code_Constant_EnsureInit();
         // Code names resources and the game's own constants: both must
         // compile to the values the runtime gives them.
@@ -165,7 +170,8 @@ public:
             return false;
         }
         std::vector<size_t> entryCode = WriteCode(wad);
-        WriteLinks(wad, "VARI", m_variables, entryCode);
+        ChunkWriter& variables = WriteLinks(wad, "VARI", m_variables, entryCode);
+        WriteDeclaredGlobals(wad, variables);
         WriteLinks(wad, "FUNC", m_functions, entryCode);
         return true;
     }
@@ -266,14 +272,26 @@ private:
         return position + kEntryHeader + at.pc;
     }
 
-    static void WriteLinks(WadWriter& wad, const char (&id)[5], const NameChains& chains,
-                           const std::vector<size_t>& entryCode) {
+    static ChunkWriter& WriteLinks(WadWriter& wad, const char (&id)[5], const NameChains& chains,
+                                   const std::vector<size_t>& entryCode) {
         ChunkWriter& out = wad.AddChunk(id);
         for (const auto& [name, places] : chains) {
             out.String(wad.Strings(), name);
             out.U32(static_cast<uint32_t>(places.size()));
             // Relative to CODE's data until Precompile_FixOffsets.
             out.U32(static_cast<uint32_t>(entryCode[places.front().entry] + places.front().pc));
+        }
+        return out;
+    }
+
+    // After the linked names, one record {name, kGlobalVarRecordCount, 0} for
+    // each variable that the compiled code declared with globalvar.
+    static void WriteDeclaredGlobals(WadWriter& wad, ChunkWriter& out) {
+        for (int32_t i = 0; i < g_VariableGlobalFlags.count; ++i) {
+            if (!Variable_IsGlobalVar(kUserVariableBase + i)) continue;
+            out.String(wad.Strings(), Code_Variable_GetName(kUserVariableBase + i));
+            out.I32(kGlobalVarRecordCount);
+            out.U32(0);
         }
     }
 
@@ -325,6 +343,8 @@ bool Precompile_FixOffsets(std::vector<uint8_t>* file, std::string* error) {
     for (uint32_t id : {Wad_ChunkId("VARI"), Wad_ChunkId("FUNC")}) {
         FoundChunk links = FindChunk(*file, id);
         for (uint32_t at = 0; links.found && at + 4 * kLinkRecordWords <= links.size; at += 4 * kLinkRecordWords) {
+            // A declaration has no occurrence to place.
+            if (static_cast<int32_t>(GetWord(*file, links.data + at + 4)) == kGlobalVarRecordCount) continue;
             size_t field = links.data + at + 4 * kFirstOccurrenceWord;
             SetWord(*file, field, GetWord(*file, field) + static_cast<uint32_t>(code.data));
         }
