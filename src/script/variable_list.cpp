@@ -76,7 +76,12 @@ void GrowRow(VariableRow* row, int32_t length) {
         if (wanted < length) wanted = length;
         if (wanted < kMinRowCapacity) wanted = kMinRowCapacity;
         if (wanted > kArrayRowWidth) wanted = length > kArrayRowWidth ? length : kArrayRowWidth;
-        row->cells = static_cast<ScriptValue*>(MEM_REALLOC(row->cells, sizeof(ScriptValue) * wanted));
+        // Only the cells in use move, and the new block is not cleared first:
+        // the cells past the length are filled below before they are read.
+        auto* cells = static_cast<ScriptValue*>(MEM_ALLOC_NOCLEAR(sizeof(ScriptValue) * wanted));
+        if (row->length > 0) memcpy(cells, row->cells, sizeof(ScriptValue) * row->length);
+        MEM_FREE(row->cells);
+        row->cells = cells;
         row->capacity = static_cast<int32_t>(wanted);
     }
     for (int32_t c = row->length; c < length; ++c) row->cells[c] = ScriptValue_Zero();
@@ -259,24 +264,26 @@ bool CVariableList::Get(int32_t id, int32_t index, ScriptValue* out) {
 }
 
 void CVariableList::Set(int32_t id, int32_t index, const ScriptValue* value) {
+    ScriptValue* element = Place(id, index);
+    if (element != nullptr) StoreValue(element, value);
+}
+
+ScriptValue* CVariableList::Place(int32_t id, int32_t index) {
     ArrayAccessReport.failed = 0;
     VariableNode* node = Find(id);
     if (node == nullptr) node = CreateNode(id);
-    if (index == 0) {
-        StoreValue(&node->value, value);
-        return;
-    }
+    if (index == 0) return &node->value;
     int32_t row, column;
     Variable_SplitIndex(index, &row, &column);
     if (row < 0 || column < 0) {
         bool rowExists = row >= 0 && row < node->rowCount;
         ReportOutside(row, column, node->rowCount, rowExists ? node->rows[row].length : -1);
-        return;
+        return nullptr;
     }
     if (row >= node->rowCount) GrowRows(node, row + 1);
     VariableRow* cells = &node->rows[row];
     if (column >= cells->length) GrowRow(cells, column + 1);
-    StoreValue(&cells->cells[column], value);
+    return &cells->cells[column];
 }
 
 void CVariableList::Declare(int32_t id) {

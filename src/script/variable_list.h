@@ -87,6 +87,10 @@ public:
     // Creates the variable when absent and stores a copy of the value or the
     // element; a negative row or column stores nothing and fills the report.
     void Set(int32_t id, int32_t index, const ScriptValue* value);
+    // The element Set stores into, the variable and its rows made as Set
+    // makes them (a new element is real 0); null for a negative row or
+    // column, with the report filled.  Clears the report first, as Set does.
+    ScriptValue* Place(int32_t id, int32_t index);
     // Adds the variable as real 0 when absent.
     void Declare(int32_t id);
     bool Exists(int32_t id) const { return Find(id) != nullptr; }

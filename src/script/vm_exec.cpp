@@ -460,6 +460,18 @@ uint8_t* PopVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState
         *element = value;
         return sp;
     }
+    // A new element (an array growing) of a list the VM writes directly:
+    // placed as the list's Set places it, the value moved in.
+    if (CVariableList* list = DirectList(state, target, id)) {
+        element = list->Place(id, index);
+        if (element != nullptr) {
+            *element = value;
+            return sp;
+        }
+        ScriptValue_Free(&value);
+        VM_Error(state, "Pop :: Execution Error - Variable index out of range %s", VariableName(id));
+        return sp;
+    }
     if (StoreVariable(state, target, id, index, &value)) return sp;
     if (ArrayAccessReport.failed)
         VM_Error(state, "Pop :: Execution Error - Variable index out of range %s", VariableName(id));

@@ -221,6 +221,8 @@ TEST(VMDeathTest, VariableErrorsNameTheVariableAndLine) {
                 "Variable Index \\[1,4\\] out of range \\[1,-1\\].*\r?\n at test \\(line 1\\) - b = a\\[1, 4\\];");
     EXPECT_EXIT(RunQSL("b = noone.x + (55).y;"), ::testing::ExitedWithCode(255), "Variable Get 55.y");
     EXPECT_EXIT(RunQSL("a[-1] = 1;"), ::testing::ExitedWithCode(255), "Variable index out of range a");
+    EXPECT_EXIT(RunQSL("var v; v[3] = 1; v[-1] = 1;"), ::testing::ExitedWithCode(255), "Variable index out of range v");
+    EXPECT_EXIT(RunQSL("global.g[-5] = 1;"), ::testing::ExitedWithCode(255), "Variable index out of range g");
 }
 
 TEST(VMDeathTest, RunawayRecursionIsAStackOverflowReport) {

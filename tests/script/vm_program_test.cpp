@@ -119,6 +119,42 @@ TEST_F(VMProgram, ControlFlowAndArrays) {
     for (const RealCase& c : kControl) EXPECT_DOUBLE_EQ(vmtest::RunReal(c.source, self_), c.expected) << c.source;
 }
 
+// Arrays grown element by element through every list the VM writes directly
+// (self, self., global., globalvar, var), in rising and falling order, over
+// a row's end and with texts: the new elements are placed as the list's
+// general store places them.
+const RealCase kGrowing[] = {
+    {"for (i = 0; i < 40; i += 1) a[i] = i; s = 0; for (i = 0; i < 40; i += 1) s += a[i]; return s;", 780},
+    {"for (i = 39; i >= 0; i -= 1) a[i] = i; s = 0; for (i = 0; i < 40; i += 1) s += a[i]; return s;", 780},
+    {"for (i = 0; i < 40; i += 1) self.a[i] = i; s = 0; for (i = 0; i < 40; i += 1) s += a[i]; return s;", 780},
+    {"for (i = 0; i < 40; i += 1) global.g[i] = i; s = 0; for (i = 0; i < 40; i += 1) s += global.g[i]; return s;",
+     780},
+    {"globalvar gw; for (i = 0; i < 40; i += 1) gw[i] = i; s = 0; for (i = 0; i < 40; i += 1) s += global.gw[i]; "
+     "return s;",
+     780},
+    {"var v, i, s; for (i = 0; i < 40; i += 1) v[i] = i; s = 0; for (i = 0; i < 40; i += 1) s += v[i]; return s;",
+     780},
+    {"c[10] = 4; return c[10] + c[9] + c[0] + c;", 4},
+    {"r[31999] = 1; r[32000] = 2; r[64005] = 3; return r[31999] + r[32000] * 10 + r[64005] * 100 + r[64004];", 321},
+    {"m[1, 2] = 5; m[0, 3] = 6; return m[1, 2] + m[1, 0] + m[1, 1] + m[0, 3] * 10;", 65},
+    {"n = 7; n[2] = 1; return n + n[1] + n[2];", 8},
+    {"var w; w[3] = 2; return w[3] + w[2] + w;", 2},
+};
+
+TEST_F(VMProgram, GrowingArraysThroughEveryDirectList) {
+    const std::string kTwentyAb = "abababababababababababababababababababab";
+    for (const RealCase& c : kGrowing) EXPECT_DOUBLE_EQ(vmtest::RunReal(c.source, self_), c.expected) << c.source;
+    EXPECT_EQ(vmtest::RunString("for (i = 0; i < 20; i += 1) t[i] = \"ab\"; s = \"\"; "
+                                "for (i = 0; i < 20; i += 1) s += t[i]; return s;",
+                                self_),
+              kTwentyAb);
+    EXPECT_EQ(vmtest::RunString("var t; t[5] = \"x\"; t[3] = \"y\"; t[3] = t[5] + t[3]; return t[3] + t[5];", self_),
+              "xyx");
+    EXPECT_EQ(vmtest::RunString("global.t[2] = \"p\"; global.t[4] = global.t[2]; return global.t[4] + global.t[2];",
+                                self_),
+              "pp");
+}
+
 // continue inside a switch inside a loop must drop the switched value: a
 // loop of many passes would otherwise exhaust the stack.
 TEST_F(VMProgram, ContinueInsideSwitchDropsTheSwitchedValue) {
