@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -87,7 +88,9 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-RunResult Run(const std::vector<std::string>& argv) {
+RunResult Run(const std::vector<std::string>& argv) { return Run(argv, std::string()); }
+
+RunResult Run(const std::vector<std::string>& argv, const std::string& quitMarker) {
     RunResult result;
     int pipeEnds[2];
     if (argv.empty() || pipe(pipeEnds) != 0) return result;
@@ -111,7 +114,14 @@ RunResult Run(const std::vector<std::string>& argv) {
     close(pipeEnds[1]);
     char buffer[4096];
     ssize_t got;
-    while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, static_cast<size_t>(got));
+    bool asked = false;
+    while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
+        result.output.append(buffer, static_cast<size_t>(got));
+        if (!asked && !quitMarker.empty() && result.output.find(quitMarker) != std::string::npos) {
+            kill(child, SIGTERM);
+            asked = true;
+        }
+    }
     close(pipeEnds[0]);
     int status = 0;
     if (child > 0 && waitpid(child, &status, 0) == child) {

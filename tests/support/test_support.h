@@ -69,6 +69,9 @@ constexpr unsigned kRunTimeLimitSeconds = 120;
 // Runs a program with arguments (no shell) and waits for it; the program runs
 // headless (SDL_VIDEODRIVER=offscreen, ALSOFT_DRIVERS=null unless already set).
 RunResult Run(const std::vector<std::string>& argv);
+// The same, and once `quitMarker` appears in the output the program is asked
+// to quit as a window manager would (SIGTERM, which SDL turns into its quit event).
+RunResult Run(const std::vector<std::string>& argv, const std::string& quitMarker);
 
 std::string QuillpackPath();
 // The source tree (QM_SOURCE_DIR, else the current folder) joined with `relative`.

@@ -25,41 +25,9 @@ void ExpectInOrder(const std::string& output, const std::vector<std::string>& li
 }
 
 // Runs the runtime until `marker` appears in its output, then asks it to
-// quit as a window manager would (SIGTERM, which SDL turns into its quit
-// event) and collects the rest.  Gives up (killing it) when the marker never
-// comes.
+// quit as a window manager would.
 qmtest::RunResult RunUntilThenQuit(const std::vector<std::string>& argv, const std::string& marker) {
-    qmtest::RunResult result;
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) return result;
-    pid_t child = fork();
-    if (child == 0) {
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        dup2(pipeEnds[1], STDERR_FILENO);
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        std::vector<char*> args;
-        for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    close(pipeEnds[1]);
-    char buffer[4096];
-    ssize_t got;
-    bool asked = false;
-    while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
-        result.output.append(buffer, static_cast<size_t>(got));
-        if (!asked && result.output.find(marker) != std::string::npos) {
-            kill(child, SIGTERM);
-            asked = true;
-        }
-    }
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return result;
+    return qmtest::Run(argv, marker);
 }
 
 TEST(StartupEndToEnd, ConsoleLinesOfStartUpInOrderAndAnOrderlyQuit) {
