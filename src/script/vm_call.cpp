@@ -66,6 +66,11 @@ void LoadArguments(const ArgumentSlot* arguments, int32_t n) {
     slots->used = n;
 }
 
+// A stacked argument as its slot holds it, the text changing owner.
+inline ArgumentSlot ArgumentOf(const ScriptValue& v) {
+    return ArgumentSlot{v.kind, v.kind == VALUE_STRING ? v.str : nullptr, v.real};
+}
+
 // Arguments 0 .. n - 1 lie from sp upward, argument 0 on top.
 void FreeArguments(uint8_t* sp, int32_t n) {
     for (int32_t k = 0; k < n; ++k) ScriptValue_Free(&VM_Value(sp + k * kVMValueSlot));
@@ -107,11 +112,19 @@ uint8_t* EnterScript(const CCode* script, uint8_t* sp, int32_t n, int32_t nextPc
     }
     if (g_VMTrace) dbg_csol.Output("script call = %s\n", script->Name() != nullptr ? script->Name() : "");
     VMFrame* frame = reinterpret_cast<VMFrame*>(argsEnd - sizeof(VMFrame));
-    // The frame overlaps the arguments: they move out before it is filled.
-    ArgumentSlot arguments[kArgumentSlotCount];
-    for (int32_t i = 0; i < n; ++i) {
-        const ScriptValue& v = VM_Value(sp + i * kVMValueSlot);
-        arguments[i] = ArgumentSlot{v.kind, v.kind == VALUE_STRING ? v.str : nullptr, v.real};
+    // The frame's end overlaps the arguments (its head never does).  When the
+    // caller's saved slots end below them, the slots are saved first and the
+    // arguments move straight in; otherwise they move out first.
+    if (reinterpret_cast<uint8_t*>(&frame->savedArguments[g_slots->used]) <= sp) {
+        SaveArguments(frame);
+        ArgumentSlot* slot = g_slots->slot;
+        for (int32_t i = 0; i < n; ++i) slot[i] = ArgumentOf(VM_Value(sp + i * kVMValueSlot));
+        g_slots->used = n;
+    } else {
+        ArgumentSlot arguments[kArgumentSlotCount];
+        for (int32_t i = 0; i < n; ++i) arguments[i] = ArgumentOf(VM_Value(sp + i * kVMValueSlot));
+        SaveArguments(frame);
+        LoadArguments(arguments, n);
     }
     frame->returnPc = nextPc;
     frame->breakLine = state->breakLine;
@@ -125,8 +138,6 @@ uint8_t* EnterScript(const CCode* script, uint8_t* sp, int32_t n, int32_t nextPc
     frame->source = state->source;
     frame->name = state->name;
     frame->locals = state->locals;
-    SaveArguments(frame);
-    LoadArguments(arguments, n);
     frame->result = ScriptValue_Zero();
 
     state->frame = static_cast<int32_t>(VM_Top(state) - reinterpret_cast<uint8_t*>(frame));

@@ -207,6 +207,42 @@ TEST_F(VMProgram, ScriptArgumentsAreRestoredAfterTheCall) {
     EXPECT_DOUBLE_EQ(vmtest::RunReal("return outer(1, 2);", self_), 33);
 }
 
+// A call moves its arguments in either before or after saving the caller's
+// slots, by how far the saved slots reach into the stacked arguments: every
+// pairing of caller and callee argument counts, with texts, gives the callee
+// its arguments and the caller its own back.
+std::string ArgumentList(int count, char first) {
+    std::string list;
+    for (int i = 0; i < count; ++i) list += std::string(i > 0 ? ", " : "") + "\"" + char(first + i) + "\"";
+    return list;
+}
+
+std::string JoinArguments(int count) {
+    std::string sum = "\"\"";
+    for (int i = 0; i < count; ++i) sum += " + argument" + std::to_string(i);
+    return sum;
+}
+
+TEST_F(VMProgram, ArgumentsMoveInWhateverTheCallerHolds) {
+    for (int inner : {1, 2, 8, 15, 16}) {
+        std::string innerName = "join" + std::to_string(inner);
+        vmtest::AddScript(innerName.c_str(), ("return " + JoinArguments(inner) + ";").c_str());
+        for (int outer : {0, 1, 8, 15, 16}) {
+            std::string outerName = "outer" + std::to_string(inner) + "_" + std::to_string(outer);
+            std::string body = "s = " + innerName + "(" + ArgumentList(inner, 'A') + "); return s + \"|\" + " +
+                               JoinArguments(outer) + ";";
+            vmtest::AddScript(outerName.c_str(), body.c_str());
+            std::string expected;
+            for (int i = 0; i < inner; ++i) expected += char('A' + i);
+            expected += "|";
+            for (int i = 0; i < outer; ++i) expected += char('a' + i);
+            EXPECT_EQ(vmtest::RunString(("return " + outerName + "(" + ArgumentList(outer, 'a') + ");").c_str(), self_),
+                      expected)
+                << inner << " arguments called with " << outer;
+        }
+    }
+}
+
 TEST_F(VMProgram, LocalsBelongToTheirScript) {
     vmtest::AddScript("setlocal", "var v; v = 99; return v;");
     EXPECT_DOUBLE_EQ(vmtest::RunReal("var v; v = 1; w = setlocal(); return v * 1000 + w;", self_), 1099);
