@@ -1,6 +1,7 @@
 // The device, display modes and the frame: creation with its fallbacks, the
 // screen texture every frame is drawn into, the blit of that texture into the
 // back buffer, present, and the reset after display or window changes.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -211,9 +212,28 @@ void DrawScreenQuad()
     DrawPrimitive(gl::kTriangleFan, 4, quad, sizeof(BlitVertex));
 }
 
+// The screen texture placed in the back buffer by the device, which shows it
+// in the window in one copy; false when it cannot (multisampling), and the
+// screen is then drawn into the back buffer as a quad.  What the quad's
+// drawing leaves set for the next frame is set here too.
+bool ComposeScreen()
+{
+    float left, top, right, bottom;
+    DestinationRect(&left, &top, &right, &bottom);
+    // Pixels whose centres the quad covers: those from the edge rounded up.
+    const gl::Rect destination{int32_t(std::ceil(left)), int32_t(std::ceil(top)), int32_t(std::ceil(right)),
+                               int32_t(std::ceil(bottom))};
+    const gl::TextureFilter filter = s_back.interpolate ? gl::kFilterLinear : gl::kFilterPoint;
+    if (!gl::ComposeBackBuffer(s_back.screen->surface, destination, WindowColour(), filter)) return false;
+    SetTexture(0, nullptr);
+    SetRenderState(kStateAlphaBlend, 1);
+    return true;
+}
+
 void DrawScreenToBackBuffer()
 {
     Flush();
+    if (ComposeScreen()) return;
     const int gameWidth = s_back.screenWidth, gameHeight = s_back.screenHeight;
     s_back.screenWidth = s_back.backBufferWidth;
     s_back.screenHeight = s_back.backBufferHeight;

@@ -198,6 +198,52 @@ TEST_F(FrameTest, FrameCloseBlitsTheScreenTextureIntoTheBackBuffer)
     EXPECT_EQ(back[size_t(kWidth) * kHeight - 2] & 0xFFFFFF, 0u);
 }
 
+TEST_F(FrameTest, PresentShowsTheScreenInTheWindowTheRightWayUp)
+{
+    ASSERT_TRUE(GR_D3D_Start_Frame());
+    GR_Draw_Clear_Alpha(0x000000, 1.0f);
+    Quad(0, 0, 1, 1, 0xFFFF0000u);
+    Quad(kWidth - 1, kHeight - 1, kWidth, kHeight, 0xFF00FF00u);
+    ASSERT_TRUE(GR_D3D_Finish_Frame(true));
+    int w = 0, h = 0;
+    const std::vector<uint32_t> shown = Window(&w, &h);
+    ASSERT_EQ(w, kWidth);
+    ASSERT_EQ(h, kHeight);
+    EXPECT_EQ(shown[0] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(shown[1] & 0xFFFFFF, 0u);
+    EXPECT_EQ(shown[size_t(kWidth) * kHeight - 1] & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(shown[size_t(kWidth) * kHeight - 2] & 0xFFFFFF, 0u);
+    // The back buffer, read after the present, holds the same picture.
+    int bw = 0, bh = 0;
+    const std::vector<uint32_t> back = BackBuffer(&bw, &bh);
+    ASSERT_EQ(back.size(), shown.size());
+    for (size_t i = 0; i < back.size(); ++i) ASSERT_EQ(back[i] & 0xFFFFFF, shown[i] & 0xFFFFFF) << i;
+}
+
+TEST_F(FrameTest, DrawingIntoTheBackBufferAfterTheFrameKeepsThePictureUnderneath)
+{
+    ASSERT_TRUE(GR_D3D_Start_Frame());
+    GR_Draw_Clear_Alpha(0x00FF00, 1.0f);
+    ASSERT_TRUE(GR_D3D_Finish_Frame(false));
+    GlSurface* back = gl::GetBackBuffer();
+    ASSERT_TRUE(gl::SetRenderTarget(0, back));
+    gl::Release(back);
+    gl::SetViewport({0, 0, 8, 8, 0.0f, 1.0f});
+    ASSERT_TRUE(gl::Clear(gl::kClearTarget, 0xFF0000FFu, 1.0f, 0));
+    ASSERT_TRUE(gl::Present());
+    int w = 0, h = 0;
+    const std::vector<uint32_t> inBack = BackBuffer(&w, &h);
+    ASSERT_EQ(size_t(w) * h, size_t(kWidth) * kHeight);
+    EXPECT_EQ(inBack[0] & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(inBack[size_t(7) * w + 7] & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(inBack[size_t(8) * w + 8] & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(inBack[size_t(w) * h - 1] & 0xFFFFFF, 0x00FF00u);
+    const std::vector<uint32_t> shown = Window(&w, &h);
+    ASSERT_EQ(shown.size(), inBack.size());
+    EXPECT_EQ(shown[0] & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(shown[size_t(w) * h - 1] & 0xFFFFFF, 0x00FF00u);
+}
+
 TEST_F(FrameTest, CullingDropsCounterClockwiseTrianglesOnly)
 {
     ASSERT_TRUE(GR_D3D_Start_Frame());
@@ -258,6 +304,26 @@ TEST_F(LetterboxTest, TheGameKeepsItsAspectRatioInsideBars)
     EXPECT_EQ(at(w - w / 64, h / 2), 0xFFFFFFu);
     EXPECT_EQ(at(w / 2, 0), 0u);
     EXPECT_EQ(at(w / 2, h - 1), 0u);
+    // The window shows the back buffer scaled to its own size: bars and
+    // picture in the same proportions, the picture one run of rows.
+    int ww = 0, wh = 0;
+    const std::vector<uint32_t> shown = Window(&ww, &wh);
+    auto shownAt = [&](int px, int py) { return shown[size_t(py) * ww + px] & 0xFFFFFF; };
+    int shownFirst = -1, shownLast = -1;
+    for (int row = 0; row < wh; ++row) {
+        const uint32_t c = shownAt(ww / 2, row);
+        ASSERT_TRUE(c == 0u || c == 0xFFFFFFu) << "row " << row << std::hex << " 0x" << c;
+        if (c == 0) continue;
+        if (shownFirst < 0) shownFirst = row;
+        shownLast = row;
+    }
+    ASSERT_GE(shownFirst, 0);
+    for (int row = shownFirst; row <= shownLast; ++row) EXPECT_EQ(shownAt(ww / 2, row), 0xFFFFFFu) << row;
+    const double scale = double(wh) / h;
+    EXPECT_LE(std::abs(shownFirst - y * scale), 1.0);
+    EXPECT_LE(std::abs(shownLast - shownFirst + 1 - pictureHeight * scale), 1.0);
+    EXPECT_EQ(shownAt(0, (shownFirst + shownLast) / 2), 0xFFFFFFu);
+    EXPECT_EQ(shownAt(ww - 1, (shownFirst + shownLast) / 2), 0xFFFFFFu);
 }
 
 }  // namespace

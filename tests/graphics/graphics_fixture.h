@@ -3,8 +3,10 @@
 // SDL_VIDEODRIVER=offscreen), graphics started on it, and helpers that draw
 // through the vertex batch and read pixels back.
 #include <SDL2/SDL.h>
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -101,6 +103,23 @@ protected:
         }
         gl::Release(copy);
         gl::Release(back);
+        return out;
+    }
+
+    // The window's pixels as presented, rows from the top (GL keeps the
+    // window's bottom row first).
+    std::vector<uint32_t> Window(int* width, int* height)
+    {
+        SDL_GL_GetDrawableSize(window_, width, height);
+        std::vector<uint32_t> rows(size_t(*width) * *height);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, *width, *height, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+        std::vector<uint32_t> out(rows.size());
+        for (int y = 0; y < *height; ++y) {
+            const uint32_t* from = rows.data() + size_t(*height - 1 - y) * *width;
+            std::copy(from, from + *width, out.data() + size_t(y) * *width);
+        }
         return out;
     }
 

@@ -45,6 +45,48 @@ void ApplySwapInterval(uint32_t interval)
     SDL_GL_SetSwapInterval(interval == kPresentIntervalImmediate ? 0 : 1);
 }
 
+void ClearColourOf(uint32_t argb)
+{
+    glClearColor(float((argb >> 16) & 255) / 255.0f, float((argb >> 8) & 255) / 255.0f, float(argb & 255) / 255.0f,
+                 float(argb >> 24) / 255.0f);
+}
+
+void DropPicture()
+{
+    DeviceObjects& d = Objects();
+    GlSurface* picture = d.picture;
+    d.picture = nullptr;
+    Release(picture);
+}
+
+// The back buffer's composed picture copied straight into the window: the
+// picture keeps its top row first, the window wants it last, and the
+// rectangle scales from back-buffer to window pixels.
+void PresentPicture(int width, int height)
+{
+    DeviceObjects& d = Objects();
+    const GlSurface* back = d.backBuffer;
+    const Rect& r = d.pictureRect;
+    const double sx = double(width) / back->width, sy = double(height) / back->height;
+    const GLint left = GLint(r.left * sx + 0.5), right = GLint(r.right * sx + 0.5);
+    const GLint top = GLint(r.top * sy + 0.5), bottom = GLint(r.bottom * sy + 0.5);
+    const GLuint read = SurfaceFramebuffer(d.picture);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // Only the bars around a picture that does not fill the window need clearing.
+    if (left > 0 || top > 0 || right < width || bottom < height) {
+        ClearColourOf(d.pictureColour);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    const GlSurface* p = d.picture;
+    const bool sameSize = uint32_t(right - left) == p->width && uint32_t(bottom - top) == p->height;
+    glBlitFramebuffer(0, 0, GLint(p->width), GLint(p->height), left, height - top, right, height - bottom,
+                      GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : d.pictureFilter);
+    MarkStateDirty();
+}
+
 }  // namespace
 
 namespace detail {
@@ -65,11 +107,49 @@ bool CreateBackBuffer(const PresentParams& params)
 
 void DestroyBackBuffer()
 {
+    DropPicture();
     DeviceObjects& d = Objects();
     Release(d.backBuffer);
     Release(d.autoDepth);
     d.backBuffer = nullptr;
     d.autoDepth = nullptr;
+}
+
+// Drawing the back buffer's picture: colour, depth and stencil cleared as a
+// full clear would, then the picture copied in without a flip (both keep
+// their top row first).
+void FillBackBuffer()
+{
+    DeviceObjects& d = Objects();
+    GlSurface* picture = d.picture;
+    if (picture == nullptr) return;
+    d.picture = nullptr;
+    GlSurface* back = d.backBuffer;
+    AttachDepth(back, d.autoDepth);
+    const GLuint read = SurfaceFramebuffer(picture), draw = SurfaceFramebuffer(back);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, draw);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    ClearColourOf(d.pictureColour);
+    GLbitfield mask = GL_COLOR_BUFFER_BIT;
+    if (d.autoDepth != nullptr) {
+        glDepthMask(GL_TRUE);
+        glClearDepth(1.0);
+        mask |= GL_DEPTH_BUFFER_BIT;
+        if (d.autoDepth->format == kFmtD24S8) {
+            glStencilMask(0xFF);
+            glClearStencil(0);
+            mask |= GL_STENCIL_BUFFER_BIT;
+        }
+    }
+    glClear(mask);
+    const Rect& r = d.pictureRect;
+    const bool sameSize = uint32_t(r.right - r.left) == picture->width && uint32_t(r.bottom - r.top) == picture->height;
+    glBlitFramebuffer(0, 0, GLint(picture->width), GLint(picture->height), r.left, r.top, r.right, r.bottom,
+                      GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : d.pictureFilter);
+    MarkStateDirty();
+    Release(picture);
 }
 
 }  // namespace detail
@@ -144,12 +224,31 @@ bool Reset(const PresentParams& params)
     return true;
 }
 
+bool ComposeBackBuffer(GlSurface* picture, const Rect& destination, uint32_t colour, TextureFilter filter)
+{
+    DeviceObjects& d = Objects();
+    if (!s_deviceExists || d.backBuffer == nullptr || picture == nullptr || picture == d.backBuffer) return false;
+    if (picture->samples > 0 || d.backBuffer->samples > 0) return false;
+    AddRef(picture);
+    DropPicture();
+    d.picture = picture;
+    d.pictureRect = destination;
+    d.pictureColour = colour;
+    d.pictureFilter = filter == kFilterLinear ? GL_LINEAR : GL_NEAREST;
+    return true;
+}
+
 bool Present()
 {
     DeviceObjects& d = Objects();
     if (!s_deviceExists || d.backBuffer == nullptr) return false;
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(d.window, &width, &height);
+    if (d.picture != nullptr) {
+        PresentPicture(width, height);
+        SDL_GL_SwapWindow(d.window);
+        return glGetError() == GL_NO_ERROR;
+    }
     // GL cannot resolve samples and flip in one blit.
     GlSurface* resolved = d.backBuffer->samples > 0 ? ResolvedCopy(d.backBuffer) : nullptr;
     GlSurface* source = resolved != nullptr ? resolved : d.backBuffer;

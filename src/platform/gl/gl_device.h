@@ -226,6 +226,12 @@ bool BeginScene();
 bool EndScene();
 // Shows the back buffer in the window, scaled to the window's drawable size.
 bool Present();
+// Makes the back buffer `colour` with `picture` stretched into `destination`
+// (back-buffer pixels).  Nothing is drawn yet: Present copies the picture
+// straight into the window, flipped and scaled, in one pass, and the back
+// buffer is filled only when it is next used (read, copied or drawn into).
+// False, with nothing done, when either surface is multisampled.
+bool ComposeBackBuffer(GlSurface* picture, const Rect& destination, uint32_t colour, TextureFilter filter);
 
 // Window operations the reset path performs on the device window.
 void WindowSetStyle(bool fullScreen, bool resizable);

@@ -59,12 +59,22 @@ struct DeviceObjects {
     GlSurface* autoDepth = nullptr;
     GlSurface* renderTarget = nullptr;   // reference held
     GlSurface* depthStencil = nullptr;   // reference held (may be null)
+    // What the back buffer shows while ComposeBackBuffer's work is deferred;
+    // picture (reference held) is null once the back buffer holds its pixels.
+    GlSurface* picture = nullptr;
+    Rect pictureRect{};
+    uint32_t pictureColour = 0;
+    GLenum pictureFilter = GL_NEAREST;
     GLuint resolveFbo = 0;               // scratch for reading and blitting
     GLuint scratchFbo = 0;
     bool inScene = false;
 };
 DeviceObjects& Objects();
 
+// Fills the back buffer with its composed picture, if it waits for one, and
+// drops the picture.
+void FillBackBuffer();
+// The surface's framebuffer; the back buffer's is filled first.
 GLuint SurfaceFramebuffer(GlSurface* surface);
 void AttachDepth(GlSurface* colour, GlSurface* depth);
 // A single-sampled copy of a multisampled surface, with a reference for the caller.

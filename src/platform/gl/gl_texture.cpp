@@ -192,6 +192,7 @@ bool IsDepthFormat(Format format) { return format == kFmtD16 || format == kFmtD2
 
 GLuint SurfaceFramebuffer(GlSurface* surface)
 {
+    if (surface == Objects().backBuffer && Objects().picture != nullptr) FillBackBuffer();
     if (surface->fbo != 0) return surface->fbo;
     glGenFramebuffers(1, &surface->fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, surface->fbo);
