@@ -282,7 +282,13 @@ ScriptValue* CVariableList::Place(int32_t id, int32_t index) {
     }
     if (row >= node->rowCount) GrowRows(node, row + 1);
     VariableRow* cells = &node->rows[row];
-    if (column >= cells->length) GrowRow(cells, column + 1);
+    if (column == cells->length && column < cells->capacity) {
+        // The next cell of a row with room: what GrowRow would do for it.
+        cells->cells[column] = ScriptValue_Zero();
+        cells->length = column + 1;
+    } else if (column >= cells->length) {
+        GrowRow(cells, column + 1);
+    }
     return &cells->cells[column];
 }
 

@@ -112,11 +112,13 @@ uint32_t Reference(const uint8_t* operand) {
 
 // The element a reference names when it exists in a list the VM reads
 // directly; null when the access must take the general path.
-inline ScriptValue* DirectElement(VMState* state, int32_t target, int32_t id, int32_t index) {
-    CVariableList* list = DirectList(state, target, id);
+inline ScriptValue* ExistingElement(CVariableList* list, int32_t id, int32_t index) {
     VariableNode* node = list != nullptr ? list->Find(id) : nullptr;
     if (node == nullptr) return nullptr;
     return index == 0 ? &node->value : CVariableList::Element(node, index);
+}
+inline ScriptValue* DirectElement(VMState* state, int32_t target, int32_t id, int32_t index) {
+    return ExistingElement(DirectList(state, target, id), id, index);
 }
 
 inline ScriptValue CopyOf(const ScriptValue* element) {
@@ -453,7 +455,8 @@ uint8_t* PopVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState
     sp += VM_SlotSize(type);
     if (form == VT_INT) sp = PopReference(word, reference, sp, &target, &index);
     ScriptValue value = VM_SlotValue(type, slot);
-    ScriptValue* element = DirectElement(state, target, id, index);
+    CVariableList* list = DirectList(state, target, id);
+    ScriptValue* element = ExistingElement(list, id, index);
     if (element != nullptr) {
         // The common case: the text changes owner instead of being copied.
         if (element->kind == VALUE_STRING && element->str != nullptr) ScriptValue_Free(element);
@@ -462,7 +465,7 @@ uint8_t* PopVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState
     }
     // A new element (an array growing) of a list the VM writes directly:
     // placed as the list's Set places it, the value moved in.
-    if (CVariableList* list = DirectList(state, target, id)) {
+    if (list != nullptr) {
         element = list->Place(id, index);
         if (element != nullptr) {
             *element = value;

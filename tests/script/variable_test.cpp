@@ -69,6 +69,45 @@ TEST(VariableList, TwoDimensionalIndicesAndTheAccessReport) {
     EXPECT_TRUE(list.Exists(kB));
 }
 
+// Place makes the element exactly as Set does: a sequence of writes, in
+// order, backwards, skipping ahead, over a row's end and out of range,
+// leaves two lists alike (rows, lengths, values) and the same report.
+TEST(VariableList, PlaceMakesTheElementsSetMakes) {
+    const int32_t indices[] = {0, 1, 2, 3, 10, 11, 9, 12, 40, 41, 7, kArrayRowWidth - 1, kArrayRowWidth,
+                               kArrayRowWidth + 1, kArrayRowWidth + 8, 3 * kArrayRowWidth + 2, -1, -kArrayRowWidth};
+    CVariableList bySet, byPlace;
+    double written = 1;
+    for (int32_t index : indices) {
+        ScriptValue value = Real(written);
+        ArrayAccessReport = ArrayAccessReportRecord{};
+        bySet.Set(kA, index, &value);
+        ArrayAccessReportRecord setReport = ArrayAccessReport;
+        ArrayAccessReport = ArrayAccessReportRecord{};
+        ScriptValue* element = byPlace.Place(kA, index);
+        EXPECT_EQ(element == nullptr, setReport.failed == 1) << index;
+        if (element != nullptr) *element = value;
+        EXPECT_EQ(ArrayAccessReport.failed, setReport.failed) << index;
+        EXPECT_EQ(ArrayAccessReport.row, setReport.row) << index;
+        EXPECT_EQ(ArrayAccessReport.column, setReport.column) << index;
+        EXPECT_EQ(ArrayAccessReport.rowCount, setReport.rowCount) << index;
+        EXPECT_EQ(ArrayAccessReport.rowLength, setReport.rowLength) << index;
+        written += 1;
+    }
+    const VariableNode* a = bySet.Find(kA);
+    const VariableNode* b = byPlace.Find(kA);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->value.real, b->value.real);
+    ASSERT_EQ(a->rowCount, b->rowCount);
+    for (int32_t r = 0; r < a->rowCount; ++r) {
+        ASSERT_EQ(a->rows[r].length, b->rows[r].length) << r;
+        for (int32_t c = 0; c < a->rows[r].length; ++c) {
+            EXPECT_EQ(a->rows[r].cells[c].kind, b->rows[r].cells[c].kind) << r << "," << c;
+            EXPECT_EQ(a->rows[r].cells[c].real, b->rows[r].cells[c].real) << r << "," << c;
+        }
+    }
+}
+
 TEST(VariableList, UnsetVariableRule) {
     CVariableList list;
     bool ok = false;
