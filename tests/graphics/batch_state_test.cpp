@@ -228,6 +228,48 @@ TEST_F(StateTest, ClearSwapsRedAndBlueAndAlwaysClearsDepthToOne)
     GR_D3D_Finish_Frame(false);
 }
 
+TEST_F(StateTest, ADepthClearMadeBetweenDrawsWithoutADepthTestHoldsForTheNextOne)
+{
+    ASSERT_TRUE(GR_D3D_Start_Frame());
+    GR_Draw_Clear_Alpha(0x000000, 1.0f);
+    Quad(0, 0, 4, 4, 0xFF00FF00u);
+    Graphics::Flush();
+    // Depth 0: nothing at depth 0.5 passes.
+    ASSERT_TRUE(gl::Clear(gl::kClearZBuffer, 0, 0.0f, 0));
+    Graphics::SetRenderState(Graphics::kStateZEnable, 1);
+    float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    Graphics::SetMatrix(Graphics::kMatrixView, identity);
+    float projection[16] = {2.0f / kWidth, 0, 0, 0, 0, -2.0f / kHeight, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1};
+    Graphics::SetMatrix(Graphics::kMatrixProjection, projection);
+    auto triangle = [] {
+        auto* v = static_cast<FullVertex*>(Graphics::AllocVerts(4, nullptr, sizeof(FullVertex), 3));
+        v[0] = {0, 0, 0.5f, 0xFFFFFFFFu, 0, 0};
+        v[1] = {64, 0, 0.5f, 0xFFFFFFFFu, 0, 0};
+        v[2] = {0, 48, 0.5f, 0xFFFFFFFFu, 0, 0};
+        Graphics::Flush();
+    };
+    triangle();
+    EXPECT_EQ(ScreenPixel(2, 2), 0xFF00FF00u);
+    EXPECT_EQ(ScreenPixel(10, 10), 0xFF000000u);
+    // Depth 1 again, cleared with the depth test on: the triangle passes.
+    Graphics::Clear(0xFF000000u, 1.0f, 0, Graphics::kClearDepth);
+    triangle();
+    EXPECT_EQ(ScreenPixel(2, 2), 0xFFFFFFFFu);
+    EXPECT_EQ(ScreenPixel(10, 10), 0xFFFFFFFFu);
+    // The same clear made while the depth surface is detached again.
+    Graphics::SetRenderState(Graphics::kStateZEnable, 0);
+    Quad(0, 0, 4, 4, 0xFF00FF00u);
+    Graphics::Flush();
+    ASSERT_TRUE(gl::Clear(gl::kClearZBuffer, 0, 0.0f, 0));
+    Graphics::SetRenderState(Graphics::kStateZEnable, 1);
+    GR_Draw_Clear_Alpha(0x000000, 1.0f);
+    ASSERT_TRUE(gl::Clear(gl::kClearZBuffer, 0, 0.0f, 0));
+    triangle();
+    EXPECT_EQ(ScreenPixel(10, 10), 0xFF000000u);
+    GR_D3D_Settings_Init();
+    GR_D3D_Finish_Frame(false);
+}
+
 TEST_F(StateTest, LightsWrapIntoEightAndAmbientLightsUnlitVertices)
 {
     Graphics::LightDefinePoint(9, 1, 2, 3, 50, 0x0000FF);

@@ -545,10 +545,38 @@ void SetTexture(uint32_t stage, GlTexture* texture)
     MarkStateDirty();
 }
 
+// A whole clear of a depth surface that is not attached to the target is
+// left for the surface's next use: attaching it now, only to detach it again
+// for draws without a depth test, would make the rasterizer finish the
+// clears as a pass of their own.  Only a clear the viewport makes whole on
+// both surfaces waits.
+bool DeferDepthClear(uint32_t flags, float z, uint32_t stencil)
+{
+    GlSurface* target = s_objects.renderTarget;
+    GlSurface* depth = s_objects.depthStencil;
+    if (depth == nullptr || target->attachedDepth == depth->serial) return false;
+    const Viewport& v = s_state.viewport;
+    if (v.x != 0 || v.y != 0 || v.width < depth->width || v.height < depth->height || target->width != depth->width ||
+        target->height != depth->height) {
+        return false;
+    }
+    if ((flags & kClearZBuffer) != 0) {
+        depth->pendingClear |= GL_DEPTH_BUFFER_BIT;
+        depth->pendingZ = z;
+    }
+    if (depth->format == kFmtD24S8 && (flags & kClearStencil) != 0) {
+        depth->pendingClear |= GL_STENCIL_BUFFER_BIT;
+        depth->pendingStencil = GLint(stencil & 0xFF);
+    }
+    return true;
+}
+
 bool Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil)
 {
     if (!DeviceExists() || s_objects.renderTarget == nullptr) return false;
-    BindTarget(true);
+    const bool deferred = (flags & (kClearZBuffer | kClearStencil)) != 0 && DeferDepthClear(flags, z, stencil);
+    if (deferred) flags &= kClearTarget;
+    BindTarget(!deferred);
     const Viewport& v = s_state.viewport;
     glEnable(GL_SCISSOR_TEST);
     glScissor(GLint(v.x), GLint(v.y), GLsizei(v.width), GLsizei(v.height));

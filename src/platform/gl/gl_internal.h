@@ -39,6 +39,11 @@ struct GlSurface {
     GLuint fbo;                      // colour surfaces, made on first use as a target
     uint64_t serial;                 // never reused: identifies what is attached
     uint64_t attachedDepth;          // serial of the depth surface on fbo (0 none)
+    // Depth surfaces only: a whole-surface clear not yet done (depth and
+    // stencil bits, 0 none), done when the surface is next attached for use.
+    GLbitfield pendingClear;
+    float pendingZ;
+    GLint pendingStencil;
     std::vector<uint8_t> lockData;
 };
 
@@ -76,6 +81,8 @@ DeviceObjects& Objects();
 void FillBackBuffer();
 // The surface's framebuffer; the back buffer's is filled first.
 GLuint SurfaceFramebuffer(GlSurface* surface);
+// Attaches the depth surface (or none) to the colour surface's framebuffer,
+// doing the depth surface's pending clear.
 void AttachDepth(GlSurface* colour, GlSurface* depth);
 // A single-sampled copy of a multisampled surface, with a reference for the caller.
 GlSurface* ResolvedCopy(GlSurface* source);

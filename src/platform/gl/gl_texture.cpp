@@ -205,16 +205,34 @@ GLuint SurfaceFramebuffer(GlSurface* surface)
     return surface->fbo;
 }
 
+// A deferred clear is done with the surface attached, as a whole clear.
+void DoPendingClear(GlSurface* colour, GlSurface* depth)
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, SurfaceFramebuffer(colour));
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    glClearDepth(depth->pendingZ);
+    glClearStencil(depth->pendingStencil);
+    glClear(depth->pendingClear);
+    depth->pendingClear = 0;
+    MarkStateDirty();
+}
+
 void AttachDepth(GlSurface* colour, GlSurface* depth)
 {
     const uint64_t serial = depth != nullptr ? depth->serial : 0;
-    if (colour->attachedDepth == serial) return;
+    if (colour->attachedDepth == serial) {
+        if (depth != nullptr && depth->pendingClear != 0) DoPendingClear(colour, depth);
+        return;
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, SurfaceFramebuffer(colour));
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
     if (depth != nullptr) {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, DepthAttachment(depth), GL_RENDERBUFFER, depth->renderbuffer);
     }
     colour->attachedDepth = serial;
+    if (depth != nullptr && depth->pendingClear != 0) DoPendingClear(colour, depth);
     MarkStateDirty();
 }
 
