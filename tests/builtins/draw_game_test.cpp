@@ -14,7 +14,7 @@
 
 namespace {
 
-// Drawn in the step event: every step runs inside an open frame.
+// Drawn in the draw event, after the room has drawn its background colour.
 constexpr const char* kDrawCode =
     "draw_rectangle_color(0, 0, 639, 479, c_black, c_black, c_black, c_black, false);"
     "draw_rectangle_color(10, 20, 29, 39, c_red, c_red, c_red, c_red, false);"
@@ -39,7 +39,7 @@ std::string JsonEscaped(const std::string& code)
 std::string Project(bool precompile)
 {
     return std::string(R"({"name": "drawgame", "precompile": )") + (precompile ? "true" : "false") +
-           R"(, "objects": [{"name": "obj_draw", "events": [{"type": "step", "code": ")" + JsonEscaped(kDrawCode) +
+           R"(, "objects": [{"name": "obj_draw", "events": [{"type": "draw", "code": ")" + JsonEscaped(kDrawCode) +
            R"("}]}], "rooms": [{"name": "rm", "width": 640, "height": 480, "instances": [{"object": "obj_draw"}]}]})";
 }
 
@@ -130,7 +130,7 @@ TEST(DrawGameSprites, FramesFollowTheArgumentRulesAndTexturesMapIntoTheFrame)
         "screen_save('sprites.png'); game_end();";
     const std::string json = R"({"name": "spritegame", "sprites": [{"name": "spr", "frames": [")" + project.File("red.png") +
                              R"(", ")" + project.File("green.png") + R"(", ")" + project.File("blue.png") + R"("]}],
-        "objects": [{"name": "obj", "sprite": "spr", "events": [{"type": "step", "code": ")" + JsonEscaped(code) +
+        "objects": [{"name": "obj", "sprite": "spr", "events": [{"type": "draw", "code": ")" + JsonEscaped(code) +
                              R"("}]}], "options": {"display_errors": false},
         "rooms": [{"name": "rm", "colour": 0, "instances": [{"object": "obj", "x": 40, "y": 0}]}]})";
     qmtest::TempDir data;
