@@ -444,51 +444,47 @@ bool StretchRect(GlSurface* source, const Rect* sourceRect, GlSurface* destinati
     return true;
 }
 
-GlSurface* GetRenderTarget(uint32_t index)
+namespace {
+
+// A new reference to a surface the device holds, or null; the caller releases it.
+GlSurface* Shared(GlSurface* surface)
 {
-    DeviceObjects& d = Objects();
-    if (index != 0 || d.renderTarget == nullptr) return nullptr;
-    AddRef(d.renderTarget);
-    return d.renderTarget;
+    AddRef(surface);
+    return surface;
 }
+
+// Puts `surface` (referenced anew) into the device's slot, releasing what was there.
+void Replace(GlSurface*& slot, GlSurface* surface)
+{
+    AddRef(surface);
+    Release(slot);
+    slot = surface;
+    MarkStateDirty();
+}
+
+}  // namespace
+
+GlSurface* GetRenderTarget(uint32_t index) { return index == 0 ? Shared(Objects().renderTarget) : nullptr; }
 
 bool SetRenderTarget(uint32_t index, GlSurface* surface)
 {
     DeviceObjects& d = Objects();
     if (index != 0 || surface == nullptr || surface->kind == SurfaceKind::DepthStencil || !DeviceExists()) return false;
-    AddRef(surface);
-    Release(d.renderTarget);
-    d.renderTarget = surface;
+    Replace(d.renderTarget, surface);
     SetViewport({0, 0, surface->width, surface->height, 0.0f, 1.0f});
-    MarkStateDirty();
     return true;
 }
 
-GlSurface* GetDepthStencilSurface()
-{
-    DeviceObjects& d = Objects();
-    if (d.depthStencil == nullptr) return nullptr;
-    AddRef(d.depthStencil);
-    return d.depthStencil;
-}
+GlSurface* GetDepthStencilSurface() { return Shared(Objects().depthStencil); }
 
 bool SetDepthStencilSurface(GlSurface* surface)
 {
     DeviceObjects& d = Objects();
     if (!DeviceExists() || (surface != nullptr && surface->kind != SurfaceKind::DepthStencil)) return false;
-    AddRef(surface);
-    Release(d.depthStencil);
-    d.depthStencil = surface;
-    MarkStateDirty();
+    Replace(d.depthStencil, surface);
     return true;
 }
 
-GlSurface* GetBackBuffer()
-{
-    DeviceObjects& d = Objects();
-    if (d.backBuffer == nullptr) return nullptr;
-    AddRef(d.backBuffer);
-    return d.backBuffer;
-}
+GlSurface* GetBackBuffer() { return Shared(Objects().backBuffer); }
 
 }  // namespace gl
