@@ -38,6 +38,7 @@
 #include "script/error_report.h"
 #include "script/fold.h"
 #include "script/function_table.h"
+#include "script/variable_list.h"
 #include "script/variables.h"
 #include "script/vm_exec.h"
 #include "services/platform_services.h"
@@ -82,7 +83,13 @@ void FailStartup(const char* message) {
 }
 
 // The hooks through which the error reporter reaches the main loop.
-void SetRoomChangeFromError(int32_t code) { g_RoomChangeCode = code; }
+// The fatal end is noted here, not only when the main loop acts on the code:
+// a quit message posted with it can end the run first (a fatal error while a
+// room starts), and the exit code must still say the run failed.
+void SetRoomChangeFromError(int32_t code) {
+    g_RoomChangeCode = code;
+    if (code == kRoomChangeFatalError) g_RunEndedByFatalError = true;
+}
 void InstallErrorHooks() {
     static const ErrorReportHooks hooks = {Object_Name, nullptr, Event_GetFullName, Debug_Update, IO_Clear,
                                            SetRoomChangeFromError, PostQuit};
@@ -295,6 +302,10 @@ bool GameStart() {
         dbg_csol.Output("Failed to load the game\n");
         return false;
     }
+    // The error and unset-variable options come with the options chunk, which
+    // the second pass has just read.
+    Error_SetOptions(Game_Options().displayErrors, Game_Options().abortOnError);
+    Variable_SetUnsetIsError(Game_Options().unsetVariableError);
     Variable_Init();
     Code_DeclareLinkedGlobals();  // a precompiled game's globalvar declarations
     dbg_csol.Output("PrepareGame()\n");
