@@ -119,6 +119,14 @@ void ApplyIniSettings() {
 
 // Reads what lies beside the game data file (the options file, the debug
 // information), reads the game file whole and runs pass 1 over it.
+// The reason also goes to standard error: the console's lines are easily
+// lost among the loader's log when the game never starts.
+bool FailGameFile() {
+    dbg_csol.Output("Failed to load the game\n");
+    if (Wad_LastError()[0] != '\0') fprintf(stderr, "quillmark: %s\n", Wad_LastError());
+    return false;
+}
+
 bool LoadGameFile() {
     const char* path = g_RunSettings.gameFilePath;
     if (path == nullptr || path[0] == '\0') {
@@ -133,16 +141,10 @@ bool LoadGameFile() {
         ApplyIniSettings();
     }
     Debug_ReadBeside(path);
-    if (!Wad_ReadGameFile(path)) {
-        dbg_csol.Output("Failed to load the game\n");
-        return false;
-    }
+    if (!Wad_ReadGameFile(path)) return FailGameFile();
     dbg_csol.Output("Get Resolution\n");
     Wad_SetBuiltinRegistrar(InitQSLFunctions);
-    if (!Code_LoadFromWad(Wad_Block(), Wad_Length())) {
-        dbg_csol.Output("Failed to load the game\n");
-        return false;
-    }
+    if (!Code_LoadFromWad(Wad_Block(), Wad_Length())) return FailGameFile();
     LoadSave_SetGameName(Game_SaveFolderName());
     UnhandledExceptionFilter_Install(GetSaveDirectory());
     return true;
@@ -235,10 +237,7 @@ const char* GetModuleFileNameUTF8() {
     return g_modulePath;
 }
 
-void InitQSLFunctions() {
-    ApplyHeaderSettings();
-    dbg_csol.Output("HighScore..");
-    Highscore_Load();
+void InitBuiltinFamilies() {
     struct Family {
         const char* marker;
         void (*registration)();
@@ -257,6 +256,13 @@ void InitQSLFunctions() {
         dbg_csol.Output("%s", family.marker);
         family.registration();
     }
+}
+
+void InitQSLFunctions() {
+    ApplyHeaderSettings();
+    dbg_csol.Output("HighScore..");
+    Highscore_Load();
+    InitBuiltinFamilies();
     dbg_csol.Output("Fini\n");
 }
 
