@@ -18,6 +18,7 @@
 #include "script/error_report.h"
 #include "script/event_context.h"
 #include "script/fold.h"
+#include "script/instance_lookup.h"
 #include "script/function_table.h"
 #include "script/variable_list.h"
 #include "script/variables.h"
@@ -105,13 +106,23 @@ void WriteVariable(Scope scope, CInstance* self, int32_t id, int32_t index, cons
     }
 }
 
+// Whether the variable has been given a value.  A read alone cannot tell:
+// while unset variables read as 0 the read of a missing one succeeds too, so
+// user variables are looked up in their list.
 template <Scope S>
 MISC_HANDLER(VariableExists) {
     int32_t id = NameId(argc, args);
     if (id < 0) return;
-    ScriptValue value = ScriptValue_Zero();
-    bool found = ReadVariable(S, self, id, 0, &value);
-    ScriptValue_Free(&value);
+    bool found = false;
+    if (id >= kUserVariableDispatch) {
+        CVariableList* list = S == Scope::kGlobal ? Variable_Globals() : self != nullptr ? Instance_Variables(self)
+                                                                                          : nullptr;
+        found = list != nullptr && list->Exists(id);
+    } else {
+        ScriptValue value = ScriptValue_Zero();
+        found = ReadVariable(S, self, id, 0, &value);
+        ScriptValue_Free(&value);
+    }
     ScriptValue_SetReal(result, found ? 1.0 : 0.0);
 }
 
