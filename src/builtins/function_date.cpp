@@ -25,6 +25,8 @@ constexpr double kUnixEpochDay = 25569.0;
 // end of the year 3000 (UTC).
 constexpr int64_t kFirstSecond = -2209161600LL;
 constexpr int64_t kLastSecond = 32535215999LL;
+// Fields are built into values up to the end of this year (local time).
+constexpr int32_t kLastYear = 3000;
 // A value built from fields outside that range: the value of second -1, as
 // a calendar conversion that fails with -1 gives.
 constexpr int64_t kRejectedSeconds = -1;
@@ -51,14 +53,11 @@ bool InRange(int64_t seconds) { return seconds >= kFirstSecond && seconds <= kLa
 // Local fields to seconds; false for fields outside the range.
 bool ToSeconds(std::tm* fields, int64_t* seconds) {
     fields->tm_isdst = -1;
-    // The year is checked first: a year far out of range could overflow the
-    // conversion before it fails.
-    if (fields->tm_year > 3001 - 1900 + 1 || fields->tm_year < 1899 - 1900 - 1) return false;
     std::tm copy = *fields;
     copy.tm_wday = -1;  // mktime fills it only when it succeeds (-1 is also a valid answer)
     time_t t = std::mktime(&copy);
     if (copy.tm_wday < 0) return false;
-    if (!InRange(t)) return false;
+    if (!InRange(t) || copy.tm_year > kLastYear - 1900) return false;
     *seconds = t;
     *fields = copy;
     return true;
@@ -195,7 +194,12 @@ DATE_HANDLER(DateInc) {
         SetReal(result, Date_FromUnixTime(kRejectedSeconds));
         return;
     }
-    fields.*Field += Int(argc, args, 1) * Scale;
+    int64_t moved = static_cast<int64_t>(fields.*Field) + static_cast<int64_t>(Int(argc, args, 1)) * Scale;
+    if (moved < INT32_MIN || moved > INT32_MAX) {
+        SetReal(result, Date_FromUnixTime(kRejectedSeconds));
+        return;
+    }
+    fields.*Field = static_cast<int>(moved);
     SetReal(result, Built(&fields));
 }
 
