@@ -10,6 +10,7 @@
 // hand it to ds_map_* and ds_list_* again.
 #include "builtins/function_ds.h"
 
+#include <initializer_list>
 #include <span>
 
 #include "builtins/function_math.h"
@@ -484,5 +485,39 @@ void F_DsMapCreate(ScriptValue* result, CInstance* /*self*/, CInstance* /*other*
     DsMaps().Set(id, new CDS_Map());
     ScriptValue_SetReal(result, id);
 }
+
+namespace {
+
+// Calls a handler with an id and then each given value as it is.
+void CallWith(BuiltinHandler handler, int32_t id, std::initializer_list<ScriptValue> values) {
+    ScriptValue args[3] = {ScriptValue{VALUE_REAL, nullptr, static_cast<double>(id)}, ScriptValue_Zero(),
+                           ScriptValue_Zero()};
+    int32_t argc = 1;
+    for (const ScriptValue& value : values) args[argc++] = value;
+    ScriptValue result = ScriptValue_Zero();
+    handler(&result, nullptr, nullptr, argc, args);
+    ScriptValue_Free(&result);
+}
+
+// A borrowed text as an argument (handlers never free their arguments).
+ScriptValue Text(const char* text) { return ScriptValue{VALUE_STRING, const_cast<char*>(text), 0.0}; }
+ScriptValue Number(int32_t value) { return ScriptValue{VALUE_REAL, nullptr, static_cast<double>(value)}; }
+
+int32_t Created(BuiltinHandler create) {
+    ScriptValue result = ScriptValue_Zero();
+    create(&result, nullptr, nullptr, 0, nullptr);
+    return static_cast<int32_t>(result.real);
+}
+
+}  // namespace
+
+int32_t Ds_MapCreate() { return Created(F_DsMapCreate); }
+void Ds_MapAddReal(int32_t map, const char* key, int32_t value) { CallWith(F_DsMapAdd, map, {Text(key), Number(value)}); }
+void Ds_MapAddString(int32_t map, const char* key, const char* value) {
+    CallWith(F_DsMapAdd, map, {Text(key), Text(value)});
+}
+int32_t Ds_ListCreate() { return Created(F_DsListCreate); }
+void Ds_ListAddReal(int32_t list, int32_t value) { CallWith(F_DsListAdd, list, {Number(value)}); }
+void Ds_ListAddString(int32_t list, const char* value) { CallWith(F_DsListAdd, list, {Text(value)}); }
 
 void InitDSFunctions() { MathFamily_Add(kDsFunctions); }

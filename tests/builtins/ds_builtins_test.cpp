@@ -190,3 +190,23 @@ TEST_F(DsMarks, TheTablesGrowPastTheirFirstSlots) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DsMarks, ConveniencesFillStructuresAsScriptsWould) {
+    const int32_t map = Ds_MapCreate();
+    Ds_MapAddReal(map, "status", 200);
+    Ds_MapAddString(map, "url", "http://example.invalid/");
+    Ds_MapAddReal(map, "status", 404);  // an existing key keeps its value, as ds_map_add does
+    EXPECT_EQ(qmtest::CallBuiltinReal("ds_map_find_value", {map, "status"}), 200);
+    EXPECT_EQ(qmtest::CallBuiltinText("ds_map_find_value", {map, "url"}), "http://example.invalid/");
+    const int32_t list = Ds_ListCreate();
+    Ds_ListAddReal(list, 3);
+    Ds_ListAddString(list, "three");
+    EXPECT_EQ(qmtest::CallBuiltinText("ds_list_write", {list}),
+              "2D01000002000000" "00000000000000000000084000000000" "01000000000000000000000005000000" "7468726565");
+    Ds_ListAddReal(list + 5, 1);  // no such list: reported, nothing made
+    EXPECT_FALSE(DsLists().Exists(list + 5));
+}
+
+}  // namespace
