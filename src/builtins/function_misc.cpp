@@ -57,9 +57,11 @@ MISC_HANDLER(F_EventPerformObject) {
     Perform_Event(self, other, Int(argc, args, 0), Int(argc, args, 1), Int(argc, args, 2));
 }
 
-// The parent's version of the event being run; nothing at the top of the chain.
+// The parent's version of the event being run; nothing at the top of the
+// chain, nor in a timeline moment (whose context names a timeline, not an object).
 MISC_HANDLER(F_EventInherited) {
     EventContext context = g_eventContext;
+    if (context.type == kTimelineEventType) return;
     CObject* object = Object_Data(context.object);
     if (object == nullptr) return;
     int32_t parent = object->ParentIndex();
