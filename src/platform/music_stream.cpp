@@ -57,20 +57,12 @@ struct MusicStream::State {
         return mpg123_feed(decoder, image.data(), image.size()) == MPG123_OK;
     }
 
-    // Decodes until the format is known; false when the image has none.
+    // Finds the format (the decoder reads as far as it needs); false when
+    // the image has no MP3 audio in a form we play.
     bool ReadFormat() {
-        unsigned char scratch[4096];
-        size_t done = 0;
-        for (int guard = 0; guard < 4096; ++guard) {
-            int result = mpg123_read(decoder, scratch, 0, &done);
-            if (result == MPG123_NEW_FORMAT) {
-                int encoding = 0;
-                mpg123_getformat(decoder, &rate, &channels, &encoding);
-                return rate > 0 && (channels == 1 || channels == 2) && encoding == MPG123_ENC_SIGNED_16;
-            }
-            if (result != MPG123_OK) return false;
-        }
-        return false;
+        int encoding = 0;
+        if (mpg123_getformat(decoder, &rate, &channels, &encoding) != MPG123_OK) return false;
+        return rate > 0 && (channels == 1 || channels == 2) && encoding == MPG123_ENC_SIGNED_16;
     }
 
     // Fills `pcm` with up to one buffer of frames; repeats from the start
