@@ -273,12 +273,14 @@ void Audio_Tick() {
     }
 }
 
-void Audio_Free() {
+void Audio_ReleaseDevice() {
     if (!g_pool.empty()) AudioDevice_DeleteSources(g_pool.data(), static_cast<int>(g_pool.size()));
     g_pool.clear();
-    for (auto& record : g_sounds)
-        if (record != nullptr) AudioDevice_DeleteBuffer(record->buffer);
-    g_sounds.clear();
+    for (auto& record : g_sounds) {
+        if (record == nullptr) continue;
+        AudioDevice_DeleteBuffer(record->buffer);
+        record->buffer = 0;
+    }
     g_emitters.clear();
     g_voices.clear();
     g_listener.reset();
@@ -286,6 +288,11 @@ void Audio_Free() {
     g_channelCount = kDefaultChannels;
     g_flagCleared = false;
     g_hardware = nullptr;
+}
+
+void Audio_Free() {
+    Audio_ReleaseDevice();
+    g_sounds.clear();
 }
 
 int32_t Audio_FindName(const char* name) {

@@ -41,7 +41,10 @@ bool Audio_Enabled();
 
 void Audio_Init(SoundHardware* hardware);
 void Audio_Tick();
-// Releases every buffer, source, voice and emitter and forgets the sounds.
+// Releases every buffer, source, voice, emitter and the listener (before
+// the device closes); the sound records stay for a later Audio_Init.
+void Audio_ReleaseDevice();
+// The same, and the sound records go too.
 void Audio_Free();
 int32_t Audio_FindName(const char* name);
 const uint8_t* Audio_MusicImage(const char* fileName, uint32_t* length);

@@ -39,7 +39,7 @@ bool Sound_QuitHardware() {
     if (g_hardware != nullptr) {
         // Everything made on the device goes before the device does.
         Wave_Clear();
-        Audio_Free();
+        Audio_ReleaseDevice();
         g_hardware->Quit();
     }
     MusicChannel_SetImageLookup(nullptr);
