@@ -177,7 +177,7 @@ std::string MCI_Command(const char* command) {
     if (Same(words[1], "cdaudio")) return CdCommand(words);
     if (Same(verb, "open")) {
         // open "file" [type ...] [alias NAME]: the alias is always the next number.
-        MCI_StopAndClose();
+        if (g_aliasOpen) MCI_StopAndClose();
         MCI_OpenAndPlay(words[1].c_str(), false);
         if (g_aliasOpen) g_stream.Stop();
         return "";

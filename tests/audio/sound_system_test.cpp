@@ -141,6 +141,16 @@ TEST_F(SoundSystemTest, MusicNamesMapOnlyRealMidiExtensionsAndNeverBecomeCommand
     std::string log = testing::internal::GetCapturedStdout();
     EXPECT_NE(log.find("The file name is too long."), std::string::npos);
     EXPECT_STREQ(hardware->MusicFileName(), "");
+    // Music outside the game's folders is not read, however it is named.
+    qmtest::TempDir elsewhere;
+    std::vector<uint8_t> mp3 = qmtest::ReadBytes(qmtest::SourcePath("examples/demo/sounds/music.mp3"));
+    ASSERT_FALSE(mp3.empty());
+    qmtest::WriteBytes(elsewhere.File("outside.mp3"), mp3);
+    testing::internal::CaptureStdout();
+    hardware->PlayMP3(elsewhere.File("outside.mp3").c_str(), false);
+    log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("error opening mp3 file " + elsewhere.File("outside.mp3")), std::string::npos) << log;
+    EXPECT_FALSE(MCI_IsPlaying());
 }
 
 TEST_F(SoundSystemTest, TheOlderSystemsSoundsAreNotTheNewerOnes) {
