@@ -27,7 +27,9 @@ protected:
         qmtest::WriteFile(dir_.File("bad.wav"), "no audio here");
         const std::string project = R"({"name": "snd", "options": {"new_audio": )" +
                                     std::string(newAudio ? "true" : "false") + R"(},
-            "sounds": [{"name": "snd_tone", "file": "tone.wav"}, {"name": "snd_bad", "file": "bad.wav"}]})";
+            "sounds": [{"name": "snd_tone", "file": "tone.wav"}, {"name": "snd_bad", "file": "bad.wav"},
+                       {"name": "snd_music", "kind": 1, "file": ")" +
+                                    qmtest::SourcePath("examples/demo/sounds/music.mp3") + R"("}]})";
         ASSERT_TRUE(qmtest::PackAndLoad(dir_, project, &bytes_));
         testing::internal::CaptureStdout();
         Sound_InitHardware();
@@ -151,6 +153,27 @@ TEST_F(SoundSystemTest, MusicNamesMapOnlyRealMidiExtensionsAndNeverBecomeCommand
     log = testing::internal::GetCapturedStdout();
     EXPECT_NE(log.find("error opening mp3 file " + elsewhere.File("outside.mp3")), std::string::npos) << log;
     EXPECT_FALSE(MCI_IsPlaying());
+}
+
+TEST_F(SoundSystemTest, EmbeddedMusicAnswersTheRawCommandsOfItsAlias) {
+    Load(false);
+    SoundHardware* hardware = Sound_Hardware();
+    hardware->PlayMP3("music.mp3", true);  // not beside the game: the embedded image
+    const std::string alias = "MediaFile" + std::to_string(MCI_AliasCounter());
+    EXPECT_TRUE(hardware->PlayingMP3());
+    EXPECT_EQ(MCI_Command(("status " + alias + " mode").c_str()), "playing");
+    EXPECT_EQ(MCI_Command("status MediaFile999 mode"), "");
+    MCI_Command(("pause " + alias).c_str());
+    EXPECT_EQ(MCI_Command(("status " + alias + " mode").c_str()), "paused");
+    MCI_Command(("resume " + alias).c_str());
+    MCI_Command(("setaudio " + alias + " volume to 500").c_str());
+    EXPECT_EQ(MCI_LastVolume(), 500);
+    hardware->SetMusicVolume(0.0f, 100);  // 3 frames at speed 30
+    for (int i = 0; i < 3; ++i) Sound_Tick();
+    EXPECT_EQ(MCI_LastVolume(), 0);
+    MCI_Command(("close " + alias).c_str());
+    EXPECT_EQ(MCI_Command(("status " + alias + " mode").c_str()), "");
+    EXPECT_EQ(MCI_Command("status cdaudio media present"), "false");
 }
 
 TEST_F(SoundSystemTest, TheOlderSystemsSoundsAreNotTheNewerOnes) {
