@@ -17,7 +17,7 @@ std::unique_ptr<SoundHardware> g_hardware;
 SoundHardware* Sound_Hardware() { return g_hardware.get(); }
 
 bool Sound_InitHardware() {
-    if (g_hardware != nullptr) g_hardware->Quit();
+    if (g_hardware != nullptr) Sound_QuitHardware();  // a second start begins from nothing
     g_hardware = std::make_unique<SoundHardware>();
     g_hardware->Init();
     Wave_Clear();

@@ -133,12 +133,23 @@ TEST(SoundGame, MusicOfBothSystemsStreamsTheEmbeddedMp3) {
 }
 
 TEST(SoundGame, NoAudioOpensNoDeviceAndTheGameRunsOn) {
-    qmtest::TempDir dir;
-    std::string game = PackGame(dir, Project(true, "p(audio_system()); p(audio_play_sound(snd_tone, 1, 0)); game_end();", {}));
-    soundtest::MixedRun mixed = soundtest::RunMixed(dir, game, {"-noaudio"});
-    ASSERT_EQ(mixed.run.exitCode, 0) << mixed.run.output;
-    EXPECT_EQ(qmtest::GameLines(mixed.run.output), (std::vector<std::string>{"0", "-1"}));
-    EXPECT_TRUE(mixed.samples.empty());
+    struct Case {
+        bool newAudio;
+        const char* code;
+        std::vector<std::string> lines;
+    } const cases[] = {
+        {true, "p(audio_system()); p(audio_play_sound(snd_tone, 1, 0)); p(audio_emitter_create());", {"0", "-1", "-1"}},
+        {false, "sound_loop(snd_tone); sound_fade(snd_tone, 0, 100); p(sound_isplaying(snd_tone)); p(snd_tone);",
+         {"0", "0"}},
+    };
+    for (const Case& c : cases) {
+        qmtest::TempDir dir;
+        std::string game = PackGame(dir, Project(c.newAudio, std::string(c.code) + " alarm[0] = 3;", {"game_end();"}));
+        soundtest::MixedRun mixed = soundtest::RunMixed(dir, game, {"-noaudio"});
+        ASSERT_EQ(mixed.run.exitCode, 0) << mixed.run.output;
+        EXPECT_EQ(qmtest::GameLines(mixed.run.output), c.lines);
+        EXPECT_TRUE(mixed.samples.empty());
+    }
 }
 
 // Built-ins at their edges, one line each, for each system.
