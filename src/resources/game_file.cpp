@@ -9,6 +9,7 @@
 #include "foundation/console.h"
 #include "foundation/memory_manager.h"
 #include "resources/chunk_hooks.h"
+#include "resources/code_link.h"
 #include "resources/game_header.h"
 #include "resources/options.h"
 #include "resources/room_order.h"
@@ -546,7 +547,7 @@ bool Wad_ProcessChunks(uint8_t* block, uint32_t length) {
     ModuleHook_BuildLoadingScreen();
     if (walked && unknown.seen)
         return Wad_Fail("it holds chunk %s, which this runtime does not know", IdToText(unknown.id).text);
-    return walked;
+    return walked && (!g_wad.precompiled || Code_VerifyEntries());
 }
 
 bool TXTR_Load(const WadChunk& chunk) {
