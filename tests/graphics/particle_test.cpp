@@ -328,9 +328,13 @@ TEST_F(ParticleTest, EmitterRegionsPlaceParticlesInsideTheirShape)
                 ASSERT_LE(u, 1.0f);
                 ASSERT_GE(v, 0.0f);
                 ASSERT_LE(v, 1.0f);
-                if (shape == kRegionEllipse) EXPECT_LE((u - .5f) * (u - .5f) + (v - .5f) * (v - .5f), 0.2501f);
-                if (shape == kRegionDiamond) EXPECT_LE(std::fabs(u - .5f) + std::fabs(v - .5f), 0.5001f);
-                if (shape == kRegionLine) EXPECT_NEAR(u, v, 1e-4);
+                if (shape == kRegionEllipse) {
+                    EXPECT_LE((u - .5f) * (u - .5f) + (v - .5f) * (v - .5f), 0.2501f);
+                } else if (shape == kRegionDiamond) {
+                    EXPECT_LE(std::fabs(u - .5f) + std::fabs(v - .5f), 0.5001f);
+                } else if (shape == kRegionLine) {
+                    EXPECT_NEAR(u, v, 1e-4);
+                }
             }
         }
     }
