@@ -28,16 +28,6 @@ bool GR_Surface_Exists(int) { return false; }
 int GR_Surface_Get_Texture(int) { return -1; }
 void GR_Surface_Free_All() {}
 
-// Particles
-double ParticleSystem_MaxDepth() { return -1e9; }
-double ParticleSystem_NextDepthBelow(double) { return -1e9; }
-void ParticleSystem_DrawAtDepth(double) {}
-void ParticleSystem_UpdateAll() {}
-void Effect_Clear() {}
-void Particle_ClearAll() {}
-void Particle_InitShapes() {}
-void Particle_Free() {}
-
 // Transitions
 static int s_transitionSteps = 80;
 void GR_Transition_Steps(int steps) { s_transitionSteps = steps < 1 ? 1 : steps; }
