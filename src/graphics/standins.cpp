@@ -1,5 +1,5 @@
 // Stand-ins for operations of graphics whose real bodies are not built yet
-// (primitives, textured drawers, image files, surfaces, particles,
+// (primitives, textured drawers, image files, surfaces,
 // transitions, the profiler, text).  Each does nothing, or answers "none",
 // in a way callers can rely on.
 #include "graphics/gr_core.h"
