@@ -14,6 +14,7 @@
 #include "world/input_recording.h"
 #include "world/input_state.h"
 #include "world/main_window.h"
+#include "world/saved_game.h"
 #include "world/startup.h"
 
 bool g_RunFlag = false;
@@ -180,6 +181,7 @@ int RunFrame() {
         DoAStep();
         IO_DrawVirtualButtons();
         GR_D3D_Finish_Frame(g_RoomChangeCode < 0 && g_DrawFlag);
+        SavedGame_PerformPendingSave();
         if (!ActOnRoomChange()) return kRunNoRoomSpeed;
     }
     if (g_Paused && g_RunSettings.debugMode) Debug_Update();
@@ -195,6 +197,7 @@ void RunFrameDebug() {
     }
     bool ending = g_RoomChangeCode == kRoomChangeEndGame || g_RoomChangeCode == kRoomChangeFatalError;
     bool changed = g_RoomChangeCode != kRoomChangeNone;
+    SavedGame_PerformPendingSave();
     ActOnRoomChange();
     if (changed && !ending) ProcessMessages();
 }
