@@ -1,5 +1,6 @@
 #include "builtins/function_interaction.h"
 
+#include "builtins/function_highscore.h"
 #include "builtins/function_input.h"
 
 void InitInteractionFunctions() {
@@ -7,5 +8,6 @@ void InitInteractionFunctions() {
     // are entered here, before the input rows, once they are built.
     MathFamily_Add(Input_KeyboardMouseFunctions());
     MathFamily_Add(Input_JoystickFunctions());
-    // The splash screens and the high-score built-ins follow here once built.
+    // The splash screens follow here once built.
+    MathFamily_Add(Highscore_Functions());
 }

@@ -91,7 +91,7 @@ protected:
 };
 
 TEST_F(InputBuiltins, EntersTheKeyboardMouseAndJoystickBuiltIns) {
-    EXPECT_EQ(EnterOnce(), 37);  // 23 keyboard and mouse, 14 joystick
+    EXPECT_EQ(EnterOnce(), 37 + 13);  // 23 keyboard and mouse, 14 joystick; 13 high-score
     int32_t id = kUnknownFunctionId;
     EXPECT_TRUE(Function_Find("joystick_vpos", &id));
     EXPECT_TRUE(Function_Find("device_mouse_dbclick_enable", &id));
