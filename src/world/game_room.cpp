@@ -25,6 +25,7 @@
 #include "world/room.h"
 #include "world/room_draw.h"
 #include "world/room_table.h"
+#include "world/virtual_buttons.h"
 
 namespace {
 
@@ -310,7 +311,7 @@ void EndRoom(bool gameEnd) {
     Perform_Event_All(EVENT_OTHER, kOtherRoomEnd);
     if (gameEnd) Perform_Event_All(EVENT_OTHER, kOtherGameEnd);
     g_RoomChangeCode = pending;
-    // The virtual buttons are released here once they exist.
+    IO_VirtualButtonClearAll();
     CarryPersistent(room);
     if (room->persistent) {
         KeepRoomState(room);
