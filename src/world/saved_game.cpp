@@ -1,5 +1,6 @@
 #include "world/saved_game.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -173,6 +174,19 @@ int32_t FileInt(double value) {
 }
 
 char* g_pendingSave = nullptr;  // memory manager
+// The size of the last save: the next one starts with room for as much, so
+// that a big game is not copied over and over while its stream grows.
+int32_t g_lastSaveSize = kSavedGameInitialCapacity;
+
+// Holds the console's flushing for a scope: a load writes a line for every
+// variable it reads.
+class ConsoleBurst {
+public:
+    ConsoleBurst() { TConsole::HoldFlush(true); }
+    ~ConsoleBurst() { TConsole::HoldFlush(false); }
+    ConsoleBurst(const ConsoleBurst&) = delete;
+    ConsoleBurst& operator=(const ConsoleBurst&) = delete;
+};
 
 // Loads and saves run between steps, where no action is running to name.
 void Report(const std::string& text) { Error_Show(text.c_str(), false); }
@@ -230,8 +244,9 @@ std::string SavedGame_Check(const uint8_t* bytes, int32_t size) {
 }
 
 bool Command_SaveGame(const char* path) {
-    CStream stream(kSavedGameInitialCapacity);
+    CStream stream(g_lastSaveSize);
     SavedGame_Write(&stream);
+    g_lastSaveSize = std::max(kSavedGameInitialCapacity, stream.GetPosition());
     std::string why;
     if (File_CreateParentDirectories(path) &&
         Platform_ReplaceFile(path, stream.GetBuffer(), stream.GetPosition(), &why))
@@ -256,6 +271,7 @@ bool Command_LoadGame(const char* path) {
         return false;
     }
     // The file is whole: from here on every read below finds what it expects.
+    ConsoleBurst burst;
     CStream stream;
     stream.Attach(bytes, size);
     stream.ReadInteger();  // version
