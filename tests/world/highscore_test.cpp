@@ -8,6 +8,7 @@
 
 #include "support/test_support.h"
 #include "world/highscore.h"
+#include "world/highscore_form.h"
 
 namespace {
 
@@ -91,6 +92,19 @@ TEST(Highscore, ReadingKeepsWhatADamagedFileCannotGive) {
         Highscore_FromBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
         for (int row = 1; row <= 4; ++row) EXPECT_EQ(Name(row), c.names[static_cast<size_t>(row - 1)]) << row;
     }
+}
+
+TEST(Highscore, WithoutAWindowTheFormEntersTheScoreAndShowsTheTableOnTheConsole) {
+    Highscore_Clear();
+    Highscore_Add("ann", 80);
+    testing::internal::CaptureStdout();
+    HighscoreForm_Show(50);
+    HighscoreForm_Show(0);
+    std::string shown = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Name(2), "");
+    EXPECT_EQ(Highscore_GetValue(2), 50);
+    EXPECT_EQ(Name(4), "<nobody>") << "a score that earns no place adds nothing";
+    EXPECT_NE(shown.find("Top Ten Players\n   1. ann 80\n*  2.  50\n   3. <nobody> 0\n"), std::string::npos) << shown;
 }
 
 // The first run fills the table, which is saved at the end; the second run
