@@ -113,6 +113,10 @@ void HighscoreForm_Show(int32_t newScore) {
         return;
     }
     IO_Clear();
+    // Called from a step, a frame is open: it is closed while the form draws
+    // frames of its own and opened again for the rest of the step.
+    bool stepFrameOpen = !GR_D3D_Start_Frame();
+    GR_D3D_Finish_Frame(false);
     bool entering = place > 0;
     while (g_RunFlag && !g_QuitReceived) {
         ProcessMessages();
@@ -128,6 +132,7 @@ void HighscoreForm_Show(int32_t newScore) {
         DrawForm(place, entering);
         Timing_Sleep(kFormPauseMicroseconds);
     }
+    if (stepFrameOpen) GR_D3D_Start_Frame();
     IO_Clear();
 }
 
