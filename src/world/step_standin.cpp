@@ -1,7 +1,6 @@
 // Stand-ins for what the step needs of subsystems not built yet: the
-// timelines' moment times (a registry that tests fill), joysticks (no
-// joystick is read) and the HTTP request list.  Each keeps its place in the
-// step's order.
+// timelines' moment times (a registry that tests fill) and the HTTP request
+// list.  Each keeps its place in the step's order.
 #include <map>
 #include <vector>
 
@@ -31,9 +30,6 @@ void StepTimelinesStandIn_Set(int32_t timeline, const int32_t* times, int32_t co
 }
 
 void StepTimelinesStandIn_Clear() { Timelines().clear(); }
-
-// A failed read raises nothing.
-void Joystick_Poll() {}
 
 // The in-app purchase results are real; the HTTP requests join here.
 void HandleAsyncEvents() { IAP_DispatchEvents(); }

@@ -1,0 +1,23 @@
+#pragma once
+// The dialogs drawn inside the game window: a panel with the caption, the
+// prompt, an edit box (two for a login, the password hidden) and its buttons,
+// drawn over the frame with a Unicode font.  While a dialog is open it has
+// the keyboard: keys and typed characters go to it, not to the game.
+#include "services/dialogs.h"
+
+// True in a run whose window the player can see (not headless, not offscreen).
+bool DialogOverlay_Available();
+
+// Opens the asynchronous dialog; its answer goes to Dialog_Complete(view.id).
+// False when it cannot be shown.
+bool DialogOverlay_OpenAsync(const DialogView& view);
+// Closes the asynchronous dialog (it was answered another way, or reset).
+void DialogOverlay_CloseAsync();
+
+// Shows a modal dialog and waits for its answer (the game frozen, the window
+// kept drawn).  False when it cannot be shown.
+bool DialogOverlay_RunModal(const DialogView& view, DialogAnswer* answer);
+
+// Draws the open dialog over the frame (the main loop calls this after the
+// room is drawn, before the frame is shown).
+void DialogOverlay_Draw();
