@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "builtins/function_interaction.h"
 #include "platform/joystick_synthetic.h"
 #include "services/dialogs.h"
@@ -126,9 +128,11 @@ std::string Json(const std::string& text) {
     return out;
 }
 
-qmtest::RunResult RunGame(const std::string& code, const char* answers, const std::vector<std::string>& args = {}) {
+qmtest::RunResult RunGame(const std::string& code, const char* answers, const std::vector<std::string>& args = {},
+                          const char* path = nullptr) {
     qmtest::EnvironmentGuard environment;
     environment.Set("QM_DIALOG_ANSWERS", answers);
+    if (path != nullptr) environment.Set("PATH", path);
     std::string project = R"({"name": "dialogs",
       "scripts": [{"name": "p", "code": "show_debug_message('> ' + string(argument0));"}],
       "objects": [{"name": "obj_main", "events": [{"type": "create", "code": ")" +
@@ -156,6 +160,22 @@ TEST(InteractionGame, DesktopBuiltInsAnswerFromTheCommandLineAndClipboard) {
     EXPECT_EQ(qmtest::GameLines(run.output),
               (std::vector<std::string>{"4", "", qmtest::RuntimePath(), "foo", "", "1", "Zoë", "1", "0"}))
         << run.output;
+}
+
+TEST(InteractionGame, FileDialogsAskTheDesktopsChooser) {
+    qmtest::TempDir dir;
+    const std::string zenity = dir.File("zenity");
+    qmtest::WriteFile(zenity, "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + dir.File("args") + "\necho /x/picked.txt\n");
+    chmod(zenity.c_str(), 0755);
+    qmtest::RunResult run = RunGame(
+        "p(get_open_filename('Text|*.txt', 'start.txt')); p(get_save_filename_ext('', 'out', '/d', 'Keep'));"
+        "p(get_open_filename('Text|*.txt', 3));",
+        "", {}, dir.Path().c_str());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(qmtest::GameLines(run.output), (std::vector<std::string>{"/x/picked.txt", "/x/picked.txt", ""}))
+        << run.output;
+    EXPECT_EQ(qmtest::ReadConfinedText(dir.File("args")),
+              "--file-selection\n--save\n--confirm-overwrite\n--title=Keep\n--filename=/d/out\n");
 }
 
 }  // namespace
