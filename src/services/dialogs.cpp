@@ -283,6 +283,11 @@ void Dialog_ShowMessage(const char* caption, const char* message) {
     RunModal(ModalView(DialogKind::Message, caption, message, nullptr));
 }
 
+void Dialog_WipeAnswer(DialogAnswer* answer) {
+    Wipe(&answer->text);
+    Wipe(&answer->password);
+}
+
 int32_t Dialog_GetStringAsync(const char* caption, const char* prompt, const char* defaultText) {
     return Enqueue(DialogKind::Input, caption, prompt, defaultText);
 }

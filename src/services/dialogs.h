@@ -31,6 +31,9 @@ struct DialogAnswer {
     std::string password;  // login only
 };
 
+// Overwrites the answer's texts before they are freed (passwords).
+void Dialog_WipeAnswer(DialogAnswer* answer);
+
 // What is shown: caption and prompt (input, question, message), the default
 // answer (input), the default user name and password (login).
 struct DialogView {

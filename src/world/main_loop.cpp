@@ -8,6 +8,7 @@
 #include "foundation/memory_manager.h"
 #include "foundation/timer.h"
 #include "graphics/graphics.h"
+#include "services/dialog_overlay.h"
 #include "services/platform_services.h"
 #include "world/command_line.h"
 #include "world/game_flow.h"
@@ -179,6 +180,7 @@ int RunFrame() {
         GR_D3D_Start_Frame();
         DoAStep();
         IO_DrawVirtualButtons();
+        DialogOverlay_Draw();
         GR_D3D_Finish_Frame(g_RoomChangeCode < 0 && g_DrawFlag);
         if (!ActOnRoomChange()) return kRunNoRoomSpeed;
     }
