@@ -12,9 +12,11 @@
 #include "foundation/memory_manager.h"
 #include "platform/desktop.h"
 #include "platform/file_dialog.h"
+#include "platform/window.h"
 #include "script/error_report.h"
 #include "services/dialog_overlay.h"
 #include "services/dialogs.h"
+#include "services/splash.h"
 #include "world/input_state.h"
 #include "world/main_window.h"
 
@@ -255,18 +257,7 @@ DIALOG_HANDLER(F_FileDialog) {
 
 // ---- splash screens ------------------------------------------------------------------------------
 
-// Settings of the splash screens; the players read them.
-struct SplashSettings {
-    std::string caption;
-    bool hasCaption = false;
-    int32_t colour = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-    double scale = 1.0;
-    bool fullscreen = false, main = true, adapt = false, border = false, top = false, cursor = false;
-    bool interrupt = false, stopKey = false, stopMouse = false;
-};
-SplashSettings g_splash;
+SplashSettings& g_splash = Splash_Settings();
 
 bool Above0(int32_t argc, const ScriptValue* args, int32_t i) { return MathArg_Nearest(argc, args, i) > 0; }
 
@@ -289,17 +280,9 @@ DIALOG_HANDLER(F_SplashSetSize) {
 DIALOG_HANDLER(F_SplashSetColor) { g_splash.colour = MathArg_Nearest(argc, args, 0); }
 DIALOG_HANDLER(F_SplashSetScale) { g_splash.scale = MathArg_Real(argc, args, 0); }
 
-// The players find their file (in the save folder, then the game's) and show
-// nothing more: a splash screen that plays a film or a page has no player
-// here.  A missing file is the player's failure.
-bool SplashFileExists(int32_t argc, const ScriptValue* args) {
-    const char* name = MathArg_Text(argc, args, 0);
-    if (name == nullptr || name[0] == '\0') return false;
-    return LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name);
-}
-
-void SplashShow(int32_t argc, const ScriptValue* args, const char* failure) {
-    if (!SplashFileExists(argc, args)) Error_Show_Action(failure, false);
+// A player that cannot find its file fails with the player's message.
+void SplashShow(bool shown, const char* failure) {
+    if (!shown) Error_Show_Action(failure, false);
     IO_Clear();
 }
 
@@ -307,9 +290,18 @@ constexpr char kVideoMissing[] = "Video file not found (or name too long).";
 constexpr char kImageMissing[] = "Image file not found.";
 constexpr char kTextMissing[] = "Text file not found.";
 
+// The delay (or the loop flag of a film) is the argument after the name.
+bool Play(const char* failure, int32_t argc, const ScriptValue* args, int32_t delayArgument) {
+    const char* name = MathArg_Text(argc, args, 0);
+    int32_t delay = MathArg_Nearest(argc, args, delayArgument);
+    if (failure == kVideoMissing) return Splash_ShowVideo(name);
+    if (failure == kImageMissing) return Splash_ShowImage(name, delay);
+    return Splash_ShowText(name, delay);
+}
+
 template <const char* kFailure>
 DIALOG_HANDLER(F_SplashShow) {
-    SplashShow(argc, args, kFailure);
+    SplashShow(Play(kFailure, argc, args, 1), kFailure);
 }
 
 // show_image, show_video, show_text: full screen, or in the main window.
@@ -317,8 +309,9 @@ template <const char* kFailure>
 DIALOG_HANDLER(F_ShowSplash) {
     g_splash.fullscreen = Above0(argc, args, 1);
     g_splash.main = !g_splash.fullscreen;
-    if (kFailure == kTextMissing) g_splash.colour = MathArg_Nearest(argc, args, 2);
-    SplashShow(argc, args, kFailure);
+    bool text = kFailure == kTextMissing;
+    if (text) g_splash.colour = MathArg_Nearest(argc, args, 2);
+    SplashShow(Play(kFailure, argc, args, text ? 3 : 2), kFailure);
 }
 
 const MathFamilyEntry kDialogFunctions[] = {
@@ -397,6 +390,11 @@ DIALOG_HANDLER(F_ClipboardGetText) { ScriptValue_SetString(result, Clipboard_Get
 DIALOG_HANDLER(F_ClipboardSetText) { Clipboard_SetText(MathArg_Text(argc, args, 0)); }
 DIALOG_HANDLER(F_SetProgramPriority) { Platform_SetPriority(MathArg_Nearest(argc, args, 0)); }
 
+// The window's title as given; the game's own caption is left as it is.
+DIALOG_HANDLER(F_SetApplicationTitle) {
+    if (MathArg_IsString(argc, args, 0)) PlatformWindow_SetTitle(MathArg_Text(argc, args, 0));
+}
+
 const MathFamilyEntry kDesktopFunctions[] = {
     {"parameter_count", F_ParameterCount, 0},
     {"parameter_string", F_ParameterString, 1},
@@ -404,6 +402,7 @@ const MathFamilyEntry kDesktopFunctions[] = {
     {"clipboard_get_text", F_ClipboardGetText, 0},
     {"clipboard_set_text", F_ClipboardSetText, 1},
     {"set_program_priority", F_SetProgramPriority, 1},
+    {"set_application_title", F_SetApplicationTitle, 1},
 };
 
 }  // namespace
@@ -413,7 +412,7 @@ void InitInteractionFunctions() {
     MathFamily_Add(kSplashFunctions);
     MathFamily_Add(Input_KeyboardMouseFunctions());
     MathFamily_Add(Input_JoystickFunctions());
-    // The command line, the clipboard and the priority belong to the
-    // desktop layer; they are entered with this family.
+    // The command line, the clipboard, the priority and the title belong to
+    // the desktop layer; they are entered with this family.
     MathFamily_Add(kDesktopFunctions);
 }

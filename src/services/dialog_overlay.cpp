@@ -1,5 +1,7 @@
 #include "services/dialog_overlay.h"
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -25,6 +27,14 @@ std::unique_ptr<DialogPanel> g_modal;
 // A UTF-16 high surrogate waiting for its low half.
 uint16_t g_highSurrogate = 0;
 bool g_ctrlDown = false;
+// While a picture is shown: what ends it early, and whether that happened.
+struct PictureState {
+    bool active = false;
+    bool stopKey = false;
+    bool stopMouse = false;
+    bool stopped = false;
+};
+PictureState g_picture;
 
 DialogPanel* Focused() { return g_modal != nullptr ? g_modal.get() : g_async.get(); }
 
@@ -88,6 +98,12 @@ uint32_t CodePoint(uint16_t unit, bool* complete) {
 // too.  Key releases pass, so keys held when the dialog opened come up in
 // the game.
 bool Filter(const WindowMessage& message) {
+    if (g_picture.active) {
+        bool key = message.kind == WindowMessageKind::KeyDown || message.kind == WindowMessageKind::Char;
+        bool click = message.kind == WindowMessageKind::MouseDown;
+        if ((key && g_picture.stopKey) || (click && g_picture.stopMouse)) g_picture.stopped = true;
+        return key || click || message.kind == WindowMessageKind::MouseUp;
+    }
     DialogPanel* panel = Focused();
     if (panel == nullptr) return false;
     switch (message.kind) {
@@ -126,23 +142,29 @@ bool Filter(const WindowMessage& message) {
 
 void InstallFilter() { Platform_SetMessageFilter(Filter); }
 
-void DrawPanel(const DialogPanel& panel) {
-    TextCanvas canvas(panel.Width(), panel.Height(), 0);
-    panel.Paint(&canvas);
-    int id = GR_Texture_Create_From_Pixels(canvas.Pixels().data(), canvas.Width() * canvas.Height() * 4,
-                                           canvas.Width(), canvas.Height());
+// Draws width x height pixels into the rectangle at (x, y) of the given size.
+void DrawPixels(const uint32_t* pixels, int width, int height, int x, int y, int drawnWidth, int drawnHeight,
+                bool blend) {
+    int id = GR_Texture_Create_From_Pixels(pixels, width * height * 4, width, height);
     if (id < 0) return;
-    int x = 0, y = 0;
-    PanelOrigin(panel, &x, &y);
     float x1 = static_cast<float>(x), y1 = static_cast<float>(y);
-    float x2 = x1 + static_cast<float>(panel.Width()), y2 = y1 + static_cast<float>(panel.Height());
-    float u = GR_Texture_Get_Width(id), v = GR_Texture_Get_Height(id);
+    float x2 = x1 + static_cast<float>(drawnWidth), y2 = y1 + static_cast<float>(drawnHeight);
     Overlay_BeginDraw();
-    GR_Texture_Draw_Quad(GR_Texture_Get_Device(id), x1, y1, x2, y1, x2, y2, x1, y2, 0.0f, 0.0f, u, v, kOpaqueWhite,
-                         kOpaqueWhite, kOpaqueWhite, kOpaqueWhite);
+    if (!blend) Graphics::SetRenderState(Graphics::kStateAlphaBlend, 0);
+    GR_Texture_Draw_Quad(GR_Texture_Get_Device(id), x1, y1, x2, y1, x2, y2, x1, y2, 0.0f, 0.0f,
+                         GR_Texture_Get_Width(id), GR_Texture_Get_Height(id), kOpaqueWhite, kOpaqueWhite,
+                         kOpaqueWhite, kOpaqueWhite);
     Graphics::Flush();
     Overlay_EndDraw();
     GR_Texture_Free(id);
+}
+
+void DrawPanel(const DialogPanel& panel) {
+    TextCanvas canvas(panel.Width(), panel.Height(), 0);
+    panel.Paint(&canvas);
+    int x = 0, y = 0;
+    PanelOrigin(panel, &x, &y);
+    DrawPixels(canvas.Pixels().data(), canvas.Width(), canvas.Height(), x, y, canvas.Width(), canvas.Height(), true);
 }
 
 // The game's picture under a modal panel, put back when the panel goes.
@@ -151,13 +173,10 @@ struct SavedArea {
     uint32_t* pixels = nullptr;
 };
 
-SavedArea SaveUnder(const DialogPanel& panel) {
-    SavedArea area;
+SavedArea SaveUnder(int x, int y, int width, int height) {
+    SavedArea area{x, y, width, height, nullptr};
     int screenWidth = 0, screenHeight = 0;
     ScreenSize(&screenWidth, &screenHeight);
-    PanelOrigin(panel, &area.x, &area.y);
-    area.width = panel.Width();
-    area.height = panel.Height();
     if (area.x < 0 || area.y < 0 || area.x + area.width > screenWidth || area.y + area.height > screenHeight) {
         return SavedArea{};
     }
@@ -167,20 +186,9 @@ SavedArea SaveUnder(const DialogPanel& panel) {
 
 void Restore(SavedArea* area) {
     if (area->pixels == nullptr) return;
-    int id = GR_Texture_Create_From_Pixels(area->pixels, area->width * area->height * 4, area->width, area->height);
+    DrawPixels(area->pixels, area->width, area->height, area->x, area->y, area->width, area->height, false);
     MemoryManager::Free(area->pixels);
     area->pixels = nullptr;
-    if (id < 0) return;
-    float x1 = static_cast<float>(area->x), y1 = static_cast<float>(area->y);
-    float x2 = x1 + static_cast<float>(area->width), y2 = y1 + static_cast<float>(area->height);
-    Overlay_BeginDraw();
-    Graphics::SetRenderState(Graphics::kStateAlphaBlend, 0);
-    GR_Texture_Draw_Quad(GR_Texture_Get_Device(id), x1, y1, x2, y1, x2, y2, x1, y2, 0.0f, 0.0f,
-                         GR_Texture_Get_Width(id), GR_Texture_Get_Height(id), kOpaqueWhite, kOpaqueWhite,
-                         kOpaqueWhite, kOpaqueWhite);
-    Graphics::Flush();
-    Overlay_EndDraw();
-    GR_Texture_Free(id);
 }
 
 // Shows the frame with the panels on it and opens the next one, so the
@@ -223,7 +231,9 @@ bool DialogOverlay_RunModal(const DialogView& view, DialogAnswer* answer) {
     g_modal = std::make_unique<DialogPanel>(view, width);
     InstallFilter();
     bool frameOpen = GR_D3D_Start_Frame();  // false when the step's frame is open already
-    SavedArea saved = SaveUnder(*g_modal);
+    int x = 0, y = 0;
+    PanelOrigin(*g_modal, &x, &y);
+    SavedArea saved = SaveUnder(x, y, g_modal->Width(), g_modal->Height());
     while (!g_modal->Closed()) {
         if (!Platform_ProcessMessages()) {
             // The program is ending: the dialog is cancelled and the quit
@@ -245,4 +255,37 @@ bool DialogOverlay_RunModal(const DialogView& view, DialogAnswer* answer) {
 void DialogOverlay_Draw() {
     if (g_async != nullptr) DrawPanel(*g_async);
     if (g_modal != nullptr) DrawPanel(*g_modal);
+}
+
+bool DialogOverlay_ShowPicture(const uint32_t* pixels, int width, int height, int delayMs, bool stopKey,
+                               bool stopMouse) {
+    if (!DialogOverlay_Available() || g_picture.active || width <= 0 || height <= 0) return false;
+    int screenWidth = 0, screenHeight = 0;
+    ScreenSize(&screenWidth, &screenHeight);
+    if (screenWidth <= 0 || screenHeight <= 0) return false;
+    double scale = std::min({1.0, double(screenWidth) / width, double(screenHeight) / height});
+    int drawnWidth = std::max(1, static_cast<int>(width * scale));
+    int drawnHeight = std::max(1, static_cast<int>(height * scale));
+    int x = (screenWidth - drawnWidth) / 2, y = (screenHeight - drawnHeight) / 2;
+    g_picture = PictureState{true, stopKey, stopMouse, false};
+    InstallFilter();
+    bool frameOpen = GR_D3D_Start_Frame();
+    SavedArea saved = SaveUnder(x, y, drawnWidth, drawnHeight);
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(delayMs, 0));
+    while (!g_picture.stopped && std::chrono::steady_clock::now() < end) {
+        if (!Platform_ProcessMessages()) {
+            Platform_PostQuit();
+            break;
+        }
+        if (GR_Surface_Get_Target() == -1) {
+            DrawPixels(pixels, width, height, x, y, drawnWidth, drawnHeight, false);
+            GR_D3D_Finish_Frame(true);
+            GR_D3D_Start_Frame();
+        }
+        std::this_thread::sleep_for(kModalPoll);
+    }
+    g_picture = PictureState{};
+    Restore(&saved);
+    if (frameOpen) GR_D3D_Finish_Frame(false);
+    return true;
 }

@@ -21,3 +21,10 @@ bool DialogOverlay_RunModal(const DialogView& view, DialogAnswer* answer);
 // Draws the open dialog over the frame (the main loop calls this after the
 // room is drawn, before the frame is shown).
 void DialogOverlay_Draw();
+
+// Shows a picture (0xAARRGGBB words, width x height) centred over the game,
+// made smaller to fit the screen, for delayMs with the game frozen; any key
+// (stopKey) or click (stopMouse) ends it sooner.  False when it cannot be
+// shown.
+bool DialogOverlay_ShowPicture(const uint32_t* pixels, int width, int height, int delayMs, bool stopKey,
+                               bool stopMouse);

@@ -178,4 +178,17 @@ TEST(InteractionGame, FileDialogsAskTheDesktopsChooser) {
               "--file-selection\n--save\n--confirm-overwrite\n--title=Keep\n--filename=/d/out\n");
 }
 
+TEST(InteractionGame, SplashScreensReportMissingFiles) {
+    qmtest::RunResult run = RunGame(
+        "splash_show_text('no_such.txt', 10); splash_show_image('no_such.png', 10); show_video('no.avi', 1, 0);"
+        "splash_show_text('GAME.win', 100000); p('went on');",
+        "");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("Text file not found."), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Image file not found."), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Video file not found (or name too long)."), std::string::npos) << run.output;
+    EXPECT_EQ(qmtest::GameLines(run.output), std::vector<std::string>{"went on"})
+        << "a found file shows nothing headless and does not wait";
+}
+
 }  // namespace
