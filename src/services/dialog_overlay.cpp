@@ -20,10 +20,11 @@ constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
 constexpr auto kModalPoll = std::chrono::milliseconds(15);
 constexpr int kMouseLeft = 1;
 constexpr int kVkControl = 17;
+constexpr int kVkEscape = 27;
 
 std::unique_ptr<DialogPanel> g_async;
 int32_t g_asyncId = -1;
-std::unique_ptr<DialogPanel> g_modal;
+OverlayPanel* g_modal = nullptr;  // the modal panel on screen (its caller owns it)
 // A UTF-16 high surrogate waiting for its low half.
 uint16_t g_highSurrogate = 0;
 bool g_ctrlDown = false;
@@ -36,7 +37,7 @@ struct PictureState {
 };
 PictureState g_picture;
 
-DialogPanel* Focused() { return g_modal != nullptr ? g_modal.get() : g_async.get(); }
+OverlayPanel* Focused() { return g_modal != nullptr ? g_modal : g_async.get(); }
 
 void ScreenSize(int* width, int* height) {
     *width = 0;
@@ -45,7 +46,7 @@ void ScreenSize(int* width, int* height) {
 }
 
 // Where a panel sits: centred on the game's screen.
-void PanelOrigin(const DialogPanel& panel, int* x, int* y) {
+void PanelOrigin(const OverlayPanel& panel, int* x, int* y) {
     int width = 0, height = 0;
     ScreenSize(&width, &height);
     *x = (width - panel.Width()) / 2;
@@ -104,7 +105,7 @@ bool Filter(const WindowMessage& message) {
         if ((key && g_picture.stopKey) || (click && g_picture.stopMouse)) g_picture.stopped = true;
         return key || click || message.kind == WindowMessageKind::MouseUp;
     }
-    DialogPanel* panel = Focused();
+    OverlayPanel* panel = Focused();
     if (panel == nullptr) return false;
     switch (message.kind) {
         case WindowMessageKind::KeyDown:
@@ -159,7 +160,7 @@ void DrawPixels(const uint32_t* pixels, int width, int height, int x, int y, int
     GR_Texture_Free(id);
 }
 
-void DrawPanel(const DialogPanel& panel) {
+void DrawPanel(const OverlayPanel& panel) {
     TextCanvas canvas(panel.Width(), panel.Height(), 0);
     panel.Paint(&canvas);
     int x = 0, y = 0;
@@ -223,32 +224,39 @@ void DialogOverlay_CloseAsync() {
     g_asyncId = -1;
 }
 
-bool DialogOverlay_RunModal(const DialogView& view, DialogAnswer* answer) {
-    if (!DialogOverlay_Available() || g_modal != nullptr) return false;
-    int width = 0, height = 0;
-    ScreenSize(&width, &height);
-    if (width <= 0 || height <= 0) return false;
-    g_modal = std::make_unique<DialogPanel>(view, width);
+bool DialogOverlay_RunModalPanel(OverlayPanel* panel) {
+    if (!DialogOverlay_Available() || g_modal != nullptr || g_picture.active) return false;
+    g_modal = panel;
     InstallFilter();
     bool frameOpen = GR_D3D_Start_Frame();  // false when the step's frame is open already
     int x = 0, y = 0;
-    PanelOrigin(*g_modal, &x, &y);
-    SavedArea saved = SaveUnder(x, y, g_modal->Width(), g_modal->Height());
-    while (!g_modal->Closed()) {
+    PanelOrigin(*panel, &x, &y);
+    SavedArea saved = SaveUnder(x, y, panel->Width(), panel->Height());
+    while (!panel->Closed()) {
         if (!Platform_ProcessMessages()) {
-            // The program is ending: the dialog is cancelled and the quit
+            // The program is ending: the panel is cancelled and the quit
             // message goes back for the main loop to see.
             Platform_PostQuit();
-            g_modal->Key(27, false, false);
+            panel->Key(kVkEscape, false, false);
             break;
         }
         PresentModalFrame();
         std::this_thread::sleep_for(kModalPoll);
     }
-    *answer = g_modal->Answer();
-    g_modal.reset();
+    g_modal = nullptr;
     Restore(&saved);
     if (frameOpen) GR_D3D_Finish_Frame(false);
+    return true;
+}
+
+bool DialogOverlay_RunModal(const DialogView& view, DialogAnswer* answer) {
+    if (!DialogOverlay_Available()) return false;
+    int width = 0, height = 0;
+    ScreenSize(&width, &height);
+    if (width <= 0 || height <= 0) return false;
+    DialogPanel panel(view, width);
+    if (!DialogOverlay_RunModalPanel(&panel)) return false;
+    *answer = panel.Answer();
     return true;
 }
 

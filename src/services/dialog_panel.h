@@ -7,27 +7,28 @@
 #include <vector>
 
 #include "platform/text_canvas.h"
+#include "services/dialog_overlay.h"
 #include "services/dialogs.h"
 
-class DialogPanel {
+class DialogPanel : public OverlayPanel {
 public:
     DialogPanel(const DialogView& view, int screenWidth);
-    ~DialogPanel();
+    ~DialogPanel() override;
     DialogPanel(const DialogPanel&) = delete;
     DialogPanel& operator=(const DialogPanel&) = delete;
 
     // A key pressed (the desktop's virtual-key codes; ctrl when Ctrl is held),
     // a typed code point, a click at panel coordinates.  Each answers true
     // once the dialog is closed; Answer() then holds the outcome.
-    bool Key(int virtualKey, bool shift, bool ctrl);
-    bool Character(uint32_t codePoint);
-    bool Click(int x, int y);
-    bool Closed() const { return m_closed; }
+    bool Key(int virtualKey, bool shift, bool ctrl) override;
+    bool Character(uint32_t codePoint) override;
+    bool Click(int x, int y) override;
+    bool Closed() const override { return m_closed; }
     const DialogAnswer& Answer() const { return m_answer; }
 
-    int Width() const { return m_width; }
-    int Height() const { return m_height; }
-    void Paint(TextCanvas* canvas) const;
+    int Width() const override { return m_width; }
+    int Height() const override { return m_height; }
+    void Paint(TextCanvas* canvas) const override;
 
     // For tests: the edit fields' texts and the focused control's index
     // (fields first, then the buttons).
