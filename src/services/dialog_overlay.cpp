@@ -28,6 +28,7 @@ OverlayPanel* g_modal = nullptr;  // the modal panel on screen (its caller owns 
 // A UTF-16 high surrogate waiting for its low half.
 uint16_t g_highSurrogate = 0;
 bool g_ctrlDown = false;
+bool g_closedByKey = false;
 // While a picture is shown: what ends it early, and whether that happened.
 struct PictureState {
     bool active = false;
@@ -37,12 +38,16 @@ struct PictureState {
 };
 PictureState g_picture;
 
+// A screen size given by a test in place of a window's.
+int g_testWidth = 0;
+int g_testHeight = 0;
+
 OverlayPanel* Focused() { return g_modal != nullptr ? g_modal : g_async.get(); }
 
 void ScreenSize(int* width, int* height) {
-    *width = 0;
-    *height = 0;
-    Graphics::GetScreenSize(width, height);
+    *width = g_testWidth;
+    *height = g_testHeight;
+    if (g_testWidth <= 0) Graphics::GetScreenSize(width, height);
 }
 
 // Where a panel sits: centred on the game's screen.
@@ -99,6 +104,11 @@ uint32_t CodePoint(uint16_t unit, bool* complete) {
 // too.  Key releases pass, so keys held when the dialog opened come up in
 // the game.
 bool Filter(const WindowMessage& message) {
+    // The key that closed a dialog (Enter, Escape) brings its own control
+    // character right after it: that belongs to the dialog too.
+    bool closingCharacter = g_closedByKey && message.kind == WindowMessageKind::Char && message.character < 0x20;
+    g_closedByKey = false;
+    if (closingCharacter) return true;
     if (g_picture.active) {
         bool key = message.kind == WindowMessageKind::KeyDown || message.kind == WindowMessageKind::Char;
         bool click = message.kind == WindowMessageKind::MouseDown;
@@ -110,7 +120,8 @@ bool Filter(const WindowMessage& message) {
     switch (message.kind) {
         case WindowMessageKind::KeyDown:
             if (message.key == kVkControl) g_ctrlDown = true;
-            panel->Key(message.key, (message.modifiers & kModShift) != 0, (message.modifiers & kModCtrl) != 0);
+            g_closedByKey =
+                panel->Key(message.key, (message.modifiers & kModShift) != 0, (message.modifiers & kModCtrl) != 0);
             AfterInput();
             return true;
         case WindowMessageKind::KeyUp:
@@ -204,6 +215,7 @@ void PresentModalFrame() {
 }  // namespace
 
 bool DialogOverlay_Available() {
+    if (g_testWidth > 0 && g_testHeight > 0) return true;
     return SdlVideo_IsStarted() && !SdlVideo_IsOffscreen() && Window_GetSDLWindow() != nullptr &&
            Text_FontAvailable();
 }
@@ -296,4 +308,9 @@ bool DialogOverlay_ShowPicture(const uint32_t* pixels, int width, int height, in
     Restore(&saved);
     if (frameOpen) GR_D3D_Finish_Frame(false);
     return true;
+}
+
+void DialogOverlay_SetAvailableForTest(int screenWidth, int screenHeight) {
+    g_testWidth = screenWidth;
+    g_testHeight = screenHeight;
 }

@@ -50,3 +50,7 @@ void DialogOverlay_Draw();
 // shown.
 bool DialogOverlay_ShowPicture(const uint32_t* pixels, int width, int height, int delayMs, bool stopKey,
                                bool stopMouse);
+
+// Tests without a window: the overlay counts as available on a screen of
+// this size (0 x 0: back to the real answer).
+void DialogOverlay_SetAvailableForTest(int screenWidth, int screenHeight);
