@@ -1,5 +1,7 @@
 #include "world/room.h"
 
+#include "foundation/colour.h"
+
 #include <cstring>
 #include <initializer_list>
 
@@ -269,7 +271,7 @@ int32_t CRoom::AddTileDef(int32_t background, int32_t left, int32_t top, int32_t
                           float y, float depth, float xscale, float yscale, uint32_t colour, float alpha) {
     if (m_definition == nullptr) CreateInfo();
     int32_t id = Tile_NextId();
-    uint32_t alphaByte = static_cast<uint32_t>(alpha <= 0 ? 0 : (alpha >= 1 ? 255 : alpha * 255));
+    uint32_t alphaByte = static_cast<uint32_t>(Color_AlphaByte(static_cast<float>(alpha)));
     AppendRecord(&m_definition->tiles,
                  RoomTileRecord{static_cast<int32_t>(x), static_cast<int32_t>(y), background, left, top, width, height,
                                 static_cast<int32_t>(depth), id, xscale, yscale, (colour & 0xFFFFFF) | alphaByte << 24});
