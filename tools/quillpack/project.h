@@ -10,6 +10,7 @@
 #include "font_pack.h"
 #include "json_read.h"
 #include "texture_pack.h"
+#include "timed_resources.h"
 
 namespace quillpack {
 
@@ -101,6 +102,9 @@ struct Project {
     std::vector<BackgroundDef> backgrounds;
     std::vector<FontDef> fonts;
     std::vector<ScriptDef> scripts;
+    std::vector<TimelineDef> timelines;
+    std::vector<PathDef> paths;
+    std::vector<TriggerDef> triggers;
     std::vector<ObjectDef> objects;
     std::vector<RoomDef> rooms;
     std::vector<int32_t> roomOrder;
