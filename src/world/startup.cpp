@@ -29,10 +29,13 @@
 #include "resources/game_header.h"
 #include "resources/object.h"
 #include "resources/options.h"
+#include "resources/path.h"
 #include "resources/prepare.h"
 #include "resources/room_order.h"
 #include "resources/script.h"
 #include "resources/sprite_table.h"
+#include "resources/timeline.h"
+#include "resources/trigger.h"
 #include "script/builtin_vars.h"
 #include "script/constants.h"
 #include "script/error_report.h"
@@ -49,6 +52,7 @@
 #include "world/input_state.h"
 #include "world/main_loop.h"
 #include "world/main_window.h"
+#include "world/motion_planning.h"
 #include "world/viewports.h"
 
 namespace {
@@ -269,7 +273,7 @@ bool InitModules() {
     Sound_InitModule();
     Variable_BuiltIn_Init();
     Variable_InitWorkingDirectory(g_RunSettings.gameFilePath);
-    // The path table is set up here once it lands.
+    Path_Init();
     Highscore_Clear();
     ProcessMessages();
     return true;
@@ -314,7 +318,7 @@ void Shutdown() {
     Function_Free();
     Code_Argument_Free();
     Code_Variable_Free();
-    // The motion-planning grids are freed here once they exist.
+    MotionGrid_FreeAll();
     GameRoom_FreeAll();
     Object_Free_Event_Lists();
     Object_FreeAll();
@@ -325,6 +329,9 @@ void Shutdown() {
     Background_Free();
     GR_Texture_Free_All();
     Script_Free();
+    TimeLine_Free();
+    Trigger_FreeAll();
+    Path_Free();
     Variable_Free();
     Font_Free();
     GR_Text_Free_Default_Font();
