@@ -148,6 +148,15 @@ void CPath::Append(const CPath* other) {
     Recompute();
 }
 
+void CPath::SetPoints(const PathControlPoint* points, int32_t count) {
+    if (count < 0) return;
+    m_count = 0;
+    EnsurePointCapacity(count);
+    if (count > 0) memcpy(m_points.items, points, sizeof(PathControlPoint) * size_t(count));
+    m_count = count;
+    Recompute();
+}
+
 void CPath::Reverse() {
     if (m_count < 2) return;
     for (int32_t i = 0, j = m_count - 1; i < j; ++i, --j) {

@@ -59,6 +59,9 @@ public:
     void ChangePoint(int32_t index, float x, float y, float speed);
     void DeletePoint(int32_t index);
     void Append(const CPath* other);
+    // Replaces the control points with `count` points at once (one
+    // recomputation, where adding them one by one costs one each).
+    void SetPoints(const PathControlPoint* points, int32_t count);
     void Reverse();
     void Shift(float dx, float dy);
     void Center(float* cx, float* cy) const;

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include <utility>
+
+#include "foundation/array.h"
 #include "foundation/memory_manager.h"
 #include "graphics/graphics.h"
 #include "resources/path.h"
@@ -64,6 +67,30 @@ int32_t FloorDiv(int64_t a, int32_t b) {
 }
 
 }  // namespace
+
+// Points collected before they become a path's control points in one go.
+class MotionPointList {
+public:
+    void Add(float x, float y) {
+        if (m_count == m_points.length) m_points.setLength(m_count == 0 ? kFirstPointCapacity : 2 * m_count);
+        m_points[m_count++] = {x, y, kPathPointSpeed};
+    }
+    void Reverse() {
+        for (int32_t i = 0, j = m_count - 1; i < j; ++i, --j) std::swap(m_points[i], m_points[j]);
+    }
+    // The path becomes straight and open, through these points.
+    void Into(CPath* path) const {
+        path->Clear();
+        path->SetKind(kPathKindStraight);
+        path->SetClosed(false);
+        path->SetPoints(m_points.items, m_count);
+    }
+
+private:
+    static constexpr int32_t kFirstPointCapacity = 64;
+    cARRAY_STRUCTURE<PathControlPoint> m_points;
+    int32_t m_count = 0;
+};
 
 CGrid::CGrid(int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cellWidth, int32_t cellHeight)
     : m_left(left),
@@ -138,33 +165,38 @@ bool CGrid::CellOf(float x, float y, int32_t* cx, int32_t* cy) const {
 // diagonals, a diagonal step is taken only when both cells beside it were
 // free and unreached, so the search never cuts a corner.
 bool CGrid::Search(int32_t sx, int32_t sy, int32_t gx, int32_t gy, bool allowDiagonal) {
+    // Cells by index: (cx, cy) is cx * vcells + cy, so a step in x moves by
+    // vcells and a step in y by 1.
+    int32_t* cells = m_cells;
+    const int32_t v = m_vcells, lastX = m_hcells - 1, lastY = m_vcells - 1;
+    const int32_t goal = gx * v + gy;
     QueueReset();
-    At(sx, sy) = 1;
-    QueuePush(sx * m_vcells + sy);
+    cells[sx * v + sy] = 1;
+    QueuePush(sx * v + sy);
     while (g_queue.count > 0) {
         int32_t cell = QueuePop();
-        int32_t cx = cell / m_vcells, cy = cell % m_vcells;
-        if (cx == gx && cy == gy) return true;
-        int32_t d = m_cells[cell] + 1;
-        auto open = [&](int32_t x, int32_t y) {
-            return x >= 0 && x < m_hcells && y >= 0 && y < m_vcells && At(x, y) == kGridCellFree;
+        if (cell == goal) return true;
+        int32_t cx = cell / v, cy = cell - cx * v;
+        int32_t d = cells[cell] + 1;
+        bool hasLeft = cx > 0, hasRight = cx < lastX, hasUp = cy > 0, hasDown = cy < lastY;
+        auto open = [&](bool inside, int32_t at) { return inside && cells[at] == kGridCellFree; };
+        bool left = open(hasLeft, cell - v), right = open(hasRight, cell + v);
+        bool up = open(hasUp, cell - 1), down = open(hasDown, cell + 1);
+        bool downLeft = open(hasLeft && hasDown, cell - v + 1), upLeft = open(hasLeft && hasUp, cell - v - 1);
+        bool downRight = open(hasRight && hasDown, cell + v + 1), upRight = open(hasRight && hasUp, cell + v - 1);
+        auto reach = [&](int32_t at) {
+            cells[at] = d;
+            QueuePush(at);
         };
-        bool left = open(cx - 1, cy), right = open(cx + 1, cy), up = open(cx, cy - 1), down = open(cx, cy + 1);
-        bool downLeft = open(cx - 1, cy + 1), upLeft = open(cx - 1, cy - 1);
-        bool downRight = open(cx + 1, cy + 1), upRight = open(cx + 1, cy - 1);
-        auto reach = [&](int32_t x, int32_t y) {
-            At(x, y) = d;
-            QueuePush(x * m_vcells + y);
-        };
-        if (left) reach(cx - 1, cy);
-        if (right) reach(cx + 1, cy);
-        if (up) reach(cx, cy - 1);
-        if (down) reach(cx, cy + 1);
+        if (left) reach(cell - v);
+        if (right) reach(cell + v);
+        if (up) reach(cell - 1);
+        if (down) reach(cell + 1);
         if (!allowDiagonal) continue;
-        if (downLeft && down && left) reach(cx - 1, cy + 1);
-        if (upLeft && up && left) reach(cx - 1, cy - 1);
-        if (downRight && down && right) reach(cx + 1, cy + 1);
-        if (upRight && up && right) reach(cx + 1, cy - 1);
+        if (downLeft && down && left) reach(cell - v + 1);
+        if (upLeft && up && left) reach(cell - v - 1);
+        if (downRight && down && right) reach(cell + v + 1);
+        if (upRight && up && right) reach(cell + v - 1);
     }
     return false;
 }
@@ -173,7 +205,7 @@ bool CGrid::Search(int32_t sx, int32_t sy, int32_t gx, int32_t gy, bool allowDia
 // diagonal step back needs both cells beside it open, as the search did:
 // the cell that reached this one always qualifies, and no other may lead
 // the path across a forbidden corner.
-void CGrid::TraceBack(CPath* path, int32_t sx, int32_t sy, int32_t gx, int32_t gy, bool allowDiagonal) {
+void CGrid::TraceBack(MotionPointList* points, int32_t sx, int32_t sy, int32_t gx, int32_t gy, bool allowDiagonal) {
     struct Step {
         int32_t dx, dy;
     };
@@ -201,8 +233,8 @@ void CGrid::TraceBack(CPath* path, int32_t sx, int32_t sy, int32_t gx, int32_t g
         }
         if (!moved) return;  // cannot happen: the cell that reached this one is one nearer
         if (cx == sx && cy == sy) break;
-        path->AddPoint(static_cast<float>(m_left + cx * m_cellWidth + m_cellWidth / 2),
-                       static_cast<float>(m_top + cy * m_cellHeight + m_cellHeight / 2), kPathPointSpeed);
+        points->Add(static_cast<float>(m_left + cx * m_cellWidth + m_cellWidth / 2),
+                    static_cast<float>(m_top + cy * m_cellHeight + m_cellHeight / 2));
     }
 }
 
@@ -219,13 +251,12 @@ bool CGrid::Path(CPath* path, float xstart, float ystart, float xgoal, float ygo
     if (!CellOf(xgoal, ygoal, &gx, &gy) || At(gx, gy) == kGridCellForbidden) return false;
     bool found = Search(sx, sy, gx, gy, allowDiagonal);
     if (found) {
-        path->Clear();
-        path->SetKind(kPathKindStraight);
-        path->SetClosed(false);
-        path->AddPoint(xgoal, ygoal, kPathPointSpeed);
-        TraceBack(path, sx, sy, gx, gy, allowDiagonal);
-        path->AddPoint(xstart, ystart, kPathPointSpeed);
-        path->Reverse();
+        MotionPointList points;
+        points.Add(xgoal, ygoal);
+        TraceBack(&points, sx, sy, gx, gy, allowDiagonal);
+        points.Add(xstart, ystart);
+        points.Reverse();
+        points.Into(path);
     }
     ResetReached();
     return found;
@@ -355,10 +386,8 @@ float Wrapped(float angle) {
 template <typename StepFunction>
 bool PlanPath(CInstance* instance, CPath* path, float x, float y, double limit, StepFunction step) {
     float x0 = instance->GetX(), y0 = instance->GetY(), direction = instance->GetDirection();
-    path->Clear();
-    path->SetKind(kPathKindStraight);
-    path->SetClosed(false);
-    path->AddPoint(x0, y0, kPathPointSpeed);
+    MotionPointList points;
+    points.Add(x0, y0);
     double length = 0;
     bool found = false;
     for (;;) {
@@ -373,9 +402,10 @@ bool PlanPath(CInstance* instance, CPath* path, float x, float y, double limit, 
             found = true;
             break;
         }
-        path->AddPoint(nx, ny, kPathPointSpeed);
+        points.Add(nx, ny);
     }
-    if (found) path->AddPoint(x, y, kPathPointSpeed);
+    if (found) points.Add(x, y);
+    points.Into(path);
     instance->SetPosition(x0, y0);
     instance->SetDirection(direction);
     return found;

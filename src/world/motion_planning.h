@@ -14,6 +14,7 @@
 
 class CInstance;
 class CPath;
+class MotionPointList;
 
 // A cell holds 0 when free, -1 when forbidden, and during a search the
 // search distance (1 at the start) of a reached cell.
@@ -63,7 +64,7 @@ private:
     int32_t& At(int32_t cx, int32_t cy) { return m_cells[int64_t(cx) * m_vcells + cy]; }
     int32_t At(int32_t cx, int32_t cy) const { return m_cells[int64_t(cx) * m_vcells + cy]; }
     bool Search(int32_t sx, int32_t sy, int32_t gx, int32_t gy, bool allowDiagonal);
-    void TraceBack(CPath* path, int32_t sx, int32_t sy, int32_t gx, int32_t gy, bool allowDiagonal);
+    void TraceBack(MotionPointList* points, int32_t sx, int32_t sy, int32_t gx, int32_t gy, bool allowDiagonal);
     // Every reached cell back to free; forbidden cells stay.
     void ResetReached();
 
