@@ -88,7 +88,7 @@ void FailStartup(const char* message) {
 // The hooks through which the error reporter reaches the main loop.
 void SetRoomChangeFromError(int32_t code) { g_RoomChangeCode = code; }
 void InstallErrorHooks() {
-    static const ErrorReportHooks hooks = {Object_Name, nullptr, Event_GetFullName, Debug_Update, IO_Clear,
+    static const ErrorReportHooks hooks = {Object_Name, TimeLine_GetName, Event_GetFullName, Debug_Update, IO_Clear,
                                            SetRoomChangeFromError, PostQuit};
     Error_SetHooks(&hooks);
 }

@@ -113,6 +113,18 @@ TEST(TimedResourcesGameTest, ABadMomentOrConditionIsACompileErrorAndTheGameDoesN
     }
 }
 
+TEST(TimedResourcesGameTest, ARunTimeErrorInAMomentNamesTheTimelineAndTheStep) {
+    const std::string json = R"({"name": "g",
+        "timelines": [{"name": "tl_err", "moments": [{"step": 3, "code": "s = \"a\"; b = s + 1;"}]}],
+        "objects": [{"name": "obj_e", "events": [
+            {"type": "create", "code": "timeline_index = tl_err; timeline_running = true;"},
+            {"type": "step", "number": 2, "code": "if (timeline_position > 5) game_end();"}]}],
+        "rooms": [{"name": "r", "speed": 1000, "instances": [{"object": "obj_e"}]}]})";
+    qmtest::RunResult run = qmtest::PackAndRun(WithPrecompile(json, false));
+    EXPECT_NE(run.output.find("ERROR in\naction number 1\nat time step3\nof time line tl_err:"), std::string::npos)
+        << run.output;
+}
+
 TEST(TimedResourcesGameTest, DrawPathOfAMissingPathIsReported) {
     const std::string json = R"({"name": "g", "objects": [{"name": "obj_d", "events": [
         {"type": "draw", "code": "draw_path(9999, 0, 0, 0); game_end();"}]}],
