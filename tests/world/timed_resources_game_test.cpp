@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/png_files.h"
 #include "support/test_support.h"
 
 namespace {
@@ -122,6 +123,29 @@ TEST(TimedResourcesGameTest, ARunTimeErrorInAMomentNamesTheTimelineAndTheStep) {
         "rooms": [{"name": "r", "speed": 1000, "instances": [{"object": "obj_e"}]}]})";
     qmtest::RunResult run = qmtest::PackAndRun(WithPrecompile(json, false));
     EXPECT_NE(run.output.find("ERROR in\naction number 1\nat time step3\nof time line tl_err:"), std::string::npos)
+        << run.output;
+}
+
+// A solid 16 x 16 wall at (64, 0) and a mover of the same sprite: grids take
+// the wall's cells from its instances, and the planners stop at it.
+TEST(TimedResourcesGameTest, GridsAndPlannersMeetInstances) {
+    const std::string json = R"({"name": "g",
+        "sprites": [{"name": "spr_block", "frames": ["block.png"]}],
+        "paths": [{"name": "pth_out", "points": [[0, 0]]}],
+        "objects": [{"name": "obj_wall", "sprite": "spr_block", "solid": true},
+                    {"name": "obj_mover", "sprite": "spr_block", "events": [
+            {"type": "create", "code": "g = mp_grid_create(0, 0, 10, 4, 16, 16); mp_grid_add_instances(g, obj_wall, true); show_debug_message(\"> to the wall \" + string(mp_grid_path(g, pth_out, 8, 8, 72, 8, false)) + \" past it \" + string(mp_grid_path(g, pth_out, 8, 8, 88, 8, false))); show_debug_message(\"> step \" + string(mp_linear_step(100, 0, 30, false)) + \" at \" + string(x)); show_debug_message(\"> blocked \" + string(mp_linear_step(100, 0, 30, false)) + \" at \" + string(x)); show_debug_message(\"> object \" + string(mp_linear_step_object(100, 0, 30, obj_mover)) + \" at \" + string(x)); x = 40; direction = 0; show_debug_message(\"> potential \" + string(mp_potential_step(100, 0, 8, false)) + \" direction \" + string(direction) + \" at \" + string(x)); show_debug_message(\"> no way \" + string(mp_linear_path(pth_out, 100, 0, 8, false)));"},
+            {"type": "draw", "code": "mp_grid_draw(g); game_end();"}]}],
+        "rooms": [{"name": "r", "speed": 1000, "instances": [{"object": "obj_wall", "x": 64}, {"object": "obj_mover"}]}]})";
+    qmtest::TempDir dir;
+    qmtest::WriteBytes(dir.File("block.png"), qmtest::EncodePng(std::vector<uint32_t>(16 * 16, 0xFFFFFFFFu), 16, 16));
+    std::string game;
+    ASSERT_EQ(qmtest::Pack(dir, json, &game).exitCode, 0);
+    qmtest::RunResult run = qmtest::Run({qmtest::RuntimePath(), "-game", game});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(qmtest::GameLines(run.output),
+              (std::vector<std::string>{"to the wall 0 past it 1", "step 0 at 30", "blocked 0 at 30", "object 0 at 60",
+                                        "potential 0 direction 30 at 40", "no way 0"}))
         << run.output;
 }
 
