@@ -23,6 +23,7 @@ constexpr float kSplitDistanceSquared = 16.0f;
 // Bytes of a PATH entry before its points, and of one point.
 constexpr uint32_t kEntryHeaderBytes = 20;
 constexpr uint32_t kPointBytes = 12;
+constexpr int64_t kStreamPointBytes = 24;
 constexpr float kPi = 3.1415927410125732f;
 constexpr float kCentreStart = 1e8f;
 constexpr double kSamplesPerPixel = 0.25;
@@ -32,6 +33,15 @@ const PathControlPoint kNoPoint{0, 0, 0};
 
 PathControlPoint Mid(const PathControlPoint& a, const PathControlPoint& b) {
     return {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.speed + b.speed) / 2};
+}
+
+// A stream's real kept as single precision; beyond the float range it
+// saturates rather than overflowing.
+float ToFloat(double value) {
+    constexpr double kMax = 3.4028234663852886e38;
+    if (value > kMax) return static_cast<float>(kMax);
+    if (value < -kMax) return static_cast<float>(-kMax);
+    return static_cast<float>(value);
 }
 
 float DistanceSquared(const PathControlPoint& a, const PathControlPoint& b) {
@@ -81,12 +91,18 @@ bool CPath::LoadFromStream(CStream* stream) {
     m_closed = stream->ReadBoolean();
     m_precision = stream->ReadInteger();
     int32_t count = stream->ReadInteger();
-    for (int32_t i = 0; i < count; ++i) {
-        float x = static_cast<float>(stream->ReadReal());
-        float y = static_cast<float>(stream->ReadReal());
-        float speed = static_cast<float>(stream->ReadReal());
-        AddPoint(x, y, speed);
+    // Three reals a point: a count the stream cannot hold is a damaged stream.
+    if (count < 0 || int64_t(count) * kStreamPointBytes > stream->Remaining()) {
+        Recompute();
+        return false;
     }
+    m_points.setLength(count);
+    for (int32_t i = 0; i < count; ++i) {
+        m_points[i].x = ToFloat(stream->ReadReal());
+        m_points[i].y = ToFloat(stream->ReadReal());
+        m_points[i].speed = ToFloat(stream->ReadReal());
+    }
+    m_count = count;
     Recompute();
     return true;
 }

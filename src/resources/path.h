@@ -47,7 +47,8 @@ public:
     // The PATH entry at a file offset inside `chunk`; false (Wad_Fail has
     // the reason) when the entry or its points run past the chunk.
     bool LoadFromChunk(const WadChunk& chunk, uint32_t entry, const char** name);
-    // Version 530 only; false on any other version.
+    // Version 530 only; false on any other version, and on a point count
+    // the rest of the stream cannot hold.
     bool LoadFromStream(CStream* stream);
     // Kind, closed flag, precision and control points of another path.
     void Assign(const CPath* other);

@@ -1,7 +1,8 @@
 #include "world/motion_planning.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
-
 #include <utility>
 
 #include "foundation/array.h"
@@ -345,6 +346,8 @@ void MotionGrid_FreeAll() {
     for (int32_t i = 0; i < g_grids.count; ++i) delete g_grids.grids[i];
     if (g_grids.grids != nullptr) MEM_FREE(g_grids.grids);
     g_grids = GridTable();
+    if (g_queue.cells != nullptr) MEM_FREE(g_queue.cells);
+    g_queue = Ring();
 }
 
 // ---- the planners -------------------------------------------------------------------------

@@ -138,6 +138,11 @@ TEST(PathGeometry, TheStreamFormReadsVersion530Only) {
     EXPECT_FLOAT_EQ(path.GetLength(), 40);
     EXPECT_FALSE(path.LoadFromStream(&stream));
     EXPECT_EQ(path.GetNumber(), 2) << "another version changes nothing";
+    CStream damaged;
+    for (int32_t word : {530, 0, 1, 4, 0x7FFFFFFF}) damaged.WriteInteger(word);
+    damaged.WriteReal(1);
+    damaged.SetPosition(0);
+    EXPECT_FALSE(path.LoadFromStream(&damaged)) << "more points than the stream holds";
 }
 
 TEST(PathTable, AddDuplicateAssignAndDelete) {
