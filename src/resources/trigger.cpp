@@ -131,6 +131,8 @@ int32_t Trigger_Count() {
     return count;
 }
 
+int32_t Trigger_SlotCount() { return g_triggers.length; }
+
 bool Trigger_Exists(int32_t index) { return Trigger_Data(index) != nullptr; }
 
 CTrigger* Trigger_Data(int32_t index) { return g_triggers.Get(index); }

@@ -72,6 +72,8 @@ bool Trigger_Load(const WadChunk& chunk);
 // "COMPILATION ERROR in Trigger: <name>\n<error>" and gives false.
 bool Trigger_Prepare();
 int32_t Trigger_Count();
+// One more than the highest index that may hold a trigger (0 when none).
+int32_t Trigger_SlotCount();
 bool Trigger_Exists(int32_t index);
 CTrigger* Trigger_Data(int32_t index);
 // The name, or null when there is no such trigger.

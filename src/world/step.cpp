@@ -219,12 +219,9 @@ using Stage = void (*)();
 // do): each is one pass over the instances whose objects respond to it,
 // checked just before the step events of that moment.
 void HandleTriggers(int32_t moment) {
-    int32_t count = Trigger_Count();
-    for (int32_t index = 0; count > 0; ++index) {
+    for (int32_t index = 0; index < Trigger_SlotCount(); ++index) {
         CTrigger* trigger = Trigger_Data(index);
-        if (trigger == nullptr) continue;
-        --count;
-        if (trigger->GetMoment() != moment) continue;
+        if (trigger == nullptr || trigger->GetMoment() != moment) continue;
         uint64_t stamp = Run_NextEventStamp();
         ForEachListed(EVENT_TRIGGER, index, stamp, [&](CInstance* instance) {
             if (trigger->Check(instance)) Perform(instance, instance, EVENT_TRIGGER, index);
