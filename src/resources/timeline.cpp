@@ -205,7 +205,9 @@ const char* TimeLine_GetName(int32_t index) {
 int32_t TimeLine_Find(const char* name) {
     if (name == nullptr) return -1;
     for (int32_t i = 0; i < g_timelines.count; ++i)
-        if (g_timelines.timelines[i] != nullptr && strcmp(g_timelines.names[i], name) == 0) return i;
+        if (g_timelines.timelines[i] != nullptr && g_timelines.names[i] != nullptr &&
+            strcmp(g_timelines.names[i], name) == 0)
+            return i;
     return -1;
 }
 
@@ -215,7 +217,7 @@ bool TimeLine_Delete(int32_t index) {
     if (!TimeLine_Exists(index)) return false;
     delete g_timelines.timelines[index];
     g_timelines.timelines[index] = nullptr;
-    MEM_FREE(g_timelines.names[index]);
+    if (g_timelines.names[index] != nullptr) MEM_FREE(g_timelines.names[index]);
     g_timelines.names[index] = nullptr;
     return true;
 }

@@ -274,6 +274,11 @@ TEST_F(TimedChunkTest, ThePackedResourcesLoadWithTheirNamesAndCompile) {
         EXPECT_TRUE(TimeLine_Prepare() && Trigger_Prepare()) << Error_Last();
         EXPECT_NE(tl->GetEvent(1)->Code(), nullptr);
         EXPECT_NE(Trigger_Data(0)->GetCode(), nullptr);
+        EXPECT_TRUE(TimeLine_Delete(0));
+        EXPECT_FALSE(TimeLine_Delete(0));
+        EXPECT_EQ(TimeLine_Find("tl_a"), -1);
+        EXPECT_STREQ(TimeLine_GetName(0), "<undefined>");
+        EXPECT_EQ(TimeLine_Count(), 1) << "a deleted timeline's slot stays, so later indices keep theirs";
         Wad_Free();
     }
 }
