@@ -9,6 +9,7 @@
 
 #include "font_pack.h"
 #include "json_read.h"
+#include "sounds.h"
 #include "texture_pack.h"
 #include "timed_resources.h"
 
@@ -101,6 +102,7 @@ struct Project {
     std::vector<SpriteDef> sprites;
     std::vector<BackgroundDef> backgrounds;
     std::vector<FontDef> fonts;
+    std::vector<SoundDef> sounds;
     std::vector<ScriptDef> scripts;
     std::vector<TimelineDef> timelines;
     std::vector<PathDef> paths;
