@@ -7,4 +7,3 @@ void InitResourceFunctions() {}
 void Init3DFunctions() {}
 void InitParticleFunctions() {}
 void InitSoundFunctions() {}
-void InitPhysicsFunctions() {}

@@ -49,6 +49,7 @@
 #include "world/input_state.h"
 #include "world/main_loop.h"
 #include "world/main_window.h"
+#include "world/physics_world.h"
 #include "world/viewports.h"
 
 namespace {
@@ -316,6 +317,8 @@ void Shutdown() {
     Code_Variable_Free();
     // The motion-planning grids are freed here once they exist.
     GameRoom_FreeAll();
+    CPhysicsFixture_FreeAll();
+    CPhysicsJoint_FreeAll();
     Object_Free_Event_Lists();
     Object_FreeAll();
     Particle_Free();
