@@ -21,6 +21,9 @@ PhysicsJoint* HJ(b2Joint* joint) { return reinterpret_cast<PhysicsJoint*>(joint)
 
 bool Finite(float v) { return std::isfinite(v); }
 bool Finite(float a, float b) { return std::isfinite(a) && std::isfinite(b); }
+// A place whose bounding boxes stay finite in the broad phase.
+constexpr float kFarthest = 1e15f;
+bool Place(float x, float y) { return Finite(x, y) && std::fabs(x) < kFarthest && std::fabs(y) < kFarthest; }
 float NonNegative(float v) { return std::isfinite(v) && v > 0 ? v : 0.0f; }
 
 // A fixture's 32-bit category (high half) and mask (low half) live in its
@@ -218,9 +221,7 @@ struct PhysicsSimulation::Impl final : b2ContactListener, b2ContactFilter, b2Des
         world.DestroyJoint(joint);
     }
     void DestroyBodyNow(b2Body* body) {
-        bool found = false;
-        for (b2Body* b = world.GetBodyList(); b != nullptr && !found; b = b->GetNext()) found = b == body;
-        if (!found) return;
+        if (body->GetWorld() != &world) return;
         std::vector<b2Joint*> geared;
         for (b2JointEdge* e = body->GetJointList(); e != nullptr; e = e->next)
             if (e->joint->GetType() == e_revoluteJoint || e->joint->GetType() == e_prismaticJoint)
@@ -266,7 +267,7 @@ void PhysicsSimulation::Step(float dt, int32_t velocityIterations, int32_t posit
 void PhysicsSimulation::ClearForces() { m_impl->world.ClearForces(); }
 
 PhysicsBody* PhysicsSimulation::CreateBody(const PhysicsBodyDef& def) {
-    if (Locked() || !Finite(def.x, def.y) || !Finite(def.angle)) return nullptr;
+    if (Locked() || !Place(def.x, def.y) || !Finite(def.angle)) return nullptr;
     b2BodyDef bd;
     bd.type = def.type == kPhysicsDynamic ? b2_dynamicBody : def.type == kPhysicsKinematic ? b2_kinematicBody
                                                                                           : b2_staticBody;
@@ -482,7 +483,7 @@ void PhysicsBody_Position(const PhysicsBody* body, float* x, float* y) {
 float PhysicsBody_Angle(const PhysicsBody* body) { return B(body)->GetAngle(); }
 
 void PhysicsBody_SetTransform(PhysicsBody* body, float x, float y, float angle) {
-    if (B(body)->GetWorld()->IsLocked() || !Finite(x, y) || !Finite(angle)) return;
+    if (B(body)->GetWorld()->IsLocked() || !Place(x, y) || !Finite(angle)) return;
     B(body)->SetTransform(b2Vec2(x, y), angle);
     B(body)->SetAwake(true);
 }

@@ -166,7 +166,7 @@ bool CPhysicsWorld::CreateBody(CPhysicsFixture* fixture, CInstance* instance) {
             if (made != nullptr) m_simulation.DestroyBody(made);
             char message[256];
             std::snprintf(message, sizeof message, "The physics fixture %d cannot be bound: %s", fixture->id,
-                          why != nullptr ? why : "the position is not a number");
+                          why != nullptr ? why : "the place is out of range");
             Error_Show_Action(message, false);
             return false;
         }

@@ -39,7 +39,7 @@ void WriteBoxPng(const std::string& path) {
 // (a circle of radius 8) has no collision events, so it collides with
 // nothing; obj_plain has a sprite and no physics properties.
 std::string Project(const std::string& create, const std::string& step, const std::string& hit,
-                    const std::string& instances, bool physicsRoom = true) {
+                    const std::string& instances, bool physicsRoom = true, const std::string& draw = "") {
     const std::string box = R"("points": [[-8, -8], [8, -8], [8, 8], [-8, 8]])";
     return R"({"name": "g",
       "sprites": [{"name": "spr_box", "frames": ["box.png"], "origin": [8, 8]}],
@@ -47,7 +47,8 @@ std::string Project(const std::string& create, const std::string& step, const st
       "objects": [
         {"name": "obj_main", "events": [
           {"type": "create", "code": "t = 0; )" + Json(create) + R"("},
-          {"type": "step", "code": "t += 1; )" + Json(step) + R"("}]},
+          {"type": "step", "code": "t += 1; )" + Json(step) + R"("},
+          {"type": "draw", "code": ")" + Json(draw) + R"("}]},
         {"name": "obj_box", "sprite": "spr_box",
          "physics": {"enabled": true, "shape": 1, "density": 1, "friction": 0.5, )" + box + R"(},
          "events": [{"type": "create", "code": "hits = 0;"},
@@ -157,17 +158,39 @@ TEST(PhysicsRoom, JointsHoldTheirBodies) {
         "w = instance_create(250, 40, obj_plain); physics_fixture_bind(f, w);"
         "r = physics_joint_revolute_create(anchor, w, 250, 40, 0, 0, 0, 1000, 3.14159, 1, 0); p(r > d);"
         "p(physics_joint_gear_create(anchor, w, r, d, 1));"
-        "p(physics_joint_get_value(d, phy_joint_length_1) * 32);";
+        "p(physics_joint_get_value(d, phy_joint_length_1) * 32);"
+        "h = instance_create(100, 104, obj_plain); physics_fixture_bind(f, h);"
+        "hang = physics_joint_distance_create(anchor, h, 100, 40, 100, 104, 0);";
     std::string step =
         "if (t == 31) { p(abs(point_distance(100, 40, b.x, b.y) - 64) < 1); p(b.y > 60);"
         "p(abs(w.x - 250) < 0.5 && abs(w.y - 40) < 0.5); p(abs(physics_joint_get_value(r, phy_joint_angle) - 3.14159) < 0.2);"
         "p(physics_joint_get_value(r, phy_joint_motor_speed)); physics_joint_delete(d);"
+        // The joint holds the 0.25 kg box against gravity: 2.5 N, in newtons
+        // whatever the step's length.
+        "p(round(abs(physics_joint_get_value(hang, phy_joint_reaction_force_y)) * 10));"
         "physics_joint_get_value(d, 0); game_end(); }";
-    qmtest::RunResult run = RunProject(Project(create, step, "", ""));
+    // The world draws itself for debugging every frame.
+    std::string draw = "physics_world_draw_debug(1 | 2 | 4 | 8 | 64); with (b) physics_draw_debug();";
+    qmtest::RunResult run = RunProject(Project(create, step, "", "", true, draw));
     EXPECT_EQ(qmtest::GameLines(run.output),
-              (std::vector<std::string>{"1", "1", "-1", "64", "1", "1", "1", "1", "3.14"}))
+              (std::vector<std::string>{"1", "1", "-1", "64", "1", "1", "1", "1", "3.14", "25"}))
         << run.output;
     EXPECT_NE(run.output.find("A joint does not exist"), std::string::npos) << run.output;
+}
+
+TEST(PhysicsRoom, RestartingTheRoomMakesAFreshWorldAndForgetsTheOldJoints) {
+    // score outlives the restarts.  Each start binds the room's bodies again
+    // and joins the box to the floor; the last run finds the first joint gone.
+    std::string create =
+        "j = physics_joint_distance_create(obj_box, obj_floor, 160, 84, 160, 200, 0);"
+        "if (score == 2) { p(j > 1); physics_joint_get_value(1, 0); }";
+    std::string step =
+        "if (t == 3) { if (score < 2) { score += 1; room_restart(); } else { with (obj_box) p(phy_dynamic);"
+        "p(instance_number(obj_box)); game_end(); } }";
+    qmtest::RunResult run = RunProject(Project(create, step, "", kFloorAndBox));
+    EXPECT_EQ(qmtest::GameLines(run.output), (std::vector<std::string>{"1", "1", "1"})) << run.output;
+    EXPECT_NE(run.output.find("A joint does not exist"), std::string::npos) << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
 }
 
 // Bad calls: each gives its message (and never reaches an engine assert,
@@ -193,6 +216,14 @@ const BadCall kBadCalls[] = {
      "physics_fixture_add_point(f, 10, 0); physics_fixture_add_point(f, 20, 0); physics_fixture_set_density(f, 1);"
      "physics_fixture_bind(f, instance_create(50, 50, obj_plain));",
      "cannot be bound", true},
+    {"a_circle_of_radius_0",
+     "f = physics_fixture_create(); physics_fixture_set_circle_shape(f, 0);"
+     "physics_fixture_bind(f, instance_create(50, 50, obj_plain));",
+     "cannot be bound", true},
+    {"a_body_beyond_any_place",
+     "f = physics_fixture_create(); physics_fixture_set_circle_shape(f, 5);"
+     "physics_fixture_bind(f, instance_create(power(10, 30), 50, obj_plain));",
+     "cannot be bound: the place is out of range", true},
     {"a_fixture_without_a_shape",
      "physics_fixture_bind(physics_fixture_create(), instance_create(50, 50, obj_plain));", "has no shape", true},
     {"gravity_without_a_world", "physics_world_gravity(0, 10);",
