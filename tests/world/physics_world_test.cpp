@@ -193,6 +193,39 @@ TEST(PhysicsRoom, RestartingTheRoomMakesAFreshWorldAndForgetsTheOldJoints) {
     EXPECT_EQ(run.exitCode, 0) << run.output;
 }
 
+TEST(PhysicsRoom, TestOverlapPlacesTheCallersShapesAgainstTheTargets) {
+    std::string create =
+        "f = physics_fixture_create(); physics_fixture_set_box_shape(f, 8, 8);"
+        "a = instance_create(50, 50, obj_plain); b = instance_create(100, 50, obj_plain);"
+        "physics_fixture_bind(f, obj_plain);"  // every instance of the object
+        "with (a) { p(physics_test_overlap(95, 50, 0, other.b)); p(physics_test_overlap(82, 50, 0, other.b));"
+        "p(physics_test_overlap(82, 50, 45, other.b)); p(physics_test_overlap(50, 50, 0, obj_main));"
+        "p(physics_test_overlap(100, 50, 0, all)); }"
+        "p('end'); game_end();";
+    qmtest::RunResult run = RunProject(Project(create, "", "", ""));
+    // At 82 the boxes' edges are 2 px apart; turned 45 degrees the corner reaches 93.3.
+    EXPECT_EQ(qmtest::GameLines(run.output), (std::vector<std::string>{"1", "0", "1", "0", "1", "end"})) << run.output;
+}
+
+TEST(PhysicsRoom, MoreThan32CollisionCategoriesAreReported) {
+    // 33 objects that each collide with themselves need 33 categories.
+    std::string objects, instances;
+    for (int i = 0; i < 33; ++i) {
+        std::string name = "obj_c" + std::to_string(i);
+        objects += R"({"name": ")" + name + R"(", "sprite": "spr_box", "physics": {"enabled": true, "shape": 0,
+                      "density": 1, "points": [[0, 0], [4, 0]]},
+                      "events": [{"type": "collision", "with": ")" + name + R"(", "code": ""}]},)";
+        instances += R"({"object": ")" + name + R"(", "x": )" + std::to_string(10 + 9 * i) + R"(, "y": 50},)";
+    }
+    std::string json = Project("", "if (t == 2) { p(instance_number(obj_c32)); game_end(); }", "", instances);
+    json.replace(json.find(R"({"name": "obj_main")"), 0, objects);
+    qmtest::RunResult run = RunProject(json);
+    EXPECT_NE(run.output.find("Unable to assign a collision category for object obj_c32.\nConsider using parenting"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(qmtest::GameLines(run.output), std::vector<std::string>{"1"}) << run.output;
+}
+
 // Bad calls: each gives its message (and never reaches an engine assert,
 // which would end the process); the game goes on to print "end".
 struct BadCall {
