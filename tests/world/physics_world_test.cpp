@@ -226,6 +226,33 @@ TEST(PhysicsRoom, MoreThan32CollisionCategoriesAreReported) {
     EXPECT_EQ(qmtest::GameLines(run.output), std::vector<std::string>{"1"}) << run.output;
 }
 
+// A tower of 12 boxes on a static floor, after one second: with the
+// world's 10 iterations it stands (its top stays within 3 px of 24), with 1
+// it sinks into itself.
+class PhysicsIterations : public testing::TestWithParam<int> {};
+
+TEST_P(PhysicsIterations, TheSolverUsesTheWorldsIterations) {
+    const std::string box = R"("points": [[-8, -8], [8, -8], [8, 8], [-8, 8]])";
+    std::string json = R"({"name": "g", "sprites": [{"name": "spr_box", "frames": ["box.png"], "origin": [8, 8]}],
+      "scripts": [{"name": "p", "code": "show_debug_message('> ' + string(argument0));"}],
+      "objects": [
+        {"name": "obj_floor", "sprite": "spr_box", "physics": {"enabled": true, "shape": 1, "density": 0,
+         "points": [[-100, -8], [100, -8], [100, 8], [-100, 8]]}},
+        {"name": "obj_box", "sprite": "spr_box", "physics": {"enabled": true, "shape": 1, "density": 1, )" + box + R"(},
+         "events": [{"type": "collision", "with": "obj_box", "code": ""},
+                    {"type": "collision", "with": "obj_floor", "code": ""}]},
+        {"name": "obj_main", "events": [
+          {"type": "create", "code": "t = 0; physics_world_update_iterations()" + std::to_string(GetParam()) + R"();
+            instance_create(100, 216, obj_floor); for (i = 0; i < 12; i += 1) top = instance_create(100, 200 - 16 * i, obj_box);"},
+          {"type": "step", "code": "t += 1; if (t == 31) { p(abs(top.y - 24) < 3); game_end(); }"}]}],
+      "rooms": [{"name": "r0", "speed": 30, "physics": {"enabled": true, "gravity_x": 0, "gravity_y": 10,
+                 "pixel_to_metre": 0.03125}, "instances": [{"object": "obj_main"}]}]})";
+    qmtest::RunResult run = RunProject(json);
+    EXPECT_EQ(qmtest::GameLines(run.output), std::vector<std::string>{GetParam() >= 10 ? "1" : "0"}) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Iterations, PhysicsIterations, testing::Values(1, 10));
+
 // Bad calls: each gives its message (and never reaches an engine assert,
 // which would end the process); the game goes on to print "end".
 struct BadCall {
