@@ -207,24 +207,35 @@ TEST(PhysicsRoom, TestOverlapPlacesTheCallersShapesAgainstTheTargets) {
     EXPECT_EQ(qmtest::GameLines(run.output), (std::vector<std::string>{"1", "0", "1", "0", "1", "end"})) << run.output;
 }
 
-TEST(PhysicsRoom, MoreThan32CollisionCategoriesAreReported) {
-    // 33 objects that each collide with themselves need 33 categories.
+// 33 objects that each collide with themselves need 33 categories, unless
+// the last is a child of the one before: it then has the same collision
+// partners as its parent and shares its category.
+class PhysicsCategories : public testing::TestWithParam<bool> {};
+
+TEST_P(PhysicsCategories, MoreThan32AreReportedAndChildrenShareTheirParents) {
+    const bool child = GetParam();
     std::string objects, instances;
     for (int i = 0; i < 33; ++i) {
         std::string name = "obj_c" + std::to_string(i);
+        bool last = i == 32;
         objects += R"({"name": ")" + name + R"(", "sprite": "spr_box", "physics": {"enabled": true, "shape": 0,
-                      "density": 1, "points": [[0, 0], [4, 0]]},
-                      "events": [{"type": "collision", "with": ")" + name + R"(", "code": ""}]},)";
+                      "density": 1, "points": [[0, 0], [4, 0]]}, )" +
+                   std::string(last && child ? R"("parent": "obj_c31", "events": []},)"
+                                             : R"("events": [{"type": "collision", "with": ")" + name +
+                                                   R"(", "code": ""}]},)");
         instances += R"({"object": ")" + name + R"(", "x": )" + std::to_string(10 + 9 * i) + R"(, "y": 50},)";
     }
     std::string json = Project("", "if (t == 2) { p(instance_number(obj_c32)); game_end(); }", "", instances);
     json.replace(json.find(R"({"name": "obj_main")"), 0, objects);
     qmtest::RunResult run = RunProject(json);
-    EXPECT_NE(run.output.find("Unable to assign a collision category for object obj_c32.\nConsider using parenting"),
-              std::string::npos)
-        << run.output;
+    bool reported = run.output.find("Unable to assign a collision category for object obj_c32.\nConsider using "
+                                    "parenting") != std::string::npos;
+    EXPECT_EQ(reported, !child) << run.output;
     EXPECT_EQ(qmtest::GameLines(run.output), std::vector<std::string>{"1"}) << run.output;
 }
+
+INSTANTIATE_TEST_SUITE_P(Parenting, PhysicsCategories, testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "child" : "own_object"); });
 
 // A tower of 12 boxes on a static floor, after one second: with the
 // world's 10 iterations it stands (its top stays within 3 px of 24), with 1
