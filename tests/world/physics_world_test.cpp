@@ -89,8 +89,8 @@ TEST(PhysicsRoom, ABoxDroppedOnTheFloorComesToRestOnItAndRaisesItsCollisionEvent
     std::string step =
         "if (t == 61) { with (obj_box) { p(abs(y - 184) <= 1); p(abs(x - 160) < 0.5); p(hits > 0); }"
         "with (obj_ghost) p(y > 240); game_end(); }";
-    qmtest::RunResult run = RunProject(Project("", step, hit,
-                                               std::string(kFloorAndBox) + R"({"object": "obj_ghost", "x": 200, "y": 20},)"));
+    std::string instances = std::string(kFloorAndBox) + R"({"object": "obj_ghost", "x": 200, "y": 20},)";
+    qmtest::RunResult run = RunProject(Project("", step, hit, instances));
     EXPECT_EQ(qmtest::GameLines(run.output), (std::vector<std::string>{"1", "1", "1", "1", "0", "1", "1",
                                                                        "1", "1"}))
         << run.output;
@@ -163,7 +163,8 @@ TEST(PhysicsRoom, JointsHoldTheirBodies) {
         "hang = physics_joint_distance_create(anchor, h, 100, 40, 100, 104, 0);";
     std::string step =
         "if (t == 31) { p(abs(point_distance(100, 40, b.x, b.y) - 64) < 1); p(b.y > 60);"
-        "p(abs(w.x - 250) < 0.5 && abs(w.y - 40) < 0.5); p(abs(physics_joint_get_value(r, phy_joint_angle) - 3.14159) < 0.2);"
+        "p(abs(w.x - 250) < 0.5 && abs(w.y - 40) < 0.5);"
+        "p(abs(physics_joint_get_value(r, phy_joint_angle) - 3.14159) < 0.2);"
         "p(physics_joint_get_value(r, phy_joint_motor_speed)); physics_joint_delete(d);"
         // The joint holds the 0.25 kg box against gravity: 2.5 N, in newtons
         // whatever the step's length.
@@ -254,7 +255,8 @@ TEST_P(PhysicsIterations, TheSolverUsesTheWorldsIterations) {
                     {"type": "collision", "with": "obj_floor", "code": ""}]},
         {"name": "obj_main", "events": [
           {"type": "create", "code": "t = 0; physics_world_update_iterations()" + std::to_string(GetParam()) + R"();
-            instance_create(100, 216, obj_floor); for (i = 0; i < 12; i += 1) top = instance_create(100, 200 - 16 * i, obj_box);"},
+            instance_create(100, 216, obj_floor); )"
+                               R"(for (i = 0; i < 12; i += 1) top = instance_create(100, 200 - 16 * i, obj_box);"},
           {"type": "step", "code": "t += 1; if (t == 31) { p(abs(top.y - 24) < 3); game_end(); }"}]}],
       "rooms": [{"name": "r0", "speed": 30, "physics": {"enabled": true, "gravity_x": 0, "gravity_y": 10,
                  "pixel_to_metre": 0.03125}, "instances": [{"object": "obj_main"}]}]})";
