@@ -6,4 +6,3 @@ void InitActionFunctions() {}
 void InitResourceFunctions() {}
 void Init3DFunctions() {}
 void InitParticleFunctions() {}
-void InitSoundFunctions() {}
