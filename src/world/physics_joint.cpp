@@ -1,4 +1,5 @@
 // Joints between bodies and their records, found by id.
+#include <cstddef>
 #include <vector>
 
 #include "world/instance.h"

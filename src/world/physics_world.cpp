@@ -148,12 +148,32 @@ void CPhysicsWorld::Step(int32_t roomSpeed, CRoom* room) {
     RaiseCollisionEvents();
 }
 
+size_t CPhysicsWorld::FindContactSlot(const void* a, const void* b) const {
+    auto low = reinterpret_cast<uintptr_t>(a < b ? a : b), high = reinterpret_cast<uintptr_t>(a < b ? b : a);
+    size_t mask = m_contactSlots.size() - 1;
+    size_t k = ((low * 0x9E3779B97F4A7C15ull) ^ (high * 0xC2B2AE3D27D4EB4Full)) >> 7 & mask;
+    for (;; k = (k + 1) & mask) {
+        uint32_t slot = m_contactSlots[k];
+        if (slot == 0) return k;
+        const ContactRecord& r = m_contacts[slot - 1];
+        if ((r.fixtureA == a && r.fixtureB == b) || (r.fixtureA == b && r.fixtureB == a)) return k;
+    }
+}
+
 void CPhysicsWorld::Contact(const void* fixtureA, const void* fixtureB, void* userA, void* userB,
                             const PhysicsManifold& manifold) {
-    FixturePair key = std::minmax(reinterpret_cast<uintptr_t>(fixtureA), reinterpret_cast<uintptr_t>(fixtureB));
-    auto found = m_contactIndex.find(key);
-    if (found != m_contactIndex.end()) {
-        ContactRecord& record = m_contacts[found->second];
+    if (m_contactSlots.size() < 2 * (m_contacts.size() + 1)) {
+        // Grow to a power of two and place every record again.
+        size_t size = 64;
+        while (size < 4 * (m_contacts.size() + 1)) size <<= 1;
+        m_contactSlots.assign(size, 0);
+        for (size_t i = 0; i < m_contacts.size(); ++i)
+            m_contactSlots[FindContactSlot(m_contacts[i].fixtureA, m_contacts[i].fixtureB)] =
+                static_cast<uint32_t>(i + 1);
+    }
+    size_t k = FindContactSlot(fixtureA, fixtureB);
+    if (m_contactSlots[k] != 0) {
+        ContactRecord& record = m_contacts[m_contactSlots[k] - 1];
         if (record.count >= kPhysicsMaxManifolds) {
             dbg_csol.Output("WARNING: Too many manifolds in collision\n");
             return;
@@ -165,14 +185,16 @@ void CPhysicsWorld::Contact(const void* fixtureA, const void* fixtureB, void* us
     auto* b = static_cast<CInstance*>(userB);
     ContactRecord record{fixtureA, fixtureB, a, b, a ? a->GetId() : 0, b ? b->GetId() : 0, 1, {}};
     record.manifolds[0] = manifold;
-    m_contactIndex.emplace(key, m_contacts.size());
     m_contacts.push_back(record);
+    m_contactSlots[k] = static_cast<uint32_t>(m_contacts.size());
 }
 
 void CPhysicsWorld::RaiseCollisionEvents() {
-    std::vector<ContactRecord> contacts;
+    // The two stores trade places each step, so both keep their room.
+    std::vector<ContactRecord>& contacts = m_dispatching;
+    contacts.clear();
     contacts.swap(m_contacts);
-    m_contactIndex.clear();
+    std::fill(m_contactSlots.begin(), m_contactSlots.end(), 0u);
     for (size_t k = contacts.size(); k-- > 0;) {
         const ContactRecord& record = contacts[k];
         if (record.a == nullptr || record.b == nullptr) continue;

@@ -9,10 +9,8 @@
 // Only objects with collision events between them collide: each such object
 // gets one of 32 collision categories, whose masks name the categories of
 // its partners.
+#include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "platform/physics_engine.h"
@@ -170,12 +168,12 @@ private:
     void RaiseCollisionEvents();
 
     PhysicsSimulation m_simulation;
-    std::vector<ContactRecord> m_contacts;
-    using FixturePair = std::pair<uintptr_t, uintptr_t>;
-    struct PairHash {
-        size_t operator()(const FixturePair& p) const { return std::hash<uintptr_t>()(p.first * 31u + p.second); }
-    };
-    std::unordered_map<FixturePair, size_t, PairHash> m_contactIndex;  // fixture pair -> record
+    std::vector<ContactRecord> m_contacts;     // recorded by the step
+    std::vector<ContactRecord> m_dispatching;  // raised as collision events
+    // Open addressing over the step's records: a slot holds a record's index
+    // + 1 (0 empty); the table stays at least twice the records.
+    std::vector<uint32_t> m_contactSlots;
+    size_t FindContactSlot(const void* a, const void* b) const;
     const ContactRecord* m_current = nullptr;
     Slot m_slots[kPhysicsCategorySlots];
     bool m_filtersDirty = false;
