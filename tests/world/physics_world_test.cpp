@@ -37,7 +37,8 @@ void WriteBoxPng(const std::string& path) {
 // the steps from 1).  obj_box (a 16 x 16 box, density 1) has a collision
 // event with obj_floor (a static 320 x 16 box) that runs `hit`; obj_ghost
 // (a circle of radius 8) has no collision events, so it collides with
-// nothing; obj_plain has a sprite and no physics properties.
+// nothing; obj_sensor is a thin static sensor that obj_box reports passing;
+// obj_plain has a sprite and no physics properties.
 std::string Project(const std::string& create, const std::string& step, const std::string& hit,
                     const std::string& instances, bool physicsRoom = true, const std::string& draw = "") {
     const std::string box = R"("points": [[-8, -8], [8, -8], [8, 8], [-8, 8]])";
@@ -51,8 +52,12 @@ std::string Project(const std::string& create, const std::string& step, const st
           {"type": "draw", "code": ")" + Json(draw) + R"("}]},
         {"name": "obj_box", "sprite": "spr_box",
          "physics": {"enabled": true, "shape": 1, "density": 1, "friction": 0.5, )" + box + R"(},
-         "events": [{"type": "create", "code": "hits = 0;"},
-                    {"type": "collision", "with": "obj_floor", "code": ")" + Json(hit) + R"("}]},
+         "events": [{"type": "create", "code": "hits = 0; sensed = 0;"},
+                    {"type": "collision", "with": "obj_floor", "code": ")" + Json(hit) + R"("},
+                    {"type": "collision", "with": "obj_sensor", "code": "sensed += 1; p('sensed');"}]},
+        {"name": "obj_sensor", "sprite": "spr_box",
+         "physics": {"enabled": true, "shape": 1, "density": 0, "sensor": true,
+                     "points": [[-160, -2], [160, -2], [160, 2], [-160, 2]]}},
         {"name": "obj_floor", "sprite": "spr_box",
          "physics": {"enabled": true, "shape": 1, "density": 0,
                      "points": [[-160, -8], [160, -8], [160, 8], [-160, 8]]}},
@@ -81,7 +86,8 @@ const char* const kFloorAndBox = R"({"object": "obj_floor", "x": 160, "y": 200},
 
 TEST(PhysicsRoom, ABoxDroppedOnTheFloorComesToRestOnItAndRaisesItsCollisionEvent) {
     // The box's bottom starts 100 px above the floor's top (y 192); at rest
-    // its centre is 8 px above that.  The ghost falls through the floor.
+    // its centre is 8 px above that.  On its way it passes a sensor, which
+    // raises one event as the contact begins.  The ghost falls through the floor.
     std::string hit =
         "hits += 1; if (hits == 1) { p(other.object_index == obj_floor);"
         "p(phy_collision_points > 0); p(abs(phy_collision_y[0] - 192) < 1.5); p(abs(phy_col_normal_y[0]));"
@@ -89,9 +95,10 @@ TEST(PhysicsRoom, ABoxDroppedOnTheFloorComesToRestOnItAndRaisesItsCollisionEvent
     std::string step =
         "if (t == 61) { with (obj_box) { p(abs(y - 184) <= 1); p(abs(x - 160) < 0.5); p(hits > 0); }"
         "with (obj_ghost) p(y > 240); game_end(); }";
-    std::string instances = std::string(kFloorAndBox) + R"({"object": "obj_ghost", "x": 200, "y": 20},)";
+    std::string instances = std::string(kFloorAndBox) +
+                            R"({"object": "obj_ghost", "x": 200, "y": 20}, {"object": "obj_sensor", "x": 160, "y": 140},)";
     qmtest::RunResult run = RunProject(Project("", step, hit, instances));
-    EXPECT_EQ(qmtest::GameLines(run.output), (std::vector<std::string>{"1", "1", "1", "1", "0", "1", "1",
+    EXPECT_EQ(qmtest::GameLines(run.output), (std::vector<std::string>{"sensed", "1", "1", "1", "1", "0", "1", "1",
                                                                        "1", "1"}))
         << run.output;
 }
