@@ -95,8 +95,8 @@ TEST(PhysicsRoom, ABoxDroppedOnTheFloorComesToRestOnItAndRaisesItsCollisionEvent
     std::string step =
         "if (t == 61) { with (obj_box) { p(abs(y - 184) <= 1); p(abs(x - 160) < 0.5); p(hits > 0); }"
         "with (obj_ghost) p(y > 240); game_end(); }";
-    std::string instances = std::string(kFloorAndBox) +
-                            R"({"object": "obj_ghost", "x": 200, "y": 20}, {"object": "obj_sensor", "x": 160, "y": 140},)";
+    std::string instances = std::string(kFloorAndBox) + R"({"object": "obj_ghost", "x": 200, "y": 20},
+                                                           {"object": "obj_sensor", "x": 160, "y": 140},)";
     qmtest::RunResult run = RunProject(Project("", step, hit, instances));
     EXPECT_EQ(qmtest::GameLines(run.output), (std::vector<std::string>{"sensed", "1", "1", "1", "1", "0", "1", "1",
                                                                        "1", "1"}))
