@@ -15,6 +15,7 @@
 #include "world/instance.h"
 #include "world/instance_resources.h"
 #include "world/instance_table.h"
+#include "world/room_physics.h"
 
 namespace {
 
@@ -150,6 +151,7 @@ void CRoom::Clear() {
     SetDefaults();
     ClearActive();
     ClearDeactivated();
+    RoomPhysics_FreeWorld(this);
     lastTileIndex = -1;
     ClearTiles();
 }
@@ -191,6 +193,7 @@ bool CRoom::LoadEntryFields(uint32_t entry) {
         gravityX = int_math::TruncToInt32(WordAsF32(w[19]));
         gravityY = int_math::TruncToInt32(WordAsF32(w[20]));
         pixelToMetre = WordAsF32(w[21]);
+        if (physicsWorldEnabled) RoomPhysics_MakeWorld(this);
     }
     return LoadBackgrounds(static_cast<uint32_t>(w[10])) && LoadViews(static_cast<uint32_t>(w[11])) &&
            LoadInstanceRecords(static_cast<uint32_t>(w[12])) && LoadTileRecords(static_cast<uint32_t>(w[13]));
@@ -305,6 +308,7 @@ void CRoom::Assign(const CRoom* source, bool fromDefinition) {
     gravityX = source->gravityX;
     gravityY = source->gravityY;
     pixelToMetre = source->pixelToMetre;
+    RoomPhysics_CopyWorld(this, source);
     for (int32_t i = 0; i < kRoomLayers; ++i) backgrounds[i] = source->backgrounds[i];
     viewsEnabled = source->viewsEnabled;
     for (int32_t i = 0; i < kRoomLayers; ++i) views[i] = source->views[i];

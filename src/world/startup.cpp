@@ -54,6 +54,7 @@
 #include "world/main_loop.h"
 #include "world/main_window.h"
 #include "world/motion_planning.h"
+#include "world/physics_world.h"
 #include "world/viewports.h"
 
 namespace {
@@ -337,6 +338,8 @@ void Shutdown() {
     Code_Variable_Free();
     MotionGrid_FreeAll();
     GameRoom_FreeAll();
+    CPhysicsFixture_FreeAll();
+    CPhysicsJoint_FreeAll();
     Object_Free_Event_Lists();
     Object_FreeAll();
     Particle_Free();
