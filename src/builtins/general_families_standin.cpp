@@ -3,7 +3,5 @@
 // replaces its function here with the family's own file.
 #include "builtins/general_families.h"
 
-void InitFileFunctions() {}
 void InitDSFunctions() {}
 void InitDPlayFunctions() {}
-void File_CloseBinaryFiles() {}

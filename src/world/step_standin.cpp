@@ -1,11 +1,9 @@
 // Stand-ins for what the step needs of subsystems not built yet: the
 // timelines' moment times (a registry that tests fill), joysticks (no
-// joystick is read) and the HTTP request list.  Each keeps its place in the
-// step's order.
+// joystick is read).  Each keeps its place in the step's order.
 #include <map>
 #include <vector>
 
-#include "services/platform_services.h"
 #include "world/step.h"
 #include "world/step_timelines.h"
 
@@ -34,6 +32,3 @@ void StepTimelinesStandIn_Clear() { Timelines().clear(); }
 
 // A failed read raises nothing.
 void Joystick_Poll() {}
-
-// The in-app purchase results are real; the HTTP requests join here.
-void HandleAsyncEvents() { IAP_DispatchEvents(); }
