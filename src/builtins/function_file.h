@@ -19,6 +19,7 @@ constexpr int32_t kFileSlots = 32;
 
 // The members in other files, entered by InitFileFunctions.
 void InitIniFunctions();
+// Also installs the HTTP requests of sprites added from a URL.
 void InitHttpFunctions();
 void InitJsonFunctions();
 

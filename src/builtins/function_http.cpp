@@ -6,6 +6,7 @@
 #include "builtins/function_file.h"
 #include "foundation/ds_map.h"
 #include "foundation/http_request.h"
+#include "resources/sprite_table.h"
 #include "script/function_table.h"
 
 namespace {
@@ -39,6 +40,21 @@ void F_HttpPostString(ScriptValue* result, CInstance*, CInstance*, int32_t argc,
     ScriptValue_SetReal(result, HTTP_Post_String(url, body, Http_OnComplete, nullptr, nullptr));
 }
 
+// Sprites from a URL: the answer goes to the sprite table, which builds the
+// map of event 60; the load record belongs to the request until its cleanup.
+int32_t SpriteUrl_OnComplete(HTTP_REQ_CONTEXT* request, void* argument, int32_t* asyncMap) {
+    bool answered = !request->failed && request->buffer != nullptr;
+    return Sprite_OnUrlLoaded(request->url, static_cast<const SpriteUrlLoad*>(argument),
+                              answered ? request->buffer : nullptr, answered ? request->received : 0, asyncMap);
+}
+
+void SpriteUrl_Cleanup(HTTP_REQ_CONTEXT* request) { Sprite_OnUrlFree(static_cast<SpriteUrlLoad*>(request->argument)); }
+
+bool SpriteUrl_Request(const char* url, SpriteUrlLoad* record) {
+    HTTP_Get(url, SpriteUrl_OnComplete, SpriteUrl_Cleanup, record);
+    return true;
+}
+
 }  // namespace
 
 // The answer as text ends at its first zero byte, as every script string does.
@@ -56,6 +72,7 @@ int32_t Http_OnComplete(HTTP_REQ_CONTEXT* request, void* argument, int32_t* asyn
 }
 
 void InitHttpFunctions() {
+    Sprite_SetUrlRequester(SpriteUrl_Request);
     Function_Add("http_get", F_HttpGet, 1);
     Function_Add("http_post_string", F_HttpPostString, 2);
 }

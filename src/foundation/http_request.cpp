@@ -185,5 +185,10 @@ void HTTP_Shutdown() {
         g_transfer = nullptr;
     }
     g_served = nullptr;
-    while (g_head != nullptr) HTTP_RemoveRequest(g_head);
+    // No event, but what the requests own (a URL sprite's load record) is freed.
+    while (HTTP_REQ_CONTEXT* request = g_head) {
+        HttpRequests_Unlink(request);
+        if (request->cleanup != nullptr) request->cleanup(request);
+        delete request;
+    }
 }

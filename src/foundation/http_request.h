@@ -91,5 +91,5 @@ int32_t HTTP_Post_String(const char* url, const char* body, HttpCompletion compl
 void HTTP_Poll();
 
 // Stops a running transfer, waits for it and deletes every record without an
-// event (game end).
+// event, after its cleanup callback (game end).
 void HTTP_Shutdown();

@@ -12,8 +12,11 @@
 #include "foundation/ds_map.h"
 #include "foundation/ds_table.h"
 #include "foundation/http_request.h"
+#include "resources/sprite.h"
+#include "resources/sprite_table.h"
 #include "support/builtin_call.h"
 #include "support/http_server.h"
+#include "support/png_files.h"
 #include "support/test_support.h"
 
 namespace {
@@ -46,33 +49,49 @@ double MapReal(const CDS_Map* map, const char* key) {
     return cell != nullptr && cell->kind == VALUE_REAL ? cell->real : -2;
 }
 
+// A completed request: the event its completion answered and its map.
+struct Completion {
+    int32_t event;
+    int32_t map;
+};
+
 // Polls as the step does and completes records as the asynchronous stage
-// does, until `count` answers came; in the order they completed.
-std::vector<Answer> Collect(size_t count) {
-    std::vector<Answer> answers;
+// does, until `count` came; in the order they completed.  The maps stay.
+std::vector<Completion> Complete(size_t count) {
+    std::vector<Completion> done;
     auto end = std::chrono::steady_clock::now() + kGiveUp;
-    while (answers.size() < count && std::chrono::steady_clock::now() < end) {
+    while (done.size() < count && std::chrono::steady_clock::now() < end) {
         HTTP_Poll();
         for (HTTP_REQ_CONTEXT* r = HttpRequests_Head(); r != nullptr;) {
             HTTP_REQ_CONTEXT* next = r->next;
             if (r->state == kHttpStateComplete) {
                 HttpRequests_Unlink(r);
-                int32_t mapId = -1;
-                EXPECT_EQ(r->completion(r, r->argument, &mapId), 62);
-                const CDS_Map* map = DsMaps().Find(mapId);
-                EXPECT_NE(map, nullptr);
-                if (map != nullptr) {
-                    answers.push_back({MapReal(map, "id"), MapText(map, "url"), MapText(map, "result"),
-                                       MapReal(map, "http_status"), MapReal(map, "status")});
-                }
-                DsMaps().Destroy(mapId);
+                int32_t map = -1;
+                int32_t event = r->completion(r, r->argument, &map);
+                done.push_back({event, map});
+                if (r->cleanup != nullptr) r->cleanup(r);
                 delete r;
             }
             r = next;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    EXPECT_EQ(answers.size(), count);
+    EXPECT_EQ(done.size(), count);
+    return done;
+}
+
+// The answers of `count` HTTP requests.
+std::vector<Answer> Collect(size_t count) {
+    std::vector<Answer> answers;
+    for (Completion c : Complete(count)) {
+        EXPECT_EQ(c.event, 62);
+        const CDS_Map* map = DsMaps().Find(c.map);
+        EXPECT_NE(map, nullptr);
+        if (map == nullptr) continue;
+        answers.push_back({MapReal(map, "id"), MapText(map, "url"), MapText(map, "result"),
+                           MapReal(map, "http_status"), MapReal(map, "status")});
+        DsMaps().Destroy(c.map);
+    }
     return answers;
 }
 
@@ -173,6 +192,31 @@ TEST_F(HttpBuiltinsTest, FailedTransfersAnswerWithStatusMinusOne) {
     }
     EXPECT_EQ(answers[0].httpStatus, 0);
     EXPECT_EQ(answers[2].httpStatus, 200);
+}
+
+// A sprite added from a URL is fetched through the same list and answers
+// event 60; a URL that gives no image leaves its sprite empty with status -1.
+TEST_F(HttpBuiltinsTest, UrlSpritesLoadThroughTheRequestList) {
+    std::vector<uint8_t> png = qmtest::EncodePng(std::vector<uint32_t>(8 * 4, 0xFF00FF00u), 8, 4);
+    m_server.Put("/box.png", std::string(png.begin(), png.end()));
+    int good = Sprite_Add(Url("/box.png").c_str(), 1, false, false, false, true, 0, 0);
+    int bad = Sprite_Add(Url("/missing.png").c_str(), 1, false, false, false, true, 0, 0);
+    ASSERT_GE(good, 0);
+    ASSERT_GE(bad, 0);
+    EXPECT_NE(Sprite_Data(good)->GetWidth(), 8);  // empty until the answer
+    std::vector<Completion> done = Complete(2);
+    ASSERT_EQ(done.size(), 2u);
+    const int indices[] = {good, bad};
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(done[i].event, 60);
+        const CDS_Map* map = DsMaps().Find(done[i].map);
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(MapReal(map, "id"), indices[i]);
+        EXPECT_EQ(MapReal(map, "status"), i == 0 ? 0 : -1);
+    }
+    EXPECT_EQ(MapText(DsMaps().Find(done[0].map), "filename"), Url("/box.png"));
+    EXPECT_EQ(Sprite_Data(good)->GetWidth(), 8);
+    Sprite_DeleteAll();
 }
 
 // A game asks and hears back through Other event 62 on every instance that

@@ -110,6 +110,11 @@ std::string HttpTestServer::RefusedUrl() {
     return "http://127.0.0.1:" + std::to_string(port);
 }
 
+void HttpTestServer::Put(const std::string& path, const std::string& body) {
+    std::lock_guard<std::mutex> hold(m_filesLock);
+    m_files[path] = body;
+}
+
 void HttpTestServer::Serve() {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLifetimeSeconds);
     while (!m_stop && m_served < kMaxRequests && std::chrono::steady_clock::now() < deadline) {
@@ -149,7 +154,11 @@ void HttpTestServer::Answer(int client) {
     } else if (is("GET /agent ")) {
         SendAll(client, Reply(200, Header(head, "User-Agent")));
     } else {
-        SendAll(client, Reply(404, "not found"));
+        std::string path = line.substr(line.find(' ') + 1);
+        path = path.substr(0, path.find(' '));
+        std::lock_guard<std::mutex> hold(m_filesLock);
+        auto file = m_files.find(path);
+        SendAll(client, file != m_files.end() ? Reply(200, file->second) : Reply(404, "not found"));
     }
 }
 

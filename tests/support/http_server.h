@@ -14,9 +14,12 @@
 //   GET  /slow      waits kSlowMilliseconds, then 200 "slow"
 //   GET  /lie       claims a Content-Length of 1,000,000,000, sends 10 bytes, closes
 //   GET  /agent     200, the request's User-Agent
+//   GET  a path given to Put: 200, its body
 //   anything else   404 "not found"
 #include <atomic>
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -37,6 +40,8 @@ public:
     // "http://127.0.0.1:PORT"
     std::string Url() const;
     int RequestsServed() const { return m_served.load(); }
+    // GET `path` answers 200 with `body` from now on.
+    void Put(const std::string& path, const std::string& body);
 
     // The byte at position i of the big bodies.
     static char BigByte(size_t i) { return static_cast<char>('a' + i % 26); }
@@ -52,6 +57,8 @@ private:
     int m_port = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_served{0};
+    std::mutex m_filesLock;
+    std::map<std::string, std::string> m_files;  // by path; under m_filesLock
     std::thread m_thread;
 };
 
