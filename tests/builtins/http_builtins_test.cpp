@@ -95,12 +95,19 @@ std::vector<Answer> Collect(size_t count) {
     return answers;
 }
 
+// A proxy named in the environment must not see the loopback requests.
+void KeepOffProxies(qmtest::EnvironmentGuard& env) {
+    env.Set("no_proxy", "127.0.0.1");
+    env.Set("NO_PROXY", "127.0.0.1");
+}
+
 class HttpBuiltinsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         static bool entered = false;
         if (!entered) qmtest::EnterBuiltins(InitFileFunctions);
         entered = true;
+        KeepOffProxies(m_env);
     }
     void TearDown() override {
         HTTP_Shutdown();
@@ -108,6 +115,7 @@ protected:
     }
     std::string Url(const char* path) const { return m_server.Url() + path; }
     HttpTestServer m_server;
+    qmtest::EnvironmentGuard m_env;
 };
 
 TEST_F(HttpBuiltinsTest, OnlyHttpAndHttpsUrlsAreRequested) {
@@ -224,6 +232,7 @@ TEST_F(HttpBuiltinsTest, UrlSpritesLoadThroughTheRequestList) {
 TEST(HttpGameTest, AnswersArriveAsEvent62) {
     HttpTestServer server;
     qmtest::EnvironmentGuard env;
+    KeepOffProxies(env);
     env.Set("QM_TEST_HTTP", server.Url().c_str());
     env.Set("QM_TEST_REFUSED", HttpTestServer::RefusedUrl().c_str());
     qmtest::TempDir data;
