@@ -202,6 +202,18 @@ TEST_F(HttpBuiltinsTest, FailedTransfersAnswerWithStatusMinusOne) {
     EXPECT_EQ(answers[2].httpStatus, 200);
 }
 
+// The scheme chooses TLS, for POST as for GET and on any port: an https URL
+// to the plain server opens with a handshake, which fails as a transfer.
+TEST_F(HttpBuiltinsTest, HttpsUrlsSpeakTlsWhateverTheMethodAndPort) {
+    std::string url = "https" + m_server.Url().substr(4) + "/hello";
+    CallBuiltinReal("http_get", {url.c_str()});
+    CallBuiltinReal("http_post_string", {url.c_str(), "a=1"});
+    std::vector<Answer> answers = Collect(2);
+    ASSERT_EQ(answers.size(), 2u);
+    for (const Answer& a : answers) EXPECT_EQ(a.status, -1);
+    EXPECT_EQ(m_server.TlsHandshakes(), 2);
+}
+
 // A sprite added from a URL is fetched through the same list and answers
 // event 60; a URL that gives no image leaves its sprite empty with status -1.
 TEST_F(HttpBuiltinsTest, UrlSpritesLoadThroughTheRequestList) {

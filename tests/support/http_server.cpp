@@ -53,9 +53,12 @@ std::string Header(const std::string& head, const char* name) {
     return "";
 }
 
+// The first byte of a TLS handshake record.
+constexpr char kTlsHandshake = 0x16;
+
 // Reads the head and, when it names a length, the body.  False when the
-// client goes or sends too much.
-bool ReadRequest(int fd, std::string* head, std::string* body) {
+// client goes, sends too much or starts a TLS handshake (`tls` then set).
+bool ReadRequest(int fd, std::string* head, std::string* body, bool* tls) {
     std::string data;
     char chunk[8192];
     size_t end;
@@ -63,6 +66,8 @@ bool ReadRequest(int fd, std::string* head, std::string* body) {
         ssize_t n = recv(fd, chunk, sizeof chunk, 0);
         if (n <= 0 || data.size() > kMaxRequestBytes) return false;
         data.append(chunk, static_cast<size_t>(n));
+        *tls = data[0] == kTlsHandshake;
+        if (*tls) return false;
     }
     *head = data.substr(0, end + 2);
     *body = data.substr(end + 4);
@@ -131,7 +136,11 @@ void HttpTestServer::Serve() {
 void HttpTestServer::Answer(int client) {
     std::string head;
     std::string body;
-    if (!ReadRequest(client, &head, &body)) return;
+    bool tls = false;
+    if (!ReadRequest(client, &head, &body, &tls)) {
+        if (tls) ++m_tls;
+        return;
+    }
     std::string line = head.substr(0, head.find("\r\n"));
     auto is = [&line](const char* request) { return line.rfind(request, 0) == 0; };
     if (is("GET /hello ")) {

@@ -40,6 +40,8 @@ public:
     // "http://127.0.0.1:PORT"
     std::string Url() const;
     int RequestsServed() const { return m_served.load(); }
+    // Connections that opened with a TLS handshake (closed at once, unanswered).
+    int TlsHandshakes() const { return m_tls.load(); }
     // GET `path` answers 200 with `body` from now on.
     void Put(const std::string& path, const std::string& body);
 
@@ -57,6 +59,7 @@ private:
     int m_port = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_served{0};
+    std::atomic<int> m_tls{0};
     std::mutex m_filesLock;
     std::map<std::string, std::string> m_files;  // by path; under m_filesLock
     std::thread m_thread;
