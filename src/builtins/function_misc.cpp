@@ -1,5 +1,6 @@
 #include "builtins/function_misc.h"
 
+#include "builtins/function_external.h"
 #include "foundation/console.h"
 #include "script/function_table.h"
 
@@ -27,4 +28,7 @@ void F_ShowDebugMessage(ScriptValue* result, CInstance* self, CInstance* other, 
     ScriptValue_Free(&text);
 }
 
-void InitMiscFunctions() { Function_Add("show_debug_message", F_ShowDebugMessage, 1); }
+void InitMiscFunctions() {
+    Function_Add("show_debug_message", F_ShowDebugMessage, 1);
+    MiscFamily_AddExternalFunctions();
+}

@@ -3,7 +3,9 @@
 // replaces its function here with the family's own file.
 #include "builtins/general_families.h"
 
-void InitFileFunctions() {}
+#include "builtins/function_external.h"
+
+void InitFileFunctions() { FileFamily_AddProgramFunctions(); }
 void InitDSFunctions() {}
 void InitDPlayFunctions() {}
 void File_CloseBinaryFiles() {}

@@ -14,6 +14,7 @@
 #include "resources/prepare.h"
 #include "resources/script.h"
 #include "resources/sprite_table.h"
+#include "services/platform_services.h"
 #include "world/room_table.h"
 
 namespace {
@@ -79,7 +80,9 @@ void ModuleHook_BuildLoadingScreen() { g_LoadingBar.Init(); }
 
 // ---- Pass 2: readers ---------------------------------------------------------------
 
-bool ChunkHook_Extensions(const WadChunk& chunk) { return Keep(chunk); }
+bool ChunkHook_Extensions(const WadChunk& chunk) {
+    return Keep(chunk) && Extension_Load(Wad_At(chunk.offset, chunk.size), chunk.size, Wad_Block());
+}
 bool ChunkHook_Sounds(const WadChunk& chunk) { return Keep(chunk); }
 bool ChunkHook_AudioData(const WadChunk& chunk) { return Keep(chunk); }
 bool ChunkHook_Sprites(const WadChunk& chunk) { return Keep(chunk) && Sprite_Load(chunk); }
