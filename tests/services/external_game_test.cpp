@@ -24,8 +24,9 @@ std::string Json(const std::string& text) {
 
 // obj_main runs `code` at its creation; `extensions` is the JSON array of
 // the game's extension packages.
-std::string Project(const std::string& code, const std::string& extensions = "[]") {
-    return R"({"name": "extgame", "extensions": )" + extensions + R"(,
+std::string Project(const std::string& code, const std::string& extensions = "[]", bool precompile = false) {
+    return R"({"name": "extgame", "precompile": )" + std::string(precompile ? "true" : "false") +
+           R"(, "extensions": )" + extensions + R"(,
       "scripts": [{"name": "p", "code": "show_debug_message('> ' + string(argument0));"}],
       "objects": [{"name": "obj_main", "events": [{"type": "create", "code": ")" +
            Json(code) + R"("}]}],
@@ -106,17 +107,22 @@ constexpr char kScriptFile[] =
     "#define ext_args\r\n\r\nreturn string(argument0) + ':' + string(argument3);\r\n"
     "#define ext_twice\nreturn add2(argument0, argument0);\n";
 
-TEST(ExtensionPackages, LibraryAndScriptFunctionsAreCalledByNameWithInitAndFinal) {
+class ExtensionPackageGame : public testing::TestWithParam<bool> {};
+
+// From source and precompiled (the code then names the functions through FUNC).
+TEST_P(ExtensionPackageGame, LibraryAndScriptFunctionsAreCalledByNameWithInitAndFinal) {
     qmtest::TempDir dir;
     qmtest::WriteFile(dir.File("ext.qsl"), kScriptFile);
     qmtest::RunResult run = RunGame(
         dir, Project("argument0 = 'mine'; p(add2(2, 3)); p(greet('x')); p(ext_args(1, 2, 3)); p(argument0);"
                      "p(ext_twice(21)); p(gone(1)); p(EXT_K); game_end();",
-                     Packages("t_init")));
+                     Packages("t_init"), GetParam()));
     ASSERT_EQ(run.exitCode, 0) << run.output;
     std::vector<std::string> expected = {"libt init", "5", "hello, x", "1:0", "mine", "42", "0", "3", "libt final"};
     EXPECT_EQ(qmtest::GameLines(run.output), expected) << run.output;
 }
+
+INSTANTIATE_TEST_SUITE_P(SourceAndPrecompiled, ExtensionPackageGame, testing::Bool());
 
 TEST(ExtensionPackages, MissingInitialisationFunctionStopsTheStart) {
     qmtest::TempDir dir;
