@@ -307,8 +307,10 @@ void LoadScriptSources(CExtensionFile* file) {
     int32_t size = 0;
     uint8_t* text = LoadSave_ReadBundleFile(file->fileName.c_str(), &size);
     if (text == nullptr) return;
-    Extension_SplitScriptFile(reinterpret_cast<const char*>(text), file);
+    // The block holds the file's bytes only: no terminator.
+    std::string source(reinterpret_cast<const char*>(text), static_cast<size_t>(size));
     MEM_FREE(text);
+    Extension_SplitScriptFile(source.c_str(), file);
 }
 
 bool CompileScriptFunction(const CExtensionPackage& package, CExtensionFunction* function) {
