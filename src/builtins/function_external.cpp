@@ -34,7 +34,7 @@ void Define(ScriptValue* result, const ScriptValue& dll, const ScriptValue& name
 }
 
 EXTERNAL_HANDLER(F_ExternalDefine) {
-    if (argc < kDefineFixedArguments || argc != Nearest(args[4]) + kDefineFixedArguments) {
+    if (argc < kDefineFixedArguments || argc != int64_t{Nearest(args[4])} + kDefineFixedArguments) {
         Error_Show_Action("Wrong number of arguments to external_define()", false);
         return;
     }
@@ -96,6 +96,12 @@ EXTERNAL_HANDLER(F_ExecuteShell) {
     ProgramResult(result, Execute_Shell(Text(args[0]), Text(args[1]), nullptr), args[0]);
 }
 
+// action_webpage(address): the address (or document) opened as the desktop
+// opens it, with no parameters, in the current folder.
+EXTERNAL_HANDLER(F_ActionWebpage) {
+    if (!Execute_Shell(Text(args[0]), nullptr, nullptr)) Error_Show_Action("Failed to open the webpage.", false);
+}
+
 struct Entry {
     const char* name;
     BuiltinHandler handler;
@@ -141,3 +147,5 @@ void MiscFamily_AddExternalFunctions() {
 void FileFamily_AddProgramFunctions() {
     for (const Entry& entry : kProgramFunctions) Function_Add(entry.name, entry.handler, entry.argc);
 }
+
+void ActionFamily_AddWebPageFunction() { Function_Add("action_webpage", F_ActionWebpage, 1); }

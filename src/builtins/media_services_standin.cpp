@@ -2,7 +2,9 @@
 // each enters nothing until its family is built.
 #include "builtins/media_services_standin.h"
 
-void InitActionFunctions() {}
+#include "builtins/function_external.h"
+
+void InitActionFunctions() { ActionFamily_AddWebPageFunction(); }
 void InitResourceFunctions() {}
 void Init3DFunctions() {}
 void InitParticleFunctions() {}

@@ -60,6 +60,7 @@ constexpr char kLibraryCalls[] =
     "external_free('t.dll'); p(external_call(add, 2, 3)); p(external_call(g, 'again'));"
     "add = external_define('libt.so', 'add2', dll_stdcall, ty_real, 2, ty_real, ty_real); p(external_call(add, 4, 5));"
     "external_define('x.dll', 'f', 0, 0, 5, 0, 0, 0, 0, 1); external_define('x.dll', 'f', 0, 0, 2, 0);"
+    "external_define('x.dll', 'f', 0, 0, 2147483647);"
     "p('end'); game_end();";
 
 TEST(ExternalCalls, LibraryFunctionsAreDefinedCalledAndFreedFromScripts) {
@@ -216,7 +217,9 @@ TEST(ExternalPrograms, ShellOpensDocumentsThroughXdgOpenAndRunsPrograms) {
     std::string code = "p(execute_shell('" + dir.File("doc.txt") + "', 'ignored'));"
                        "p(execute_shell('https://example.org/a?b=1;c', ''));"
                        "p(execute_shell('" + printer + "', 'one two'));"
-                       "p(execute_program('printer', 'along path', 0)); game_end();";
+                       "p(execute_program('printer', 'along path', 0));"
+                       "action_webpage('https://example.org/page'); action_webpage('/nonexistent/page.html');"
+                       "game_end();";
     // The programs run on their own; the game may end first.
     qmtest::RunResult run = RunGame(dir, Project(code));
     ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -226,7 +229,9 @@ TEST(ExternalPrograms, ShellOpensDocumentsThroughXdgOpenAndRunsPrograms) {
               (std::vector<std::string>{"0", "0", "0", "-1"}))
         << run.output;
     // The started programs hold the output open until they end.
+    EXPECT_NE(run.output.find("Failed to open the webpage."), std::string::npos) << run.output;
     for (const std::string& opened : {dir.File("doc.txt"), std::string("https://example.org/a?b=1;c"),
+                                      std::string("https://example.org/page"),
                                       std::string("one"), std::string("two")})
         EXPECT_NE(run.output.find("> arg:" + opened + "\n"), std::string::npos) << opened << "\n" << run.output;
     EXPECT_EQ(run.output.find("arg:ignored"), std::string::npos) << "xdg-open takes no parameters";
