@@ -7,8 +7,10 @@
 #include <cstring>
 
 #include "foundation/confined_file.h"
+#include "foundation/file_system.h"
 #include "foundation/memory_manager.h"
 #include "foundation/random.h"
+#include "foundation/stream.h"
 #include "resources/game_file.h"
 #include "resources/script.h"
 #include "script/code.h"
@@ -105,6 +107,151 @@ void CExtensionPackage::Clear() {
     folder = "temp" + std::to_string(Random_Int(kTempFolderNumbers));
 }
 
+// ---- copies ----------------------------------------------------------------------------------
+
+void CExtensionFile::Assign(const CExtensionFile& from) {
+    fileName = from.fileName;
+    initName = from.initName;
+    finalName = from.finalName;
+    kind = from.kind;
+    SetFunctionCount(from.functions.size());
+    for (size_t i = 0; i < functions.size(); ++i) functions[i]->Assign(*from.functions[i]);
+    SetConstantCount(from.constants.size());
+    for (size_t i = 0; i < constants.size(); ++i) constants[i]->Assign(*from.constants[i]);
+}
+
+void CExtensionPackage::Assign(const CExtensionPackage& from) {
+    name = from.name;
+    folder = from.folder;
+    SetFileCount(from.files.size());
+    for (size_t i = 0; i < files.size(); ++i) files[i]->Assign(*from.files[i]);
+}
+
+// ---- the package stream form ------------------------------------------------------------------
+
+namespace {
+
+// The kind of file whose contents the stream does not carry.
+constexpr int32_t kExtensionFileNoContents = 3;
+constexpr int32_t kExtensionFileOther = 4;  // contents written beside the libraries
+// Counts in a stream above this are damage, not packages.
+constexpr int32_t kStreamCountLimit = 65536;
+
+bool ReadText(CStream* stream, std::string* out) {
+    char* text = stream->ReadStringCopy();
+    *out = text != nullptr ? text : "";
+    MEM_FREE(text);
+    return !stream->Failed();
+}
+
+bool ReadVersion(CStream* stream) { return stream->ReadInteger() == kExtensionStreamVersion && !stream->Failed(); }
+
+bool ReadCount(CStream* stream, size_t* count) {
+    int32_t value = stream->ReadInteger();
+    if (stream->Failed() || value < 0 || value > kStreamCountLimit) return false;
+    *count = static_cast<size_t>(value);
+    return true;
+}
+
+// A name that stays one entry of its folder.
+bool IsPlainName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
+}
+
+std::string TrimmedBelow33(const std::string& text);
+
+}  // namespace
+
+bool CExtensionConstant::LoadFromStream(CStream* stream) {
+    return ReadVersion(stream) && ReadText(stream, &name) && ReadText(stream, &value);
+}
+
+bool CExtensionFunction::LoadFromStream(CStream* stream) {
+    if (!ReadVersion(stream) || !ReadText(stream, &name) || !ReadText(stream, &externalName)) return false;
+    callKind = stream->ReadInteger();
+    id = stream->ReadInteger();
+    argumentCount = stream->ReadInteger();
+    // Seventeen type words are stored; the seventeenth is never used.
+    for (int32_t i = 0; i <= kExtensionArgumentTypes; ++i) SetArgumentType(i, stream->ReadInteger());
+    returnType = stream->ReadInteger();
+    if (returnType != kExtensionTypeString && returnType != kExtensionTypeReal) returnType = kExtensionTypeReal;
+    externalName = TrimmedBelow33(externalName);
+    if (externalName.empty()) externalName = name;
+    if (argumentCount > kDLLMaxMixedArguments)
+        for (int32_t i = 0; i < kExtensionArgumentTypes; ++i) SetArgumentType(i, kExtensionTypeReal);
+    return !stream->Failed();
+}
+
+bool CExtensionFile::LoadFromStream(CStream* stream) {
+    size_t count = 0;
+    if (!ReadVersion(stream) || !ReadText(stream, &fileName)) return false;
+    kind = stream->ReadInteger();
+    if (!ReadText(stream, &initName) || !ReadText(stream, &finalName) || !ReadCount(stream, &count)) return false;
+    SetFunctionCount(count);
+    for (CExtensionFunction* function : functions)
+        if (!function->LoadFromStream(stream)) return false;
+    if (!ReadCount(stream, &count)) return false;
+    SetConstantCount(count);
+    for (CExtensionConstant* constant : constants)
+        if (!constant->LoadFromStream(stream)) return false;
+    return true;
+}
+
+bool CExtensionPackage::LoadFromStream(CStream* stream) {
+    size_t count = 0;
+    if (!ReadVersion(stream) || !ReadText(stream, &name) || !ReadText(stream, &folder) || !ReadCount(stream, &count))
+        return false;
+    SetFileCount(count);
+    for (CExtensionFile* file : files)
+        if (!file->LoadFromStream(stream)) return false;
+    CStream* block = stream->ReadStream();
+    if (block == nullptr) return false;
+    bool ok = block->GetSize() >= 4;
+    if (ok) {
+        block->Seek(0, 0);
+        int32_t key = block->ReadInteger();
+        // The key's word and the byte after it are stored as they are.
+        if (block->GetSize() > 5) block->Unscramble(key, 5, block->GetSize() - 5);
+    }
+    char* temp = File_TempDirectory();
+    bool haveTemp = temp != nullptr;
+    std::string target = std::string(haveTemp ? temp : "") + "/" + folder;
+    MEM_FREE(temp);
+    ok = ok && haveTemp && IsPlainName(folder) && CreateDirectoryTree(target.c_str());
+    for (size_t i = 0; ok && i < files.size(); ++i) {
+        CExtensionFile* file = files[i];
+        if (file->kind == kExtensionFileNoContents) continue;
+        // One deflated block per file: {i32 length, bytes}.
+        int32_t length = block->ReadInteger();
+        if (block->Failed() || length <= 0 || length > block->Remaining()) {
+            ok = false;
+            break;
+        }
+        CStream view(0);
+        view.CopyFrom(block, length, true);
+        view.SetPosition(0);
+        CStream contents(0);
+        if (ZInflate(&view, &contents) != 0) {
+            ok = false;
+            break;
+        }
+        // The inflated bytes end at the position; the buffer may run on.
+        if (file->kind == kExtensionFileScript) {
+            std::string text(reinterpret_cast<const char*>(contents.GetBuffer()),
+                             static_cast<size_t>(contents.GetPosition()));
+            Extension_SplitScriptFile(text.c_str(), file);
+        } else if (file->kind == kExtensionFileLibrary || file->kind == kExtensionFileOther) {
+            if (!IsPlainName(file->fileName)) {
+                ok = false;
+                break;
+            }
+            contents.SaveToFile((target + "/" + file->fileName).c_str());
+        }
+    }
+    CStream::Delete(block);
+    return ok;
+}
+
 // ---- script files ----------------------------------------------------------------------------
 
 namespace {
@@ -127,7 +274,7 @@ std::vector<std::string> SplitLines(const char* text) {
     return lines;
 }
 
-std::string Trimmed(const std::string& text) {
+std::string TrimmedBelow33(const std::string& text) {
     size_t begin = 0, end = text.size();
     while (begin < end && static_cast<unsigned char>(text[begin]) < 33) ++begin;
     while (end > begin && static_cast<unsigned char>(text[end - 1]) < 33) --end;
@@ -149,10 +296,10 @@ void Extension_SplitScriptFile(const char* text, CExtensionFile* file) {
     for (const std::string& line : SplitLines(text)) {
         if (line.compare(0, sizeof kDefine - 1, kDefine) == 0) {
             if (inFunction) GiveSource(file, current, source);
-            current = Trimmed(line.substr(sizeof kDefine - 1));
+            current = TrimmedBelow33(line.substr(sizeof kDefine - 1));
             source.clear();
             inFunction = true;
-        } else if (inFunction && !(source.empty() && Trimmed(line).empty())) {
+        } else if (inFunction && !(source.empty() && TrimmedBelow33(line).empty())) {
             if (!source.empty()) source += "\n";
             source += line;
         }

@@ -20,12 +20,21 @@ constexpr int32_t kExtensionArgumentTypes = 16;  // argument types kept per func
 constexpr int32_t kExtensionMaxId = 65535;
 // The id of a function whose record is absent: no lookup matches it.
 constexpr int32_t kExtensionNoId = INT32_MIN;
+// The package stream form this build reads.
+constexpr int32_t kExtensionStreamVersion = 700;
 // A package in this folder is dropped at set-up.
 constexpr char kExtensionSkippedFolder[] = "KiboGames";
 
+class CStream;
+
+// Each class can copy another of its kind (lists element by element) and
+// read itself from the package stream form (false for a version other than
+// 700 or a damaged stream).
 class CExtensionConstant {
 public:
     virtual ~CExtensionConstant() = default;
+    void Assign(const CExtensionConstant& from) { *this = from; }
+    bool LoadFromStream(CStream* stream);
     std::string name, value;
 };
 
@@ -35,6 +44,8 @@ public:
     // Types at 16 and beyond read as real; setting them does nothing.
     int32_t ArgumentType(int32_t index) const;
     void SetArgumentType(int32_t index, int32_t type);
+    void Assign(const CExtensionFunction& from) { *this = from; }
+    bool LoadFromStream(CStream* stream);
 
     std::string name, externalName, source;
     int32_t callKind = 0;
@@ -48,7 +59,12 @@ private:
 
 class CExtensionFile {
 public:
+    CExtensionFile() = default;
     virtual ~CExtensionFile();
+    CExtensionFile(const CExtensionFile&) = delete;
+    CExtensionFile& operator=(const CExtensionFile&) = delete;
+    void Assign(const CExtensionFile& from);
+    bool LoadFromStream(CStream* stream);
     CExtensionFunction* FunctionByName(const std::string& name) const;
     CExtensionFunction* FunctionById(int32_t id) const;
     CExtensionConstant* ConstantByName(const std::string& name) const;
@@ -66,6 +82,14 @@ class CExtensionPackage {
 public:
     CExtensionPackage();
     virtual ~CExtensionPackage();
+    CExtensionPackage(const CExtensionPackage&) = delete;
+    CExtensionPackage& operator=(const CExtensionPackage&) = delete;
+    void Assign(const CExtensionPackage& from);
+    // The package, its files and then their contents: library files are
+    // written into "<temporary folder>/<package folder>/", script files
+    // split into their functions.  A file or folder name that would leave
+    // that folder makes the whole read fail.
+    bool LoadFromStream(CStream* stream);
     void SetFileCount(size_t count);
     // Over all files in order; null when none.
     CExtensionFunction* FunctionByName(const std::string& name) const;

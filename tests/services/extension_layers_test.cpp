@@ -4,10 +4,13 @@
 // with more arguments than there are slots.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "foundation/confined_file.h"
+#include "foundation/file_system.h"
+#include "foundation/stream.h"
 #include "platform/program_launcher.h"
 #include "resources/game_file.h"
 #include "script/function_table.h"
@@ -166,3 +169,104 @@ TEST(ExtensionScriptFunctions, MoreArgumentsThanSlotsAreNotPassedAndSlotsComeBac
 }
 
 }  // namespace
+
+namespace {
+
+void PutText(CStream* s, const char* text) { s->WriteString(text); }
+
+void PutFunction(CStream* s, const char* name, const char* external, int32_t argc, int32_t type, int32_t result) {
+    s->WriteInteger(kExtensionStreamVersion);
+    PutText(s, name);
+    PutText(s, external);
+    s->WriteInteger(kExtensionCallKindC);
+    s->WriteInteger(3);  // id
+    s->WriteInteger(argc);
+    for (int i = 0; i <= kExtensionArgumentTypes; ++i) s->WriteInteger(type);
+    s->WriteInteger(result);
+}
+
+void PutFile(CStream* s, const char* name, int32_t kind, std::function<void(CStream*)> functions, int32_t count) {
+    s->WriteInteger(kExtensionStreamVersion);
+    PutText(s, name);
+    s->WriteInteger(kind);
+    PutText(s, "init_it");
+    PutText(s, "");
+    s->WriteInteger(count);
+    functions(s);
+    s->WriteInteger(0);  // constants
+}
+
+// A package "pkg" in `folder` with a library file and a script file.
+std::vector<uint8_t> PackageStream(const char* folder, int32_t version, const char* libraryName) {
+    CStream s(0);
+    s.WriteInteger(version);
+    PutText(&s, "pkg");
+    PutText(&s, folder);
+    s.WriteInteger(2);
+    PutFile(&s, libraryName, kExtensionFileLibrary,
+            [](CStream* f) { PutFunction(f, "f", " lib_f\t", 5, kExtensionTypeString, 9); }, 1);
+    PutFile(&s, "s.qsl", kExtensionFileScript, [](CStream* f) { PutFunction(f, "g", "", -1, 2, 1); }, 1);
+    // The contents: a key, then one deflated block per file, scrambled
+    // after the key's word and the byte that follows it.
+    const int32_t key = 12345;
+    CStream block(0), library(0), script(0);
+    block.WriteInteger(key);
+    library.Write("\x7f" "ELF-ish bytes", 14);
+    script.Write("#define g\nreturn 1;\n", 20);
+    ZCompressStream(&block, &library);
+    ZCompressStream(&block, &script);
+    // Unscrambling maps each byte through Q; P, its inverse, scrambles.
+    int32_t size = block.GetPosition();
+    uint8_t p[256], q[256];
+    Scramble_BuildTables(key, p, q);
+    for (int32_t i = 5; i < size; ++i) block.GetBuffer()[i] = p[block.GetBuffer()[i]];
+    s.WriteInteger(size);
+    s.Write(block.GetBuffer(), size);
+    return std::vector<uint8_t>(s.GetBuffer(), s.GetBuffer() + s.GetPosition());
+}
+
+bool Load(std::vector<uint8_t> bytes, CExtensionPackage* package) {
+    CStream stream(0);
+    stream.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
+    stream.SetPosition(0);
+    return package->LoadFromStream(&stream);
+}
+
+}  // namespace
+
+TEST(ExtensionPackageStream, ReadsFilesFunctionsAndContents) {
+    ASSERT_TRUE(TempFolder_Create());
+    CExtensionPackage package;
+    ASSERT_TRUE(Load(PackageStream("pkgdir", kExtensionStreamVersion, "lib.so"), &package));
+    EXPECT_EQ(package.name, "pkg");
+    ASSERT_EQ(package.files.size(), 2u);
+    const CExtensionFunction* f = package.FunctionByName("f");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->externalName, "lib_f");
+    EXPECT_EQ(f->ArgumentType(0), kExtensionTypeReal);  // more than 4 arguments: reals only
+    EXPECT_EQ(f->returnType, kExtensionTypeReal);       // 9 is no result type
+    const CExtensionFunction* g = package.FunctionByName("g");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->externalName, "g");
+    EXPECT_EQ(g->source, "return 1;");
+    EXPECT_EQ(package.FunctionById(3), f);
+    char* temp = File_TempDirectory();
+    std::string written = std::string(temp) + "/pkgdir/lib.so";
+    qmtest::TakeText(temp);
+    EXPECT_EQ(qmtest::ReadBytes(written).size(), 14u);
+
+    CExtensionPackage copy;
+    copy.Assign(package);
+    ASSERT_EQ(copy.files.size(), 2u);
+    EXPECT_NE(copy.files[0], package.files[0]);
+    EXPECT_EQ(copy.FunctionByName("g")->source, "return 1;");
+
+    CExtensionPackage refused;
+    EXPECT_FALSE(Load(PackageStream("pkgdir", 699, "lib.so"), &refused));
+    EXPECT_FALSE(Load(PackageStream("..", kExtensionStreamVersion, "lib.so"), &refused));
+    EXPECT_FALSE(Load(PackageStream("pkgdir", kExtensionStreamVersion, "../escaped.so"), &refused));
+    std::vector<uint8_t> cut = PackageStream("pkgdir", kExtensionStreamVersion, "lib.so");
+    cut.resize(cut.size() - 10);
+    EXPECT_FALSE(Load(cut, &refused));
+    TempFolder_Delete();
+}
