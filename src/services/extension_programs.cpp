@@ -49,7 +49,9 @@ bool Execute_Shell(const char* file, const char* parameters, const char* folder)
         pid = Launcher_Spawn(ProgramArguments(file, parameters), folder);
     } else {
         if (!IsAddress(file) && !FileExists(file) && !DirectoryExists(file)) return false;
-        pid = Launcher_Spawn({kOpener, file}, folder);
+        // A relative name that begins with "-" must not read as an option.
+        std::string target = file[0] == '-' ? std::string("./") + file : std::string(file);
+        pid = Launcher_Spawn({kOpener, target}, folder);
     }
     if (pid < 0) return false;
     Launcher_Release(pid);

@@ -4,6 +4,10 @@
 // with more arguments than there are slots.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +20,7 @@
 #include "script/function_table.h"
 #include "services/extension_dll.h"
 #include "services/extension_packages.h"
+#include "services/extension_programs.h"
 #include "services/platform_services.h"
 #include "support/test_support.h"
 #include "world/command_line.h"
@@ -40,6 +45,24 @@ TEST(ProgramLauncher, CommandLinesSplitAsWindowsProgramsParseThem) {
         {R"("")", {""}},
     };
     for (const SplitCase& c : kCases) EXPECT_EQ(Launcher_SplitArguments(c.line), c.arguments) << c.line;
+}
+
+TEST(ProgramLauncher, ShellNamesThatLookLikeOptionsStayNames) {
+    qmtest::TempDir dir;
+    std::string opener = dir.File("xdg-open");
+    qmtest::WriteFile(opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n");
+    chmod(opener.c_str(), 0755);
+    qmtest::WriteFile(dir.File("-doc"), "text");
+    qmtest::EnvironmentGuard environment;
+    environment.Set("PATH", (dir.Path() + ":" + getenv("PATH")).c_str());
+    std::string here = std::filesystem::current_path().string();
+    std::filesystem::current_path(dir.Path());
+    EXPECT_TRUE(Execute_Shell("-doc", "--ignored", nullptr));
+    EXPECT_FALSE(Execute_Shell("-missing", nullptr, nullptr));
+    std::filesystem::current_path(here);
+    for (int i = 0; i < 200 && qmtest::ReadBytes(opener + ".args").empty(); ++i) usleep(10000);
+    std::vector<uint8_t> args = qmtest::ReadBytes(opener + ".args");
+    EXPECT_EQ(std::string(args.begin(), args.end()), "./-doc\n");
 }
 
 class DefinitionTable : public testing::Test {

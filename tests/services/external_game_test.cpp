@@ -89,6 +89,15 @@ TEST(ExternalCalls, NoExternalCallsOptionAnswersZeroWithoutCalling) {
     EXPECT_EQ(qmtest::GameLines(run.output), (std::vector<std::string>{"0", "0", "1"})) << run.output;
 }
 
+TEST(ExternalCalls, RestrictedRunsHaveNoExternalBuiltIns) {
+    qmtest::TempDir dir;
+    qmtest::RunResult run =
+        RunGame(dir, Project("p('started'); p(external_define0('libt.so', 'count_calls', 0)); game_end();"), {"-steam"});
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(qmtest::GameLines(run.output).empty()) << run.output;
+    EXPECT_NE(run.output.find("external_define0"), std::string::npos) << run.output;
+}
+
 // A package with a library file (init and final functions, a function whose
 // library is missing) and a script file that lies beside the game.
 std::string Packages(const std::string& init) {
