@@ -158,7 +158,13 @@ bool IsPlainName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
 }
 
-std::string TrimmedBelow33(const std::string& text);
+// Without the bytes below 33 at either end.
+std::string TrimmedBelow33(const std::string& text) {
+    size_t begin = 0, end = text.size();
+    while (begin < end && static_cast<unsigned char>(text[begin]) < 33) ++begin;
+    while (end > begin && static_cast<unsigned char>(text[end - 1]) < 33) --end;
+    return text.substr(begin, end - begin);
+}
 
 }  // namespace
 
@@ -272,13 +278,6 @@ std::vector<std::string> SplitLines(const char* text) {
     }
     if (!line.empty()) lines.push_back(line);
     return lines;
-}
-
-std::string TrimmedBelow33(const std::string& text) {
-    size_t begin = 0, end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) < 33) ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) < 33) --end;
-    return text.substr(begin, end - begin);
 }
 
 void GiveSource(CExtensionFile* file, const std::string& name, const std::string& source) {
