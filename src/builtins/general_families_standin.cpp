@@ -6,6 +6,4 @@
 #include "builtins/function_external.h"
 
 void InitFileFunctions() { FileFamily_AddProgramFunctions(); }
-void InitDSFunctions() {}
-void InitDPlayFunctions() {}
 void File_CloseBinaryFiles() {}

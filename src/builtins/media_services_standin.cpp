@@ -2,9 +2,7 @@
 // each enters nothing until its family is built.
 #include "builtins/media_services_standin.h"
 
-#include "builtins/function_external.h"
-
-void InitActionFunctions() { ActionFamily_AddWebPageFunction(); }
+void InitActionFunctions() {}
 void InitResourceFunctions() {}
 void Init3DFunctions() {}
 void InitParticleFunctions() {}

@@ -386,12 +386,18 @@ bool Wad_ReadGameFile(const char* path) {
         return FailToRead(path);
     }
     dbg_csol.Output("Loaded File %s\n", path);
+    // Any other file given by mistake (a project's JSON, an image) is named
+    // as such, not taken for a damaged game file.
+    uint32_t magic = size >= 4 ? LoadU32(block) : 0;
+    if (magic != kMagicForward && magic != kMagicReversed) {
+        MEM_FREE(block);
+        snprintf(g_error, sizeof g_error, "%s is not a game data file", path);
+        dbg_csol.Output("%s\n", g_error);
+        return false;
+    }
+    dbg_csol.Output("IFF wad found\n");
     Wad_UseBlock(block, static_cast<uint32_t>(size));
     g_wad.owned = true;
-    if (size >= 4) {
-        uint32_t magic = LoadU32(block);
-        if (magic == kMagicForward || magic == kMagicReversed) dbg_csol.Output("IFF wad found\n");
-    }
     return true;
 }
 

@@ -38,6 +38,7 @@
 #include "script/error_report.h"
 #include "script/fold.h"
 #include "script/function_table.h"
+#include "script/variable_list.h"
 #include "script/variables.h"
 #include "script/vm_exec.h"
 #include "services/platform_services.h"
@@ -82,7 +83,13 @@ void FailStartup(const char* message) {
 }
 
 // The hooks through which the error reporter reaches the main loop.
-void SetRoomChangeFromError(int32_t code) { g_RoomChangeCode = code; }
+// The fatal end is noted here, not only when the main loop acts on the code:
+// a quit message posted with it can end the run first (a fatal error while a
+// room starts), and the exit code must still say the run failed.
+void SetRoomChangeFromError(int32_t code) {
+    g_RoomChangeCode = code;
+    if (code == kRoomChangeFatalError) g_RunEndedByFatalError = true;
+}
 void InstallErrorHooks() {
     static const ErrorReportHooks hooks = {Object_Name, nullptr, Event_GetFullName, Debug_Update, IO_Clear,
                                            SetRoomChangeFromError, PostQuit};
@@ -112,6 +119,14 @@ void ApplyIniSettings() {
 
 // Reads what lies beside the game data file (the options file, the debug
 // information), reads the game file whole and runs pass 1 over it.
+// The reason also goes to standard error: the console's lines are easily
+// lost among the loader's log when the game never starts.
+bool FailGameFile() {
+    dbg_csol.Output("Failed to load the game\n");
+    if (Wad_LastError()[0] != '\0') fprintf(stderr, "quillmark: %s\n", Wad_LastError());
+    return false;
+}
+
 bool LoadGameFile() {
     const char* path = g_RunSettings.gameFilePath;
     if (path == nullptr || path[0] == '\0') {
@@ -126,16 +141,10 @@ bool LoadGameFile() {
         ApplyIniSettings();
     }
     Debug_ReadBeside(path);
-    if (!Wad_ReadGameFile(path)) {
-        dbg_csol.Output("Failed to load the game\n");
-        return false;
-    }
+    if (!Wad_ReadGameFile(path)) return FailGameFile();
     dbg_csol.Output("Get Resolution\n");
     Wad_SetBuiltinRegistrar(InitQSLFunctions);
-    if (!Code_LoadFromWad(Wad_Block(), Wad_Length())) {
-        dbg_csol.Output("Failed to load the game\n");
-        return false;
-    }
+    if (!Code_LoadFromWad(Wad_Block(), Wad_Length())) return FailGameFile();
     LoadSave_SetGameName(Game_SaveFolderName());
     UnhandledExceptionFilter_Install(GetSaveDirectory());
     return true;
@@ -228,10 +237,7 @@ const char* GetModuleFileNameUTF8() {
     return g_modulePath;
 }
 
-void InitQSLFunctions() {
-    ApplyHeaderSettings();
-    dbg_csol.Output("HighScore..");
-    Highscore_Load();
+void InitBuiltinFamilies() {
     struct Family {
         const char* marker;
         void (*registration)();
@@ -250,6 +256,13 @@ void InitQSLFunctions() {
         dbg_csol.Output("%s", family.marker);
         family.registration();
     }
+}
+
+void InitQSLFunctions() {
+    ApplyHeaderSettings();
+    dbg_csol.Output("HighScore..");
+    Highscore_Load();
+    InitBuiltinFamilies();
     dbg_csol.Output("Fini\n");
 }
 
@@ -295,6 +308,10 @@ bool GameStart() {
         dbg_csol.Output("Failed to load the game\n");
         return false;
     }
+    // The error and unset-variable options come with the options chunk, which
+    // the second pass has just read.
+    Error_SetOptions(Game_Options().displayErrors, Game_Options().abortOnError);
+    Variable_SetUnsetIsError(Game_Options().unsetVariableError);
     Variable_Init();
     Code_DeclareLinkedGlobals();  // a precompiled game's globalvar declarations
     dbg_csol.Output("PrepareGame()\n");

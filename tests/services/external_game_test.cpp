@@ -227,7 +227,6 @@ TEST(ExternalPrograms, ShellOpensDocumentsThroughXdgOpenAndRunsPrograms) {
                        "p(execute_shell('https://example.org/a?b=1;c', ''));"
                        "p(execute_shell('" + printer + "', 'one two'));"
                        "p(execute_program('printer', 'along path', 0));"
-                       "action_webpage('https://example.org/page'); action_webpage('/nonexistent/page.html');"
                        "game_end();";
     // The programs run on their own; the game may end first.
     qmtest::RunResult run = RunGame(dir, Project(code));
@@ -238,9 +237,7 @@ TEST(ExternalPrograms, ShellOpensDocumentsThroughXdgOpenAndRunsPrograms) {
               (std::vector<std::string>{"0", "0", "0", "-1"}))
         << run.output;
     // The started programs hold the output open until they end.
-    EXPECT_NE(run.output.find("Failed to open the webpage."), std::string::npos) << run.output;
     for (const std::string& opened : {dir.File("doc.txt"), std::string("https://example.org/a?b=1;c"),
-                                      std::string("https://example.org/page"),
                                       std::string("one"), std::string("two")})
         EXPECT_NE(run.output.find("> arg:" + opened + "\n"), std::string::npos) << opened << "\n" << run.output;
     EXPECT_EQ(run.output.find("arg:ignored"), std::string::npos) << "xdg-open takes no parameters";
