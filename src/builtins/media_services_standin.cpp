@@ -6,5 +6,4 @@ void InitActionFunctions() {}
 void InitResourceFunctions() {}
 void Init3DFunctions() {}
 void InitParticleFunctions() {}
-void InitSoundFunctions() {}
 void InitPhysicsFunctions() {}

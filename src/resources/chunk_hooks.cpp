@@ -3,6 +3,8 @@
 // and succeeds.  A module plugs in by replacing its hook's body with a call
 // to its own reader (see chunk_hooks.h).
 #include "resources/chunk_hooks.h"
+#include "audio/sound_services.h"
+#include "resources/options.h"
 
 #include "resources/font.h"
 
@@ -67,7 +69,7 @@ bool ChunkHook_Variables(const WadChunk& chunk) { return Keep(chunk) && VARI_Loa
 
 // ---- Pass 2: Init steps ----------------------------------------------------------
 
-void ModuleHook_EmptySounds() {}
+void ModuleHook_EmptySounds() { Sound_Free(); }
 void ModuleHook_EmptySprites() { Sprite_DeleteAll(); }
 void ModuleHook_EmptyBackgrounds() { Background_Free(); }
 void ModuleHook_EmptyPaths() {}
@@ -83,8 +85,12 @@ void ModuleHook_BuildLoadingScreen() { g_LoadingBar.Init(); }
 bool ChunkHook_Extensions(const WadChunk& chunk) {
     return Keep(chunk) && Extension_Load(Wad_At(chunk.offset, chunk.size), chunk.size, Wad_Block());
 }
-bool ChunkHook_Sounds(const WadChunk& chunk) { return Keep(chunk); }
-bool ChunkHook_AudioData(const WadChunk& chunk) { return Keep(chunk); }
+bool ChunkHook_Sounds(const WadChunk& chunk) {
+    return Keep(chunk) && (Game_Options().newAudio ? Audio_Load(chunk) : Sound_Init(chunk));
+}
+bool ChunkHook_AudioData(const WadChunk& chunk) {
+    return Keep(chunk) && (Game_Options().newAudio ? Audio_WAVs(chunk) : Wave_Init(chunk));
+}
 bool ChunkHook_Sprites(const WadChunk& chunk) { return Keep(chunk) && Sprite_Load(chunk); }
 bool ChunkHook_Backgrounds(const WadChunk& chunk) { return Keep(chunk) && Background_Load(chunk); }
 bool ChunkHook_Paths(const WadChunk& chunk) { return Keep(chunk); }

@@ -505,8 +505,8 @@ Project ReadProject(json_object* root, Diagnostics& diag) {
     if (!ExpectObject(root, "$", diag)) return project;
     CheckKeys(root, "$",
               {"name", "display_name", "config", "caption", "header_version", "flags", "game_id", "last_instance_id",
-               "last_tile_id", "window", "precompile", "options", "sprites", "backgrounds", "fonts", "scripts", "objects",
-               "rooms", "room_order", "extensions"},
+               "last_tile_id", "window", "precompile", "options", "sprites", "backgrounds", "fonts", "sounds", "scripts",
+               "objects", "rooms", "room_order", "extensions"},
               diag);
     ReadHeader(root, &project, diag);
     ReadOptions(root, &project, diag);
@@ -521,6 +521,8 @@ Project ReadProject(json_object* root, Diagnostics& diag) {
     project.backgrounds = ReadBackgrounds(root, diag);
     CollectNames(Member(root, "fonts"), "$.fonts", diag);
     project.fonts = ReadFonts(root, diag);
+    CollectNames(Member(root, "sounds"), "$.sounds", diag);
+    project.sounds = ReadSounds(root, diag);
     ReadList(root, "scripts", &project.scripts, diag,
              [&](json_object* item, const std::string& path) { return ReadScript(item, path, diag); });
     ReadList(root, "objects", &project.objects, diag,

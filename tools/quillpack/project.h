@@ -10,6 +10,7 @@
 #include "extensions.h"
 #include "font_pack.h"
 #include "json_read.h"
+#include "sounds.h"
 #include "texture_pack.h"
 
 namespace quillpack {
@@ -101,6 +102,7 @@ struct Project {
     std::vector<SpriteDef> sprites;
     std::vector<BackgroundDef> backgrounds;
     std::vector<FontDef> fonts;
+    std::vector<SoundDef> sounds;
     std::vector<ScriptDef> scripts;
     std::vector<ObjectDef> objects;
     std::vector<RoomDef> rooms;
