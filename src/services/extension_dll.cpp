@@ -127,7 +127,7 @@ void DLL_Call(int32_t index, int32_t argc, ScriptValue* args, ScriptValue* resul
     const char* string = nullptr;
     NativeSignature_Call(definition->signature, definition->address, reals, strings, &real, &string);
     if (definition->resultType == kDLLTypeReal)
-        ScriptValue_SetReal(result, real);
+        result->real = real;  // result is already a real (set above)
     else
         ScriptValue_SetString(result, string);  // a copy: the library keeps its own memory
 }
