@@ -1,5 +1,6 @@
 #include "platform/program_launcher.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -82,9 +83,20 @@ int Launcher_Spawn(const std::vector<std::string>& argv, const char* folder) {
     // The game's own files, sockets and pipes stay its own.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     if (folder != nullptr && folder[0] != '\0') posix_spawn_file_actions_addchdir_np(&actions, folder);
+    // The program starts with every signal unblocked and at its default,
+    // whatever the game's process ignores or blocks.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
     // posix_spawnp searches PATH only for a name without a slash.
-    int error = posix_spawnp(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
+    int error = posix_spawnp(&pid, pointers[0], &actions, &attributes, pointers.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return error == 0 ? static_cast<int>(pid) : -1;
 }

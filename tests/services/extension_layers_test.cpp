@@ -4,6 +4,7 @@
 // with more arguments than there are slots.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +64,35 @@ TEST(ProgramLauncher, ShellNamesThatLookLikeOptionsStayNames) {
     for (int i = 0; i < 200 && qmtest::ReadBytes(opener + ".args").empty(); ++i) usleep(10000);
     std::vector<uint8_t> args = qmtest::ReadBytes(opener + ".args");
     EXPECT_EQ(std::string(args.begin(), args.end()), "./-doc\n");
+}
+
+// "SigIgn:\t0000000000000200" -> the mask's value.
+uint64_t StatusMask(const std::string& status, const std::string& field) {
+    size_t at = status.find(field + ":\t");
+    return at == std::string::npos ? ~0ull : std::stoull(status.substr(at + field.size() + 2, 16), nullptr, 16);
+}
+
+TEST(ProgramLauncher, ProgramsStartWithDefaultSignals) {
+    qmtest::TempDir dir;
+    std::string out = dir.File("status");
+    struct sigaction ignore = {}, previous = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGUSR1, &ignore, &previous);
+    sigset_t block, old;
+    sigemptyset(&block);
+    sigaddset(&block, SIGUSR2);
+    pthread_sigmask(SIG_BLOCK, &block, &old);
+    int pid = Launcher_Spawn({"/bin/sh", "-c", "cat /proc/$$/status > \"$0\"", out}, nullptr);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    sigaction(SIGUSR1, &previous, nullptr);
+    ASSERT_GT(pid, 0);
+    int exitCode = -1;
+    while (!Launcher_Poll(pid, &exitCode)) usleep(1000);
+    EXPECT_EQ(exitCode, 0);
+    std::vector<uint8_t> bytes = qmtest::ReadBytes(out);
+    std::string status(bytes.begin(), bytes.end());
+    EXPECT_EQ(StatusMask(status, "SigIgn") & (1ull << (SIGUSR1 - 1)), 0u) << status;
+    EXPECT_EQ(StatusMask(status, "SigBlk") & (1ull << (SIGUSR2 - 1)), 0u) << status;
 }
 
 class DefinitionTable : public testing::Test {
