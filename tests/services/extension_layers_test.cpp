@@ -82,7 +82,7 @@ TEST(ProgramLauncher, ProgramsStartWithDefaultSignals) {
     sigemptyset(&block);
     sigaddset(&block, SIGUSR2);
     pthread_sigmask(SIG_BLOCK, &block, &old);
-    int pid = Launcher_Spawn({"/bin/sh", "-c", "cat /proc/$$/status > \"$0\"", out}, nullptr);
+    int pid = Launcher_Spawn({"/bin/sh", "-c", "exec cat /proc/self/status > \"$0\"", out}, nullptr);
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     sigaction(SIGUSR1, &previous, nullptr);
     ASSERT_GT(pid, 0);
