@@ -24,7 +24,19 @@ struct DLLDefinition {
     NativeSignature* signature = nullptr;
 };
 
-std::vector<DLLDefinition*> g_definitions;
+// The table lives for the whole run; its records go with it when the
+// program ends, without releasing any library.
+struct DefinitionTable {
+    std::vector<DLLDefinition*> records;
+    ~DefinitionTable() {
+        for (DLLDefinition* definition : records) {
+            NativeSignature_Free(definition->signature);
+            delete definition;
+        }
+    }
+};
+DefinitionTable g_table;
+std::vector<DLLDefinition*>& g_definitions = g_table.records;
 
 bool EndsWithDll(const std::string& name) {
     if (name.size() < 4) return false;

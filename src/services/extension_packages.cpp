@@ -318,7 +318,16 @@ struct ScriptFunction {
     CCode* code = nullptr;
 };
 
-std::vector<CExtensionPackage*> g_packages;
+// The packages live for the whole run (Extension_Free at shutdown); what is
+// left when the program ends goes with the table.
+struct PackageTable {
+    std::vector<CExtensionPackage*> places;  // null: an empty place
+    ~PackageTable() {
+        for (CExtensionPackage* package : places) delete package;
+    }
+};
+PackageTable g_packageTable;
+std::vector<CExtensionPackage*>& g_packages = g_packageTable.places;
 int32_t g_highestId = 0;
 std::vector<int32_t> g_binding;      // by id: the DLL definition, -1 for none
 std::vector<uint8_t> g_isScript;     // by id: 1 for a compiled script function
@@ -542,6 +551,8 @@ void Extension_Reset() {
     g_packages.clear();
     Function_SetExtensionProvider(nullptr);
 }
+
+void Extension_Free() { Extension_Reset(); }
 
 bool Extension_Load(const uint8_t* chunk, uint32_t size, const uint8_t* block) {
     Extension_Reset();

@@ -342,6 +342,7 @@ void Shutdown() {
     Background_Free();
     GR_Texture_Free_All();
     Script_Free();
+    Extension_Free();
     Variable_Free();
     Font_Free();
     GR_Text_Free_Default_Font();
