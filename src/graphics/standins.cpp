@@ -1,5 +1,5 @@
 // Stand-ins for operations of graphics whose real bodies are not built yet
-// (primitives, textured drawers, image files, surfaces, particles,
+// (primitives, textured drawers, image files, surfaces,
 // transitions, the profiler, text).  Each does nothing, or answers "none",
 // in a way callers can rely on.
 #include "graphics/gr_core.h"
@@ -27,16 +27,6 @@ uint8_t* GR_Make_BMP(const uint32_t*, int, int, int* fileSize, int)
 bool GR_Surface_Exists(int) { return false; }
 int GR_Surface_Get_Texture(int) { return -1; }
 void GR_Surface_Free_All() {}
-
-// Particles
-double ParticleSystem_MaxDepth() { return -1e9; }
-double ParticleSystem_NextDepthBelow(double) { return -1e9; }
-void ParticleSystem_DrawAtDepth(double) {}
-void ParticleSystem_UpdateAll() {}
-void Effect_Clear() {}
-void Particle_ClearAll() {}
-void Particle_InitShapes() {}
-void Particle_Free() {}
 
 // Transitions
 static int s_transitionSteps = 80;

@@ -12,6 +12,7 @@
 #include "json_read.h"
 #include "sounds.h"
 #include "texture_pack.h"
+#include "timed_resources.h"
 
 namespace quillpack {
 
@@ -104,6 +105,9 @@ struct Project {
     std::vector<FontDef> fonts;
     std::vector<SoundDef> sounds;
     std::vector<ScriptDef> scripts;
+    std::vector<TimelineDef> timelines;
+    std::vector<PathDef> paths;
+    std::vector<TriggerDef> triggers;
     std::vector<ObjectDef> objects;
     std::vector<RoomDef> rooms;
     std::vector<int32_t> roomOrder;
