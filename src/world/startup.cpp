@@ -352,6 +352,7 @@ void Shutdown() {
     TimeLine_Free();
     Trigger_FreeAll();
     Path_Free();
+    Extension_Free();
     Variable_Free();
     Font_Free();
     GR_Text_Free_Default_Font();
