@@ -41,7 +41,9 @@ TargetState s_target;
 // set by a script is then gone, and drawing is on the screen again.
 void SyncTarget()
 {
-    if (s_target.surface >= 0 && Graphics::RenderTargetDepth() == 0) {
+    if (s_target.surface < 0) return;
+    const SURFACE_RECORD* record = &s_records[s_target.surface];
+    if (!Graphics::IsRenderTarget(GR_Texture_Get_Device(record->texture))) {
         s_target.surface = -1;
         s_target.drawing = false;
     }
