@@ -178,6 +178,15 @@ void GR_Surface_Free_All()
     for (int id = 0; id < s_count; ++id) GR_Surface_Free(id);
 }
 
+void GR_Surface_Shutdown()
+{
+    GR_Surface_Free_All();
+    MEM_FREE(s_records);
+    s_records = nullptr;
+    s_count = 0;
+    s_target = TargetState{};
+}
+
 // The surfaces' textures are released with them, so no render target is
 // left behind without an id that could free it.
 void GR_Texture_Flush()

@@ -25,6 +25,8 @@ bool GR_Surface_Reset_Target();
 void GR_Surface_Free(int id);
 // Every live surface (a display reset, the end of the game).
 void GR_Surface_Free_All();
+// Frees every surface and the table itself (the end of the program).
+void GR_Surface_Shutdown();
 // Releases every surface (draw_texture_flush): their textures go with them.
 void GR_Texture_Flush();
 
