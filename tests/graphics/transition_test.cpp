@@ -76,9 +76,12 @@ const KindCase kCases[] = {
     {15, kAllOld, {{319, 240, kOld}, {320, 240, kNew}}},
     {16, kAllOld, {{320, 239, kNew}, {320, 240, kOld}}},
     {17, kAllOld, {{320, 239, kOld}, {320, 240, kNew}}},
-    // Half size about the centre.
-    {18, kAllOld, {{320, 240, kNew}, {5, 5, kOld}, {634, 474, kOld}}},
-    {19, kAllOld, {{320, 240, kNew}, {5, 5, kOld}, {634, 474, kOld}}},
+    // Half size about the centre: whatever the angle, the circle of radius
+    // 115 around the centre is inside the 320 x 240 picture.
+    {18, kAllOld, {{320, 240, kNew}, {435, 240, kNew}, {205, 240, kNew}, {320, 355, kNew}, {320, 125, kNew},
+                   {5, 5, kOld}, {634, 474, kOld}}},
+    {19, kAllOld, {{320, 240, kNew}, {435, 240, kNew}, {205, 240, kNew}, {320, 355, kNew}, {320, 125, kNew},
+                   {5, 5, kOld}, {634, 474, kOld}}},
     {20, kAllOld, {{320, 240, 0xFF80007Fu}}},
     // Fading through black: the old picture at alpha 0 half way.
     {21, kAllOld, {{320, 240, kBlack}, {0, 0, kBlack}}},
@@ -103,8 +106,10 @@ TEST_F(TransitionTest, TheLastFrameIsTheNewRoomAndFinishFreesBothPictures)
     Draw(10, 1.0);
     EXPECT_EQ(ScreenPixel(100, 100), kNew);
     GR_D3D_Finish_Frame(false);
-    GR_Transition_Steps(2);
-    EXPECT_FALSE(GR_Transition_Finish(1000000));
+    // A room speed of 0 counts as one step a second (one pause between the
+    // two frames of a single step), never a division by zero.
+    GR_Transition_Steps(1);
+    EXPECT_FALSE(GR_Transition_Finish(0));
     EXPECT_EQ(GR_Transition_Old_Surface(), -1);
     EXPECT_EQ(GR_Transition_New_Surface(), -1);
     EXPECT_EQ(GR_Surface_Get_Target(), -1);
