@@ -28,15 +28,18 @@ constexpr const char* kCreate = "done = false; n = 0;"
                                 "p(make_color(256, 0, 0)); p(color_get_red(-1)); p(merge_color(0, 16777215, 0.5));"
                                 "screen_save(''); p(transition_define(3, 'p')); p(transition_define(4, 'nope'));";
 
+// A display reset waits for the next frame and takes every surface with it.
 constexpr const char* kStep = "n += 1; if (n == 2) { screen_save('room.bmp'); p(draw_getpixel(21, 10));"
-                              "transition_kind = 1; room_goto(rm_b); }";
+                              "k = surface_create(8, 8); display_reset(0, 0); p(surface_exists(k)); }"
+                              "if (n == 3) { p(surface_exists(k)); transition_kind = 1; room_goto(rm_b); }";
 
-std::string Project(const qmtest::TempDir& dir)
+std::string Project(const qmtest::TempDir& dir, bool precompile)
 {
     qmtest::WriteBytes(dir.File("green.png"), qmtest::EncodePng(std::vector<uint32_t>(64, 0xFF00FF00u), 8, 8));
     qmtest::WriteBytes(dir.File("yellow.png"), qmtest::EncodePng(std::vector<uint32_t>(64, 0xFFFFFF00u), 8, 8));
-    return std::string(R"({"name": "surfacegame", "options": {"display_errors": false},
-        "backgrounds": [{"name": "bg_green", "file": ")") + dir.File("green.png") + R"("},
+    return std::string(R"({"name": "surfacegame", "precompile": )") + (precompile ? "true" : "false") +
+           R"(, "options": {"display_errors": false},
+        "backgrounds": [{"name": "bg_green", "file": ")" + dir.File("green.png") + R"("},
                         {"name": "bg_yellow", "file": ")" + dir.File("yellow.png") + R"("}],
         "scripts": [{"name": "p", "code": "show_debug_message('> ' + string(argument0));"}],
         "objects": [{"name": "obj", "events": [{"type": "create", "code": ")" + kCreate + R"("},
@@ -58,13 +61,15 @@ size_t Count(const std::string& text, const std::string& what)
     return count;
 }
 
-TEST(SurfaceGame, TilesSurfacesColoursAndATransition)
+class SurfaceGame : public testing::TestWithParam<bool> {};
+
+TEST_P(SurfaceGame, TilesSurfacesColoursAndATransition)
 {
     qmtest::TempDir project;
     qmtest::TempDir data;
     qmtest::EnvironmentGuard environment;
     environment.Set("XDG_DATA_HOME", data.Path().c_str());
-    const qmtest::RunResult run = qmtest::PackAndRun(Project(project));
+    const qmtest::RunResult run = qmtest::PackAndRun(Project(project, GetParam()));
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::vector<std::string> expected = {
         "16777215", "1", "1", "-100", "0", "-1",     // a new tile; a missing tile; a missing background
@@ -72,6 +77,7 @@ TEST(SurfaceGame, TilesSurfacesColoursAndATransition)
         "1", "0",                                     // a transition defined by a script, one by no script
         "0", "-1", "255", "16711680", "0",           // surface 0; refused size; pixels; freed
         "65535",                                      // the tile of depth -100 over the instance
+        "1", "0",                                     // a surface before and after a display reset
         "in b", "1",
     };
     EXPECT_EQ(qmtest::GameLines(run.output), expected) << run.output;
@@ -95,5 +101,7 @@ TEST(SurfaceGame, TilesSurfacesColoursAndATransition)
     EXPECT_EQ(room.At(21, 10), 0xFFFFFF00u);   // the added tile over the instance
     EXPECT_EQ(room.At(40, 40), 0xFFFF0000u);   // the room's colour
 }
+
+INSTANTIATE_TEST_SUITE_P(SourceAndPrecompiled, SurfaceGame, testing::Bool());
 
 }  // namespace
