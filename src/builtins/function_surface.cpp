@@ -118,7 +118,10 @@ TILE_GETTER(F_TileGetBackground, tile->background)
 
 SURFACE_HANDLER(F_TileSetPosition)
 {
-    if (RoomTile* tile = TileArg(argc, args)) tile->x = F(argc, args, 1), tile->y = F(argc, args, 2);
+    RoomTile* tile = TileArg(argc, args);
+    if (tile == nullptr) return;
+    tile->x = F(argc, args, 1);
+    tile->y = F(argc, args, 2);
 }
 SURFACE_HANDLER(F_TileSetVisible)
 {
@@ -143,7 +146,10 @@ SURFACE_HANDLER(F_TileSetDepth)
 }
 SURFACE_HANDLER(F_TileSetScale)
 {
-    if (RoomTile* tile = TileArg(argc, args)) tile->xscale = F(argc, args, 1), tile->yscale = F(argc, args, 2);
+    RoomTile* tile = TileArg(argc, args);
+    if (tile == nullptr) return;
+    tile->xscale = F(argc, args, 1);
+    tile->yscale = F(argc, args, 2);
 }
 SURFACE_HANDLER(F_TileSetBlend)
 {

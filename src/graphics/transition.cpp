@@ -251,21 +251,48 @@ void GR_Transition_Draw(int kind, double t)
             Whole(O, 0, 0, 1);
             NewPart(Rint((w - w * t) / 2), Rint((h - h * t) / 2), dx, dy);
             break;
-        case 6: Whole(O, 0, 0, 1), Whole(N, float(dx - w), 0, 1); break;
-        case 7: Whole(O, 0, 0, 1), Whole(N, float(w - dx), 0, 1); break;
-        case 8: Whole(O, 0, 0, 1), Whole(N, 0, float(dy - h), 1); break;
-        case 9: Whole(O, 0, 0, 1), Whole(N, 0, float(h - dy), 1); break;
+        case 6:
+            Whole(O, 0, 0, 1);
+            Whole(N, float(dx - w), 0, 1);
+            break;
+        case 7:
+            Whole(O, 0, 0, 1);
+            Whole(N, float(w - dx), 0, 1);
+            break;
+        case 8:
+            Whole(O, 0, 0, 1);
+            Whole(N, 0, float(dy - h), 1);
+            break;
+        case 9:
+            Whole(O, 0, 0, 1);
+            Whole(N, 0, float(h - dy), 1);
+            break;
         case 10:
         case 11:
         case 12:
         case 13: Stripes(kind, w, h, t); break;
-        case 14: Whole(O, float(dx), 0, 1), Whole(N, float(dx - w), 0, 1); break;
-        case 15: Whole(O, float(-dx), 0, 1), Whole(N, float(w - dx), 0, 1); break;
-        case 16: Whole(O, 0, float(dy), 1), Whole(N, 0, float(dy - h), 1); break;
-        case 17: Whole(O, 0, float(-dy), 1), Whole(N, 0, float(h - dy), 1); break;
+        case 14:
+            Whole(O, float(dx), 0, 1);
+            Whole(N, float(dx - w), 0, 1);
+            break;
+        case 15:
+            Whole(O, float(-dx), 0, 1);
+            Whole(N, float(w - dx), 0, 1);
+            break;
+        case 16:
+            Whole(O, 0, float(dy), 1);
+            Whole(N, 0, float(dy - h), 1);
+            break;
+        case 17:
+            Whole(O, 0, float(-dy), 1);
+            Whole(N, 0, float(h - dy), 1);
+            break;
         case 18: Spin(w, h, t, 1); break;
         case 19: Spin(w, h, t, -1); break;
-        case 20: Whole(O, 0, 0, 1), Whole(N, 0, 0, float(t)); break;
+        case 20:
+            Whole(O, 0, 0, 1);
+            Whole(N, 0, 0, float(t));
+            break;
         case 21:
             GR_Draw_Clear_Alpha(0, 1);
             if (t > 0.5) {
