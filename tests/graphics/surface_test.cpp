@@ -59,6 +59,8 @@ TEST_F(SurfaceTest, IdsAreReusedLowestFirstAndBadSizesGiveNone)
     EXPECT_EQ(GR_Surface_Get_Height(0), 3);
     EXPECT_EQ(GR_Surface_Create(0, 10), -1);
     EXPECT_EQ(GR_Surface_Create(10, -1), -1);
+    EXPECT_EQ(GR_Surface_Create(100000, 10), -1);   // no device texture is that wide
+    EXPECT_EQ(GR_Surface_Create(5, 3), 3);
     GR_Surface_Free(77);   // nothing for an unknown id
 }
 
