@@ -8,7 +8,8 @@ qm_install_missing
 
 export SDL_VIDEODRIVER=offscreen
 export ALSOFT_DRIVERS=null
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan_gl_driver.supp
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 jobs=$(nproc)
 

@@ -27,12 +27,29 @@ qm_install_missing() {
   fi
 }
 
-# qm_build DIR [cmake options...]: configures once, then builds.
+# qm_build DIR [cmake options...] [-- targets...]: configures once, then
+# builds (every target, or the ones named after "--").  The build's own
+# progress and errors show; a build with nothing to do prints nothing.  A
+# failing step says which it was.
 qm_build() {
   local dir=$1
   shift
+  local options=() targets=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do options+=("$1"); shift; done
+  [ $# -gt 0 ] && shift
+  targets=("$@")
   if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S . -B "$dir" -G Ninja "$@"
+    if ! cmake -S . -B "$dir" -G Ninja "${options[@]}"; then
+      echo "The build failed while configuring $dir (cmake)." >&2
+      return 1
+    fi
   fi
-  cmake --build "$dir" --parallel "$(nproc)"
+  local target_args=()
+  [ ${#targets[@]} -gt 0 ] && target_args=(--target "${targets[@]}")
+  local status=0
+  cmake --build "$dir" --parallel "$(nproc)" "${target_args[@]}" | grep -v -e '^ninja: no work to do\.$' -e 'Re-checking globbed directories' || status=${PIPESTATUS[0]}
+  if [ "$status" -ne 0 ]; then
+    echo "The build failed while compiling in $dir (see the errors above)." >&2
+    return 1
+  fi
 }

@@ -4,6 +4,4 @@
 #include "builtins/general_families.h"
 
 void InitFileFunctions() {}
-void InitDSFunctions() {}
-void InitDPlayFunctions() {}
 void File_CloseBinaryFiles() {}

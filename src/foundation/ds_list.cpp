@@ -23,7 +23,7 @@ void CDS_List::Add(const ScriptValue* value) { Insert(m_count, value); }
 
 void CDS_List::Insert(int32_t pos, const ScriptValue* value) {
     if (pos < 0 || pos > m_count) return;
-    m_storage.EnsureRoom(m_count);
+    m_storage.EnsureRoomGrowing(m_count);
     ScriptValue* cells = m_storage.cells;
     // The spare cell at count (no text after a Clear or Delete) is overwritten by the move.
     DsValue::FreeText(&cells[m_count]);

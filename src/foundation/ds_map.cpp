@@ -106,6 +106,13 @@ bool ReadField(const char* text, bool isString, const char** end, ScriptValue* c
     return isString ? ReadStringField(text, end, cell) : ReadRealField(text, end, cell);
 }
 
+// The index starts with this many slots and doubles when half are used.
+constexpr uint32_t kFirstIndexSlots = 16;
+
+// The index slot where a hash starts probing: the CRC's low bits choose the
+// bucket, so the index mixes all of them.
+uint32_t IndexStart(uint32_t hash, uint32_t slots) { return (hash * 0x9E3779B1u) >> 7 & (slots - 1); }
+
 void ReleasePair(DsMapPair* pair) {
     DsValue::FreeText(&pair->key);
     DsValue::FreeText(&pair->value);
@@ -130,17 +137,80 @@ void CDS_Map::Destroy() {
 void CDS_Map::Swap(CDS_Map& other) {
     std::swap(m_buckets, other.m_buckets);
     std::swap(m_count, other.m_count);
+    std::swap(m_index, other.m_index);
+    std::swap(m_indexSlots, other.m_indexSlots);
+    std::swap(m_indexUsed, other.m_indexUsed);
+    std::swap(m_duplicates, other.m_duplicates);
+}
+
+// ---- the index -------------------------------------------------------------------------------
+
+DsMapPair* CDS_Map::IndexFind(const ScriptValue* key, uint32_t hash) const {
+    if (m_indexUsed == 0) return nullptr;
+    uint32_t mask = m_indexSlots - 1;
+    for (uint32_t i = IndexStart(hash, m_indexSlots);; i = (i + 1) & mask) {
+        DsMapPair* pair = m_index[i];
+        if (pair == nullptr) return nullptr;
+        if (pair->hash == hash && DsValue::KeysEqual(&pair->key, key)) return pair;
+    }
+}
+
+void CDS_Map::IndexAdd(DsMapPair* pair) {
+    if ((m_indexUsed + 1) * 2 > m_indexSlots) IndexGrow();
+    uint32_t mask = m_indexSlots - 1;
+    uint32_t i = IndexStart(pair->hash, m_indexSlots);
+    while (m_index[i] != nullptr) i = (i + 1) & mask;
+    m_index[i] = pair;
+    ++m_indexUsed;
+}
+
+void CDS_Map::IndexGrow() {
+    DsMapPair** old = m_index;
+    uint32_t oldSlots = m_indexSlots;
+    m_indexSlots = oldSlots == 0 ? kFirstIndexSlots : oldSlots * 2;
+    m_index = static_cast<DsMapPair**>(MEM_ALLOC(sizeof(DsMapPair*) * m_indexSlots));  // zeroed
+    m_indexUsed = 0;
+    for (uint32_t i = 0; i < oldSlots; ++i) {
+        if (old[i] != nullptr) IndexAdd(old[i]);
+    }
+    if (old != nullptr) MEM_FREE(old);
+}
+
+// Removes the pair's slot and moves up the pairs of its probe run that
+// would no longer be reached (deletion without tombstones).
+bool CDS_Map::IndexRemove(const DsMapPair* pair) {
+    if (m_indexUsed == 0) return false;
+    uint32_t mask = m_indexSlots - 1;
+    uint32_t i = IndexStart(pair->hash, m_indexSlots);
+    while (m_index[i] != pair) {
+        if (m_index[i] == nullptr) return false;
+        i = (i + 1) & mask;
+    }
+    m_index[i] = nullptr;
+    --m_indexUsed;
+    for (uint32_t j = (i + 1) & mask; m_index[j] != nullptr; j = (j + 1) & mask) {
+        uint32_t home = IndexStart(m_index[j]->hash, m_indexSlots);
+        // The entry at j may move to the hole at i when its home is not in (i, j].
+        bool reachable = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+        if (reachable) continue;
+        m_index[i] = m_index[j];
+        m_index[j] = nullptr;
+        i = j;
+    }
+    return true;
+}
+
+void CDS_Map::IndexFree() {
+    if (m_index != nullptr) MEM_FREE(m_index);
+    m_index = nullptr;
+    m_indexSlots = 0;
+    m_indexUsed = 0;
+    m_duplicates = false;
 }
 
 // ---- pairs -----------------------------------------------------------------------------------
 
-DsMapPair* CDS_Map::FindPair(const ScriptValue* key) const {
-    uint32_t hash = DsValue::KeyHash(key);
-    for (DsMapPair* pair = m_buckets[hash & kBucketMask].first; pair != nullptr; pair = pair->next) {
-        if (pair->hash == hash && DsValue::KeysEqual(&pair->key, key)) return pair;
-    }
-    return nullptr;
-}
+DsMapPair* CDS_Map::FindPair(const ScriptValue* key) const { return IndexFind(key, DsValue::KeyHash(key)); }
 
 void CDS_Map::Insert(const ScriptValue* key, const ScriptValue* value) {
     auto* pair = new DsMapPair{ScriptValue_Zero(), ScriptValue_Zero(), DsValue::KeyHash(key), nullptr, nullptr};
@@ -155,9 +225,23 @@ void CDS_Map::Insert(const ScriptValue* key, const ScriptValue* value) {
     }
     bucket.last = pair;
     ++m_count;
+    if (IndexFind(&pair->key, pair->hash) == nullptr) {
+        IndexAdd(pair);
+    } else {
+        m_duplicates = true;  // the earlier pair stays the one found
+    }
 }
 
 void CDS_Map::Unlink(DsMapPair* pair) {
+    if (IndexRemove(pair) && m_duplicates) {
+        // A later pair of the same key (in the same bucket) becomes the one found.
+        for (DsMapPair* later = pair->next; later != nullptr; later = later->next) {
+            if (later->hash == pair->hash && DsValue::KeysEqual(&later->key, &pair->key)) {
+                IndexAdd(later);
+                break;
+            }
+        }
+    }
     Bucket& bucket = m_buckets[pair->hash & kBucketMask];
     if (pair->previous != nullptr) {
         pair->previous->next = pair->next;
@@ -212,6 +296,7 @@ void CDS_Map::Clear() {
         }
     }
     m_count = 0;
+    IndexFree();
 }
 
 void CDS_Map::Assign(const CDS_Map* other) {

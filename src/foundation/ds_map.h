@@ -5,6 +5,9 @@
 // Iteration order: bucket index ascending, insertion order within a bucket.
 // A key is found by its hash and then compared whole (DsValue::KeysEqual),
 // so two different keys whose CRC-32 values collide are still two keys.
+// Beside the buckets, which keep the order, an open-addressing index finds
+// the first pair of every key without walking a bucket's chain: a map of a
+// million keys has chains of hundreds of pairs.
 //
 // Map string form (ds_map_write), one entry per pair in iteration order,
 // entries separated by ",":
@@ -89,8 +92,22 @@ private:
     const DsMapPair* NextOf(const DsMapPair* pair) const;
     const DsMapPair* PreviousOf(const DsMapPair* pair) const;
 
+    // The index: slots of pairs (null = free), a power of two in number,
+    // at most half of them used; each key's first pair in iteration order
+    // is in it, later pairs of the same key (only a read text makes those) are not.
+    DsMapPair* IndexFind(const ScriptValue* key, uint32_t hash) const;
+    void IndexAdd(DsMapPair* pair);
+    // False when the pair was not the one indexed for its key.
+    bool IndexRemove(const DsMapPair* pair);
+    void IndexGrow();
+    void IndexFree();
+
     Bucket* m_buckets;  // kDsMapBuckets buckets from the memory manager; null after Destroy
     int32_t m_count = 0;
+    DsMapPair** m_index = nullptr;  // memory-manager block; null until the first pair
+    uint32_t m_indexSlots = 0;
+    uint32_t m_indexUsed = 0;
+    bool m_duplicates = false;  // a key was inserted twice (by a read text)
 };
 
 namespace DsValue {

@@ -21,10 +21,8 @@ void CDS_Priority::Assign(const CDS_Priority* other) {
 }
 
 void CDS_Priority::Add(const ScriptValue* value, const ScriptValue* priority) {
-    if (m_count >= m_values.capacity) {
-        m_values.Resize(m_count + kDsGrowCells);
-        m_priorities.Resize(m_count + kDsGrowCells);
-    }
+    m_values.EnsureRoomGrowing(m_count);
+    m_priorities.EnsureRoomGrowing(m_count);
     DsValue::Set(&m_values.cells[m_count], value);
     DsValue::Set(&m_priorities.cells[m_count], priority);
     ++m_count;

@@ -1,7 +1,7 @@
 #include "foundation/ds_stack.h"
 
 void CDS_Stack::Push(const ScriptValue* value) {
-    m_storage.EnsureRoom(m_count);
+    m_storage.EnsureRoomGrowing(m_count);
     DsValue::Set(&m_storage.cells[m_count], value);
     ++m_count;
 }

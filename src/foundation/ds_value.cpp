@@ -197,6 +197,10 @@ void DsCellArray::EnsureRoom(int32_t used) {
     if (used >= capacity) Resize(used + kDsGrowCells);
 }
 
+void DsCellArray::EnsureRoomGrowing(int32_t used) {
+    if (used >= capacity) Resize(used + (used / 2 > kDsGrowCells ? used / 2 : kDsGrowCells));
+}
+
 void DsCellArray::FreeTexts() {
     int32_t blockCells = BlockCells();
     for (int32_t i = 0; i < blockCells; ++i) DsValue::FreeText(&cells[i]);

@@ -96,6 +96,11 @@ struct DsCellArray {
     void Resize(int32_t n);
     // Grows by kDsGrowCells when `used` has reached the capacity.
     void EnsureRoom(int32_t used);
+    // The same, by half the cells in use once that is more: the storages
+    // whose capacity no string form shows (stack, list, priority queue) grow
+    // this way, so that adding a million cells does not copy the block
+    // sixty thousand times.
+    void EnsureRoomGrowing(int32_t used);
     // Frees the text of every cell of the block.
     void FreeTexts();
     // Frees every text and the block; capacity 0.

@@ -1,5 +1,5 @@
 // Stand-ins for operations of graphics whose real bodies are not built yet
-// (particles, the profiler).  Each does nothing, or answers "none",
+// (the profiler).  Each does nothing, or answers "none",
 // in a way callers can rely on.
 #include "graphics/gr_core.h"
 
@@ -13,16 +13,6 @@ GR_Rect GR_Get_View_Cull_Rect() { return s_cullRect; }
 void GR_Overlay_Set_Game_Name(const char*, int, int) {}
 void GR_Overlay_Set_Marker_Sprite(int) {}
 void GR_Set_Game_File_Length(int64_t) {}
-
-// Particles
-double ParticleSystem_MaxDepth() { return -1e9; }
-double ParticleSystem_NextDepthBelow(double) { return -1e9; }
-void ParticleSystem_DrawAtDepth(double) {}
-void ParticleSystem_UpdateAll() {}
-void Effect_Clear() {}
-void Particle_ClearAll() {}
-void Particle_InitShapes() {}
-void Particle_Free() {}
 
 // Profiler
 void Profile_Begin(uint32_t, const char*) {}

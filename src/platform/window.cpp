@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include "foundation/console.h"
+#include "platform/gl/gl_device.h"
 #include "platform/sdl_video.h"
 
 namespace {
@@ -61,6 +62,7 @@ bool PlatformWindow_Create(int width, int height, WindowStyle style) {
         dbg_csol.Output("SDL_CreateWindow failed: %s\n", SDL_GetError());
         return false;
     }
+    gl::KeepDriverLoaded();
     SDL_StartTextInput();
     return true;
 }

@@ -1,4 +1,5 @@
 // Phase 2: tokens to symbols, every name resolved.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -19,9 +20,11 @@ int32_t HexDigitValue(char c) {
 }
 
 // Character by character: "$" switches to hexadecimal, "." to the fraction.
+// The k-th digit after the point adds d / 10^k, each a correctly rounded
+// quotient: 0.3 is the double nearest 3/10, not 3 times an inexact 0.1.
 double NumberValue(const char* text) {
     double value = 0.0;
-    double scale = 1.0;
+    int digitsAfterPoint = 0;
     bool hex = false;
     bool fraction = false;
     for (const char* p = text; *p != '\0'; p++) {
@@ -32,8 +35,8 @@ double NumberValue(const char* text) {
         } else if (hex) {
             value = value * 16.0 + HexDigitValue(*p);
         } else if (fraction) {
-            scale /= 10.0;
-            value += (*p - '0') * scale;
+            ++digitsAfterPoint;
+            value += (*p - '0') / std::pow(10.0, digitsAfterPoint);
         } else {
             value = value * 10.0 + (*p - '0');
         }

@@ -11,7 +11,12 @@ namespace {
 
 constexpr int32_t kWriteBufferInitial = 16;  // bytes of a new code writer
 
+// Interned for the whole run: code made at any time may name a constant.
+// The texts go with the table when the program ends.
 struct StringConstants {
+    ~StringConstants() {
+        for (char* text : texts) MEM_FREE(text);
+    }
     std::vector<char*> texts;
     std::unordered_map<std::string, uint32_t> index;
 };
@@ -94,3 +99,5 @@ const char* VM_StringConstant_Get(uint32_t index) {
     StringConstants& constants = Constants();
     return index < constants.texts.size() ? constants.texts[index] : nullptr;
 }
+
+uint32_t VM_StringConstant_Count() { return static_cast<uint32_t>(Constants().texts.size()); }

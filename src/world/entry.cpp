@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "audio/sound_services.h"
+#include "foundation/file_system.h"
 #include "foundation/memory_manager.h"
 #include "platform/process_info.h"
+#include "platform/termination.h"
 #include "resources/options.h"
 #include "script/code.h"
 #include "script/vm_exec.h"
@@ -51,6 +53,8 @@ void ApplyRunSettings() {
 }
 
 int ExitCode() {
+    // A run ended by SIGTERM or SIGINT says so, as a killed process would.
+    if (Termination_Signal() != 0) return kExitSignalBase + Termination_Signal();
     if (!StartUp_Succeeded()) return kExitStartupFailed;
     return g_RunEndedByFatalError ? kExitFatalError : kExitOk;
 }
@@ -68,6 +72,8 @@ bool Entry_DataFilePath(const char* executablePath, char* out, size_t size) {
 
 int WinMain(int argc, char** argv) {
     UnhandledExceptionFilter_Install(nullptr);
+    // A forced end skips the shutdown; the per-run temporary folder still goes.
+    Termination_Install([] { TempFolder_Delete(); });
     char commandLine[kCommandLineArraySize];
     CommandLine_Join(argc, argv, commandLine, sizeof commandLine);
     CommandLine_Store(commandLine);

@@ -7,6 +7,7 @@
 constexpr int kExitOk = 0;              // the game ran and ended, or the window was closed
 constexpr int kExitStartupFailed = 1;   // no display, or the game could not be loaded or started
 constexpr int kExitFatalError = 2;      // the game ended after a fatal error
+constexpr int kExitSignalBase = 128;    // + the signal (SIGTERM, SIGINT) that ended the run
 // A crash exits with kCrashExitBase + the signal number (platform/crash_handler.h).
 
 // The whole program (argv[0] is the program's own path).

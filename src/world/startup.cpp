@@ -29,15 +29,19 @@
 #include "resources/game_header.h"
 #include "resources/object.h"
 #include "resources/options.h"
+#include "resources/path.h"
 #include "resources/prepare.h"
 #include "resources/room_order.h"
 #include "resources/script.h"
 #include "resources/sprite_table.h"
+#include "resources/timeline.h"
+#include "resources/trigger.h"
 #include "script/builtin_vars.h"
 #include "script/constants.h"
 #include "script/error_report.h"
 #include "script/fold.h"
 #include "script/function_table.h"
+#include "script/variable_list.h"
 #include "script/variables.h"
 #include "script/vm_exec.h"
 #include "services/platform_services.h"
@@ -49,6 +53,8 @@
 #include "world/input_state.h"
 #include "world/main_loop.h"
 #include "world/main_window.h"
+#include "world/motion_planning.h"
+#include "world/physics_world.h"
 #include "world/viewports.h"
 
 namespace {
@@ -82,9 +88,15 @@ void FailStartup(const char* message) {
 }
 
 // The hooks through which the error reporter reaches the main loop.
-void SetRoomChangeFromError(int32_t code) { g_RoomChangeCode = code; }
+// The fatal end is noted here, not only when the main loop acts on the code:
+// a quit message posted with it can end the run first (a fatal error while a
+// room starts), and the exit code must still say the run failed.
+void SetRoomChangeFromError(int32_t code) {
+    g_RoomChangeCode = code;
+    if (code == kRoomChangeFatalError) g_RunEndedByFatalError = true;
+}
 void InstallErrorHooks() {
-    static const ErrorReportHooks hooks = {Object_Name, nullptr, Event_GetFullName, Debug_Update, IO_Clear,
+    static const ErrorReportHooks hooks = {Object_Name, TimeLine_GetName, Event_GetFullName, Debug_Update, IO_Clear,
                                            SetRoomChangeFromError, PostQuit};
     Error_SetHooks(&hooks);
 }
@@ -112,6 +124,14 @@ void ApplyIniSettings() {
 
 // Reads what lies beside the game data file (the options file, the debug
 // information), reads the game file whole and runs pass 1 over it.
+// The reason also goes to standard error: the console's lines are easily
+// lost among the loader's log when the game never starts.
+bool FailGameFile() {
+    dbg_csol.Output("Failed to load the game\n");
+    if (Wad_LastError()[0] != '\0') fprintf(stderr, "quillmark: %s\n", Wad_LastError());
+    return false;
+}
+
 bool LoadGameFile() {
     const char* path = g_RunSettings.gameFilePath;
     if (path == nullptr || path[0] == '\0') {
@@ -126,16 +146,10 @@ bool LoadGameFile() {
         ApplyIniSettings();
     }
     Debug_ReadBeside(path);
-    if (!Wad_ReadGameFile(path)) {
-        dbg_csol.Output("Failed to load the game\n");
-        return false;
-    }
+    if (!Wad_ReadGameFile(path)) return FailGameFile();
     dbg_csol.Output("Get Resolution\n");
     Wad_SetBuiltinRegistrar(InitQSLFunctions);
-    if (!Code_LoadFromWad(Wad_Block(), Wad_Length())) {
-        dbg_csol.Output("Failed to load the game\n");
-        return false;
-    }
+    if (!Code_LoadFromWad(Wad_Block(), Wad_Length())) return FailGameFile();
     LoadSave_SetGameName(Game_SaveFolderName());
     UnhandledExceptionFilter_Install(GetSaveDirectory());
     return true;
@@ -228,10 +242,7 @@ const char* GetModuleFileNameUTF8() {
     return g_modulePath;
 }
 
-void InitQSLFunctions() {
-    ApplyHeaderSettings();
-    dbg_csol.Output("HighScore..");
-    Highscore_Load();
+void InitBuiltinFamilies() {
     struct Family {
         const char* marker;
         void (*registration)();
@@ -250,6 +261,13 @@ void InitQSLFunctions() {
         dbg_csol.Output("%s", family.marker);
         family.registration();
     }
+}
+
+void InitQSLFunctions() {
+    ApplyHeaderSettings();
+    dbg_csol.Output("HighScore..");
+    Highscore_Load();
+    InitBuiltinFamilies();
     dbg_csol.Output("Fini\n");
 }
 
@@ -269,7 +287,7 @@ bool InitModules() {
     Sound_InitModule();
     Variable_BuiltIn_Init();
     Variable_InitWorkingDirectory(g_RunSettings.gameFilePath);
-    // The path table is set up here once it lands.
+    Path_Init();
     Highscore_Clear();
     ProcessMessages();
     return true;
@@ -295,6 +313,10 @@ bool GameStart() {
         dbg_csol.Output("Failed to load the game\n");
         return false;
     }
+    // The error and unset-variable options come with the options chunk, which
+    // the second pass has just read.
+    Error_SetOptions(Game_Options().displayErrors, Game_Options().abortOnError);
+    Variable_SetUnsetIsError(Game_Options().unsetVariableError);
     Variable_Init();
     Code_DeclareLinkedGlobals();  // a precompiled game's globalvar declarations
     dbg_csol.Output("PrepareGame()\n");
@@ -314,8 +336,10 @@ void Shutdown() {
     Function_Free();
     Code_Argument_Free();
     Code_Variable_Free();
-    // The motion-planning grids are freed here once they exist.
+    MotionGrid_FreeAll();
     GameRoom_FreeAll();
+    CPhysicsFixture_FreeAll();
+    CPhysicsJoint_FreeAll();
     Object_Free_Event_Lists();
     Object_FreeAll();
     Particle_Free();
@@ -327,6 +351,9 @@ void Shutdown() {
     GR_Transition_Free_Defined();
     GR_Texture_Free_All();
     Script_Free();
+    TimeLine_Free();
+    Trigger_FreeAll();
+    Path_Free();
     Variable_Free();
     Font_Free();
     GR_Text_Free_Default_Font();

@@ -17,6 +17,9 @@ void Shutdown();
 void PostQuit();
 // Registers every family of built-in functions, each after its marker line.
 void InitQSLFunctions();
+// Enters every family of built-in functions into the function table, in
+// start-up order, each after its console marker.
+void InitBuiltinFamilies();
 
 // The program's own path (cached; "" when the system cannot tell).
 const char* GetModuleFileNameUTF8();

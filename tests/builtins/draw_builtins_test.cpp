@@ -17,7 +17,7 @@
 #include "script/function_table.h"
 #include "support/bmp_files.h"
 #include "support/test_support.h"
-#include "world/instance_resources.h"
+#include "resources/path.h"
 
 namespace {
 
@@ -185,8 +185,11 @@ TEST_F(DrawBuiltinTest, MissingResourcesAreReportedOncePerCallAndDrawNothing)
 
 TEST_F(DrawBuiltinTest, PathsAreDrawnWhereTheyLieOrMovedToThePoint)
 {
-    const PathPoint points[] = {{10, 10, 100}, {50, 10, 100}};
-    InstancePathsStandIn_Set(3, points, 2);
+    Path_Free();
+    while (Path_Number() < 4) Path_Add();  // path 3: an open line from (10, 10) to (50, 10)
+    Path_Data(3)->SetClosed(false);
+    Path_Data(3)->AddPoint(10, 10, 100);
+    Path_Data(3)->AddPoint(50, 10, 100);
     auto litInRows = [&](int x, int y) { return ScreenPixel(x, y) != 0xFF000000u || ScreenPixel(x, y - 1) != 0xFF000000u; };
     Call("draw_path", {3, 100, 100, 1});   // absolute: (100, 100) is not used
     Graphics::Flush();
@@ -199,7 +202,7 @@ TEST_F(DrawBuiltinTest, PathsAreDrawnWhereTheyLieOrMovedToThePoint)
     EXPECT_FALSE(litInRows(45, 40));
     Call("draw_path", {4, 0, 0, 0});
     EXPECT_NE(std::string(Error_Last()).find("Trying to drawn non-existing path."), std::string::npos);
-    InstancePathsStandIn_Clear();
+    Path_Free();
 }
 
 class ScreenSaveTest : public DrawBuiltinTest {

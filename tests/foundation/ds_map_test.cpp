@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <vector>
 #include <string>
 
 #include "foundation/crc32.h"
@@ -229,4 +231,53 @@ TEST(DsMapText, ChangedCharactersReadCleanly) {
             EXPECT_EQ(Written(read), "1:6B656570:3FF0") << damaged;
         }
     }
+}
+
+TEST(DsMapText, DeletingARepeatedKeyFindsTheNextPairOfIt) {
+    CDS_Map map;
+    ASSERT_TRUE(map.ReadFromString("1:61:3FF0,1:62:40,1:61:4008,1:61:4010"));
+    EXPECT_EQ(map.Find(&Val("a"))->real, 1.0);
+    EXPECT_TRUE(map.Delete(&Val("a")));
+    EXPECT_EQ(map.Find(&Val("a"))->real, 3.0);
+    EXPECT_TRUE(map.Delete(&Val("a")));
+    EXPECT_EQ(map.Find(&Val("a"))->real, 4.0);
+    EXPECT_TRUE(map.Delete(&Val("a")));
+    EXPECT_FALSE(map.Exists(&Val("a")));
+    EXPECT_EQ(map.Find(&Val("b"))->real, 2.0);
+    EXPECT_EQ(map.Size(), 1);
+}
+
+TEST(DsMap, ManyKeysAddedAndDeletedAreFoundExactly) {
+    // Enough keys to grow the lookup index many times and to make long
+    // probe runs, then deletions in a scattered order: every key must be
+    // found exactly while present, with its own value.
+    CDS_Map map;
+    constexpr int kKeys = 20000;
+    for (int i = 0; i < kKeys; ++i) {
+        ASSERT_TRUE(map.Add(&Val(("key" + std::to_string(i)).c_str()), &Val(double(i))));
+        ASSERT_TRUE(map.Add(&Val(double(i)), &Val(-double(i))));
+    }
+    std::mt19937 random(7);
+    std::vector<int> order(kKeys);
+    for (int i = 0; i < kKeys; ++i) order[i] = i;
+    std::shuffle(order.begin(), order.end(), random);
+    for (int n = 0; n < kKeys / 2; ++n) ASSERT_TRUE(map.Delete(&Val(("key" + std::to_string(order[n])).c_str())));
+    EXPECT_EQ(map.Size(), kKeys + kKeys / 2);
+    int found = 0;
+    for (int i = 0; i < kKeys; ++i) {
+        const ScriptValue* value = map.Find(&Val(("key" + std::to_string(i)).c_str()));
+        if (value != nullptr) {
+            ++found;
+            EXPECT_EQ(value->real, i);
+        }
+        ASSERT_NE(map.Find(&Val(double(i))), nullptr);
+        EXPECT_EQ(map.Find(&Val(double(i)))->real, -i);
+    }
+    EXPECT_EQ(found, kKeys / 2);
+    for (int n = 0; n < kKeys / 2; ++n) EXPECT_FALSE(map.Exists(&Val(("key" + std::to_string(order[n])).c_str())));
+    // Cleared and refilled, the index starts again.
+    map.Clear();
+    EXPECT_FALSE(map.Exists(&Val(1.0)));
+    EXPECT_TRUE(map.Add(&Val(1.0), &Val(2.0)));
+    EXPECT_EQ(map.Find(&Val(1.0))->real, 2.0);
 }

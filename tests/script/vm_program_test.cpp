@@ -58,6 +58,24 @@ TEST_F(VMProgram, ArithmeticAndComparisons) {
     for (const RealCase& c : kArithmetic) EXPECT_DOUBLE_EQ(vmtest::RunReal(c.source, self_), c.expected) << c.source;
 }
 
+// A decimal literal's k-th digit after the point adds d / 10^k: each literal
+// is the nearest double to its value, and comparisons folded at compile time
+// use the exact difference.
+const RealCase kLiterals[] = {
+    {"return 0.3;", 0.3},
+    {"return 2.675;", 2.675},
+    {"return 123.456;", 123.456},
+    {"return 0.0000001;", 1e-07},
+    {"return 3.14159265358979323846;", 3.141592653589793},
+    {"return $1F;", 31},
+    {"return 0.3 == 3 / 10;", 1},
+    {"return (0.1 + 0.2) == 0.3;", 0},
+};
+
+TEST_F(VMProgram, DecimalLiteralsAreTheNearestDoubles) {
+    for (const RealCase& c : kLiterals) EXPECT_EQ(vmtest::RunReal(c.source, self_), c.expected) << c.source;
+}
+
 const RealCase kLogic[] = {
     {"a = 1; b = 0; return a and b;", 0},
     {"a = 1; b = 0; return a or b;", 1},

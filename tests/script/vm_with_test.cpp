@@ -15,7 +15,10 @@ protected:
         Variable_Init();
         runner_ = Add(100001, 1, 9);
     }
-    void TearDown() override { InstanceLookup_ClearStandIns(); }
+    void TearDown() override {
+        InstanceLookup_ClearStandIns();
+        vmtest::ClearScripts();
+    }
 
     // An instance whose variable tag holds a digit, so that visits can be
     // written down as a number.

@@ -70,7 +70,7 @@ constexpr unsigned kRunTimeLimitSeconds = 120;
 // headless (SDL_VIDEODRIVER=offscreen, ALSOFT_DRIVERS=null unless already set).
 RunResult Run(const std::vector<std::string>& argv);
 // The same, and once `quitMarker` appears in the output the program is asked
-// to quit as a window manager would (SIGTERM, which SDL turns into its quit event).
+// to quit with SIGTERM (the runtime then ends with exit code 128 + 15).
 RunResult Run(const std::vector<std::string>& argv, const std::string& quitMarker);
 
 std::string QuillpackPath();

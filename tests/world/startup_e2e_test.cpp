@@ -25,7 +25,10 @@ void ExpectInOrder(const std::string& output, const std::vector<std::string>& li
 }
 
 // Runs the runtime until `marker` appears in its output, then asks it to
-// quit as a window manager would.
+// quit with SIGTERM, as a service manager would: an orderly shutdown whose
+// exit code (128 + 15) says how the run ended.
+constexpr int kEndedBySigterm = 128 + 15;
+
 qmtest::RunResult RunUntilThenQuit(const std::vector<std::string>& argv, const std::string& marker) {
     return qmtest::Run(argv, marker);
 }
@@ -35,7 +38,7 @@ TEST(StartupEndToEnd, ConsoleLinesOfStartUpInOrderAndAnOrderlyQuit) {
     std::string game;
     ASSERT_EQ(qmtest::Pack(dir, kOneRoomGame, &game).exitCode, 0);
     qmtest::RunResult run = RunUntilThenQuit({qmtest::RuntimePath(), "-game", game}, "Entering main loop.\n");
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.exitCode, kEndedBySigterm) << run.output;
     ExpectInOrder(run.output, {"RunnerLoadGame() - ", "IFF wad found\n", "Get Resolution\n", "HighScore..", "Game..",
                                "Math..", "Graphic..", "Action..", "File..", "Resource..", "Interaction..", "3D..",
                                "Particle..", "Misc..", "DS..", "Sound..", "DPlay..", "Physics..", "Buffers..",
@@ -63,8 +66,20 @@ TEST(StartupEndToEnd, AQuotedGamePathWithBlanksAndNonAsciiCharacters) {
     qmtest::WriteBytes(folder + "/spiel 1.win", qmtest::PackBytes(kOneRoomGame));
     qmtest::RunResult run =
         RunUntilThenQuit({qmtest::RuntimePath(), "-game", folder + "/spiel 1.win"}, "Entering main loop.\n");
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.exitCode, kEndedBySigterm) << run.output;
     EXPECT_NE(run.output.find("RunnerLoadGame() - " + folder + "/spiel 1.win\n"), std::string::npos) << run.output;
+}
+
+// A script that never gives control back cannot hold the run.
+TEST(StartupEndToEnd, SigtermEndsARunWhoseScriptNeverReturns) {
+    qmtest::TempDir dir;
+    std::string game;
+    const char* busy = R"({"name": "busy", "objects": [{"name": "obj_t", "events": [
+      {"type": "step", "code": "show_debug_message(\"> looping\"); while (true) {}"}]}],
+      "rooms": [{"name": "r0", "instances": [{"object": "obj_t"}]}]})";
+    ASSERT_EQ(qmtest::Pack(dir, busy, &game).exitCode, 0);
+    qmtest::RunResult run = RunUntilThenQuit({qmtest::RuntimePath(), "-game", game}, "> looping");
+    EXPECT_EQ(run.exitCode, kEndedBySigterm) << run.output;
 }
 
 TEST(StartupEndToEnd, ALongCommandLineIsCutAt8191Characters) {
@@ -79,7 +94,7 @@ TEST(StartupEndToEnd, ALongCommandLineIsCutAt8191Characters) {
     // Up to the limit they are.
     std::string shorter(8191 - qmtest::RuntimePath().size() - game.size() - 10, 'x');
     run = RunUntilThenQuit({qmtest::RuntimePath(), shorter, "-game", game}, "Entering main loop.\n");
-    EXPECT_EQ(run.exitCode, 0) << run.output.substr(0, 2000);
+    EXPECT_EQ(run.exitCode, kEndedBySigterm) << run.output.substr(0, 2000);
 }
 
 TEST(StartupEndToEnd, AMissingGameFileFailsWithACodeOfOne) {

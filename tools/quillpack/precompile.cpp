@@ -109,7 +109,9 @@ int32_t FindProjectResource(const char* name) {
         [](const char* n) { return IndexByName(g_project->objects, n); },
         [](const char* n) { return IndexByName(g_project->sprites, n); },
         [](const char* n) { return IndexByName(g_project->backgrounds, n); },
+        [](const char* n) { return IndexByName(g_project->paths, n); },
         [](const char* n) { return IndexByName(g_project->fonts, n); },
+        [](const char* n) { return IndexByName(g_project->timelines, n); },
         [](const char* n) { return IndexByName(g_project->scripts, n); },
         [](const char* n) { return IndexByName(g_project->rooms, n); },
     };

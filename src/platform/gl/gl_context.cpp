@@ -1,6 +1,10 @@
 // Device creation on the window's GL context, the back buffer, reset and
 // present; the display and the window operations the reset path needs.
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
 
 #include "platform/gl/gl_internal.h"
 #include "platform/gl/gl_program.h"
@@ -152,7 +156,31 @@ void FillBackBuffer()
     Release(picture);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The system's GL driver keeps a few blocks of its own until the process
+// ends, and unloads itself when the context goes: the leak checker would
+// then report them from an unknown module.  Keeping the driver's modules
+// loaded lets the checker name them, so its suppressions ("_dri.so" and the
+// like) can pass over them.  Sanitizer builds only.
+int KeepModuleLoaded(dl_phdr_info* info, size_t, void*)
+{
+    const char* name = info->dlpi_name;
+    if (name != nullptr && (strstr(name, "_dri.so") != nullptr || strstr(name, "libgallium") != nullptr ||
+                            strstr(name, "libLLVM") != nullptr || strstr(name, "mesa") != nullptr)) {
+        dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+    return 0;
+}
+#endif
+
 }  // namespace detail
+
+void KeepDriverLoaded()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    dl_iterate_phdr(KeepModuleLoaded, nullptr);
+#endif
+}
 
 bool DeviceExists() { return s_deviceExists; }
 
@@ -165,6 +193,7 @@ bool CreateDevice(SDL_Window* window, const PresentParams& params)
         SDL_GL_DeleteContext(context);
         return false;
     }
+    KeepDriverLoaded();
     DeviceObjects& d = Objects();
     d.window = window;
     d.context = context;

@@ -216,6 +216,10 @@ void ShowMessageBox(const char* caption, const char* text);
 // window cannot take an OpenGL 3.3 core context.
 bool CreateDevice(SDL_Window* window, const PresentParams& params);
 void ReleaseDevice();
+// In sanitizer builds, keeps the system's GL driver loaded once a GL window
+// or context has brought it in, so that the leak checker can name the
+// driver's own blocks at exit; does nothing in other builds.
+void KeepDriverLoaded();
 bool DeviceExists();
 bool GetDeviceCaps(DeviceCaps* caps);
 uint32_t TestCooperativeLevel();

@@ -1,0 +1,40 @@
+#!/bin/sh
+# Runs the ds_map and ds_list benchmark programs through our VM and built-ins
+# (bench_ds_bench) and the same programs written in Lua (bench/lua/ds_*.lua)
+# under lua5.4, and prints for each our time divided by Lua's (below 1.0: we
+# are faster).  The grid benchmark has no Lua counterpart and prints alone.
+#
+# Usage: bench/compare_lua_ds.sh [build directory]   (default: build-bench)
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-build-bench}
+bench="$build/bench/bench_ds_bench"
+if [ ! -x "$bench" ]; then
+  echo "missing $bench: configure with -DQM_BENCH=ON and build bench_ds_bench" >&2
+  exit 1
+fi
+command -v lua5.4 >/dev/null || { echo "lua5.4 is not installed" >&2; exit 1; }
+
+# Milliseconds per run of a Lua file: run it again and again for at least two seconds.
+lua_ms() {
+  lua5.4 -e "
+    local chunk = assert(loadfile('$1'))
+    chunk()  -- warm up
+    local runs, start = 0, os.clock()
+    repeat chunk(); collectgarbage(); runs = runs + 1 until os.clock() - start >= 2.0
+    print(string.format('%.4f', (os.clock() - start) * 1000 / runs))"
+}
+
+ours=$("$bench" --benchmark_format=csv 2>/dev/null | awk -F, '/^"BM_/ { gsub(/"/, "", $1); print $1, $3 }')
+
+printf '%-20s %12s %12s %8s\n' program "ours (ms)" "lua (ms)" ratio
+for pair in DsMapStringKeys:ds_map DsListReals:ds_list; do
+  name=${pair%%:*}
+  file=${pair#*:}
+  our_ms=$(printf '%s\n' "$ours" | awk -v n="BM_$name" '$1 == n { print $2 }')
+  their_ms=$(lua_ms "$here/lua/$file.lua")
+  ratio=$(awk -v a="$our_ms" -v b="$their_ms" 'BEGIN { printf "%.2f", a / b }')
+  printf '%-20s %12.3f %12.3f %8s\n' "$name" "$our_ms" "$their_ms" "$ratio"
+done
+grid_ms=$(printf '%s\n' "$ours" | awk '$1 == "BM_DsGridRegions" { print $2 }')
+printf '%-20s %12.3f %12s %8s\n' DsGridRegions "$grid_ms" - -

@@ -1,0 +1,131 @@
+// The event, variable-by-name, run-time code and multiplayer built-ins run
+// end to end: QSL in the create event of obj_main (a child of obj_base),
+// packed by quillpack and run by the runtime, printing through p().
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+std::string Json(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// obj_base defines user events 0 and 3 and step; obj_main (its child)
+// overrides user event 0 and calls the parent's; obj_other has its own user event 0.
+std::string Project(const std::string& code) {
+    return R"({"name": "misc",
+      "scripts": [{"name": "p", "code": "show_debug_message('> ' + string(argument0));"},
+                  {"name": "twice", "code": "var r; r = execute_string('return argument0 * 2;', argument0 + 1); return r * 1000 + argument0;"}],
+      "objects": [
+        {"name": "obj_base", "events": [
+          {"type": "other", "number": 10, "code": "p('base user 0');"},
+          {"type": "other", "number": 13, "code": "p('base user 3 ' + string(event_number));"},
+          {"type": "other", "number": 11, "code": "p('base user 1'); event_inherited();"}]},
+        {"name": "obj_main", "parent": "obj_base", "events": [
+          {"type": "create", "code": ")" + Json(code + " game_end();") + R"("},
+          {"type": "other", "number": 10, "code": "p('main user 0'); event_inherited();"}]},
+        {"name": "obj_other", "events": [{"type": "other", "number": 10, "code": "p('other user 0 ' + string(x));"}]}],
+      "rooms": [{"name": "r0", "instances": [{"object": "obj_main", "x": 4}]}]})";
+}
+
+std::string RunCode(const std::string& code, const std::vector<std::string>& args = {}) {
+    qmtest::RunResult run = qmtest::PackAndRun(Project(code), args);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    return run.output;
+}
+
+struct Case {
+    const char* name;
+    const char* code;
+    std::vector<std::string> expected;
+};
+
+const Case kCases[] = {
+    {"events_run_in_the_object_or_its_nearest_ancestor",
+     "event_user(0); event_user(3); event_perform(ev_other, ev_user1); event_perform_object(obj_other, ev_other, ev_user0);"
+     "event_perform_object(obj_base, ev_other, ev_user0); p(event_user(9)); p(event_type); event_inherited();",
+     {"main user 0", "base user 0", "base user 3 13", "base user 1", "other user 0 4", "base user 0", "0", "0"}},
+    {"execute_string_passes_arguments_and_restores_the_callers",
+     "p(execute_string('return argument0 + argument1;', 2, 3)); p(execute_string('return argument_count;', 1, 2, 3));"
+     "p(execute_string('return argument1;', 'only one')); p(twice(21));"
+     "p(execute_string(\"return execute_string('return argument0 + 1;', argument0 * 10) + argument0;\", 4));"
+     "p(execute_string('x = 99;')); p(x); p(execute_string('return id == other.id;'));"
+     "p(execute_string('a = 1', 2)); p(execute_string()); p(execute_string(\"return 'text';\"));",
+     {"5", "3", "0", "44021", "45", "0", "99", "1", "0", "0", "text"}},
+    {"execute_string_reports_errors_and_goes_on",
+     "p(execute_string('return 1 +;', 5)); p(execute_string('return undefined_var_xyz;')); p('after');",
+     {"0", "0", "after"}},
+    {"variables_by_name_reach_locals_globals_arrays_and_built_ins",
+     "p(variable_global_exists('never_assigned_q')); variable_global_set('gv', 'g'); p(global.gv);"
+     "p(variable_global_exists('gv')); variable_local_set('lv', 3); p(lv); p(variable_local_get('lv'));"
+     "p(variable_local_exists('lv')); p(variable_local_exists('nothing_here'));"
+     "variable_global_array2_set('a', 2, 5, 7); p(global.a[2, 5]); p(variable_global_array2_get('a', 2, 5));"
+     "p(variable_global_array_get('a', 64005)); variable_local_array_set('arr', 4, 'four'); p(arr[4]);"
+     "p(variable_local_array_get('arr', 4)); variable_local_set('x', 12); p(x); p(variable_local_get('y'));"
+     "variable_global_set('score', 7); p(score); p(variable_global_get('score'));"
+     "p(variable_global_array_get('a', 32000)); variable_global_array_set('a', 40000, 1);"
+     "p(variable_local_array2_get('arr', 0, 32000)); p(variable_global_get(''));",
+     {"0", "g", "1", "3", "3", "1", "0", "7", "7", "0", "four", "four", "12", "0", "7", "7", "0", "0", "0"}},
+    {"multiplayer_answers_an_unconnected_session",
+     "p(mplay_init_tcpip('')); p(mplay_init_ipx()); p(mplay_connect_status()); p(mplay_session_find());"
+     "p(mplay_session_create('s', 4, 'me')); p(mplay_session_name(0) == ''); mplay_data_write(5, 1); p(mplay_data_read(5));"
+     "p(mplay_message_send('bob', 1, 2)); p(mplay_message_receive(0)); p(mplay_message_name()); p(mplay_ipaddress() == '');"
+     "p(mplay_player_find()); mplay_session_mode(1); mplay_end();",
+     {"0", "0", "0", "0", "0", "1", "0", "0", "0", "(unknown)", "1", "0"}},
+};
+
+class MiscGame : public ::testing::TestWithParam<Case> {};
+
+TEST_P(MiscGame, PrintsItsLines) {
+    const Case& c = GetParam();
+    const std::string output = RunCode(c.code);
+    EXPECT_EQ(qmtest::GameLines(output), c.expected) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MiscGame, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(MiscGameMessages, CompileAndIndexErrorsAreShown) {
+    const std::string output =
+        RunCode("execute_string('return 1 +;'); variable_global_array_get('a', 32000); execute_file('no_such.qsl');");
+    EXPECT_NE(output.find("COMPILATION ERROR in string to be executed\nError in code at line 1:"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("Array index >= 32000"), std::string::npos) << output;
+    EXPECT_NE(output.find("Trying to execute non-existing file."), std::string::npos) << output;
+}
+
+TEST(MiscGameFiles, ExecuteFileRunsAFileWithArguments) {
+    qmtest::TempDir dir;
+    const std::string file = dir.File("code.qsl");
+    // Longer than any fixed buffer: many lines, one of them 6000 characters.
+    std::string text = "var t; t = argument0;\n";
+    for (int i = 0; i < 400; ++i) text += "t += 1;\n";
+    text += "t += 0" + std::string(6000, ' ') + ";\nreturn t * argument1;";
+    qmtest::WriteFile(file, text);
+    qmtest::WriteFile(dir.File("bad.qsl"), "return (;\n");
+    const std::string output = RunCode("p(execute_file('" + file + "', 10, 2)); p(execute_file('" + dir.File("bad.qsl") +
+                                       "')); p(execute_file('" + dir.Path() + "'));");
+    EXPECT_EQ(qmtest::GameLines(output), (std::vector<std::string>{"820", "0", "0"})) << output;
+    EXPECT_NE(output.find("COMPILATION ERROR in file to be executed"), std::string::npos) << output;
+    EXPECT_NE(output.find("Trying to execute non-existing file."), std::string::npos) << output;
+}
+
+TEST(MiscGameRestricted, RestrictedPlatformsHaveNoRunTimeCode) {
+    // "-steam" leaves execute_string out of the function table, so the
+    // script that calls it no longer compiles and the game does not start.
+    qmtest::RunResult run = qmtest::PackAndRun(Project("p('ran');"), {"-steam"});
+    EXPECT_NE(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("COMPILATION ERROR in Script: twice"), std::string::npos) << run.output;
+    EXPECT_EQ(qmtest::GameLines(run.output).size(), 0u) << run.output;
+}
+
+}  // namespace
