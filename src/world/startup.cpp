@@ -347,6 +347,8 @@ void Shutdown() {
     TempFolder_Delete();
     Graphics::FreeScreen();
     Background_Free();
+    GR_Surface_Shutdown();
+    GR_Transition_Free_Defined();
     GR_Texture_Free_All();
     Script_Free();
     TimeLine_Free();
