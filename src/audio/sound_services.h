@@ -6,16 +6,20 @@
 #include <cstdint>
 
 class IniFile;
+struct WadChunk;
 
-// ---- Sound chunks of the game data file (chunk, size, whole file block) ----
+// ---- Sound chunks of the game data file ---------------------------------------
 // Empties the older sound table (the sound module's Init step of pass 2).
 void Sound_Free();
-// "SOND" for the older system / the new audio system.  Always true.
-bool Sound_Init(const uint8_t* chunk, uint32_t size, const uint8_t* block);
-bool Audio_Load(const uint8_t* chunk, uint32_t size, const uint8_t* block);
-// "AUDO" for the older system / the new audio system.  Always true.
-bool Wave_Init(const uint8_t* chunk);
-bool Audio_WAVs(const uint8_t* chunk);
+// "SOND" for the older system / the new audio system.  False (with the
+// loader's error recorded) for an entry outside the chunk.
+bool Sound_Init(const WadChunk& chunk);
+bool Audio_Load(const WadChunk& chunk);
+// "AUDO" for the older system / the new audio system.  False for an entry
+// outside the chunk, or a sound that needs its image naming an index past
+// the chunk's count.
+bool Wave_Init(const WadChunk& chunk);
+bool Audio_WAVs(const WadChunk& chunk);
 
 // ---- Preparation, in this order ---------------------------------------------
 // Starts the sound device and the new audio system; its result is always false.

@@ -374,17 +374,6 @@ const MathFamilyEntry kSplashFunctions[] = {
 
 // ---- the desktop ------------------------------------------------------------------------------------
 
-DIALOG_HANDLER(F_ParameterCount) { ScriptValue_SetReal(result, Platform_ParameterCount()); }
-
-DIALOG_HANDLER(F_ParameterString) {
-    std::string text;
-    if (Platform_ParameterString(MathArg_Nearest(argc, args, 0), &text)) {
-        ScriptValue_SetString(result, text.c_str());
-    } else {
-        ScriptValue_SetString(result, "");
-    }
-}
-
 DIALOG_HANDLER(F_ClipboardHasText) { ScriptValue_SetReal(result, Clipboard_HasText() ? 1 : 0); }
 DIALOG_HANDLER(F_ClipboardGetText) { ScriptValue_SetString(result, Clipboard_GetText().c_str()); }
 DIALOG_HANDLER(F_ClipboardSetText) { Clipboard_SetText(MathArg_Text(argc, args, 0)); }
@@ -396,8 +385,6 @@ DIALOG_HANDLER(F_SetApplicationTitle) {
 }
 
 const MathFamilyEntry kDesktopFunctions[] = {
-    {"parameter_count", F_ParameterCount, 0},
-    {"parameter_string", F_ParameterString, 1},
     {"clipboard_has_text", F_ClipboardHasText, 0},
     {"clipboard_get_text", F_ClipboardGetText, 0},
     {"clipboard_set_text", F_ClipboardSetText, 1},
@@ -412,7 +399,7 @@ void InitInteractionFunctions() {
     MathFamily_Add(kSplashFunctions);
     MathFamily_Add(Input_KeyboardMouseFunctions());
     MathFamily_Add(Input_JoystickFunctions());
-    // The command line, the clipboard, the priority and the title belong to
-    // the desktop layer; they are entered with this family.
+    // The clipboard, the priority and the title belong to the desktop
+    // layer; they are entered with this family.
     MathFamily_Add(kDesktopFunctions);
 }

@@ -5,6 +5,3 @@
 void InitActionFunctions() {}
 void InitResourceFunctions() {}
 void Init3DFunctions() {}
-void InitParticleFunctions() {}
-void InitSoundFunctions() {}
-void InitPhysicsFunctions() {}

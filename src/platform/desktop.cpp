@@ -6,39 +6,10 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <optional>
-#include <vector>
 
 namespace {
 
-constexpr size_t kParameterLimit = 1023;
 constexpr double kDisplayDpi = 96.0;
-
-std::optional<std::string>& CommandLineOverride() {
-    static std::optional<std::string> text;
-    return text;
-}
-
-std::vector<std::string> CommandLineEntries() {
-    std::string text;
-    if (CommandLineOverride()) {
-        text = *CommandLineOverride();
-    } else {
-        std::ifstream file("/proc/self/cmdline", std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
-    std::vector<std::string> entries;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\0', start);
-        if (end == std::string::npos) end = text.size();
-        entries.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return entries;
-}
 
 // The clipboard when SDL's video is not running, and the mark that the game
 // itself put an empty text there (SDL reports an empty clipboard as no text).
@@ -74,24 +45,6 @@ const Alias kLanguageAliases[] = {
 };
 
 }  // namespace
-
-int32_t Platform_ParameterCount() { return static_cast<int32_t>(CommandLineEntries().size()); }
-
-bool Platform_ParameterString(int32_t n, std::string* text) {
-    std::vector<std::string> entries = CommandLineEntries();
-    if (n < 1 || n > static_cast<int32_t>(entries.size())) return false;
-    *text = entries[static_cast<size_t>(n - 1)];
-    if (text->size() > kParameterLimit) text->resize(kParameterLimit);
-    return true;
-}
-
-void Platform_SetCommandLineForTest(const std::string* nulSeparated) {
-    if (nulSeparated == nullptr) {
-        CommandLineOverride().reset();
-    } else {
-        CommandLineOverride() = *nulSeparated;
-    }
-}
 
 bool Clipboard_HasText() {
     if (!SdlClipboard()) return g_localHasText;

@@ -1,18 +1,8 @@
 #pragma once
-// What the desktop answers the game about itself: the command line, the
-// clipboard, the process priority, the user's language and the screen's
-// density.
+// What the desktop answers the game about itself: the clipboard, the
+// process priority, the user's language and the screen's density.
 #include <cstdint>
 #include <string>
-
-// The number of command-line entries, the program itself included.
-int32_t Platform_ParameterCount();
-// Entry n - 1 for n from 1 to the count (1 is the program as it was
-// started), cut to 1023 bytes; false (no text) for any other n.
-bool Platform_ParameterString(int32_t n, std::string* text);
-// Reads the entries from this text instead of the process's own command line
-// (NUL-separated, as /proc gives it); null goes back to the process's.
-void Platform_SetCommandLineForTest(const std::string* nulSeparated);
 
 // The clipboard as UTF-8 text.  An empty text set by the game counts as text
 // while it is still on the clipboard.

@@ -1,5 +1,5 @@
-// The desktop's answers: command-line entries, language codes, priorities,
-// the clipboard without a running video subsystem, display density.
+// The desktop's answers: language codes, priorities, the clipboard without
+// a running video subsystem, display density.
 #include "platform/desktop.h"
 
 #include <gtest/gtest.h>
@@ -9,21 +9,6 @@
 #include "support/test_support.h"
 
 namespace {
-
-TEST(Desktop, CommandLineEntriesCountFromOne) {
-    std::string line = std::string("/opt/q/quillmark\0-game\0g.win\0", 29) + std::string(1500, 'x');
-    Platform_SetCommandLineForTest(&line);
-    EXPECT_EQ(Platform_ParameterCount(), 4);
-    std::string text = "stale";
-    EXPECT_FALSE(Platform_ParameterString(0, &text));
-    EXPECT_FALSE(Platform_ParameterString(5, &text));
-    ASSERT_TRUE(Platform_ParameterString(1, &text));
-    EXPECT_EQ(text, "/opt/q/quillmark");
-    ASSERT_TRUE(Platform_ParameterString(4, &text));
-    EXPECT_EQ(text.size(), 1023u);
-    Platform_SetCommandLineForTest(nullptr);
-    EXPECT_GE(Platform_ParameterCount(), 1);
-}
 
 TEST(Desktop, LocalesGiveTheLanguageCodes) {
     const std::pair<const char*, const char*> cases[] = {

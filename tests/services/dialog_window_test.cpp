@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/graphics.h"
+#include "support/bmp_files.h"
 #include "support/test_support.h"
 
 namespace {
@@ -26,7 +26,7 @@ TEST(DialogWindow, AnOpenDialogIsDrawnOverTheRunningGame) {
     qmtest::RunResult packed = qmtest::Pack(dir, R"({"name": "dialog_window",
       "objects": [{"name": "obj_main", "events": [
         {"type": "create", "code": "t = 0; get_string_async('Your name?', 'Bob');"},
-        {"type": "step", "code": "t += 1; if (t == 6) { screen_save('shot.png'); show_debug_message('> steps went on'); game_end(); }"}]}],
+        {"type": "step", "code": "t += 1; if (t == 6) { screen_save('shot.bmp'); show_debug_message('> steps went on'); game_end(); }"}]}],
       "rooms": [{"name": "r0", "width": 320, "height": 240, "speed": 60, "colour": )" +
                                                     std::to_string(kRoomColour) + R"(, "show_colour": true,
                  "instances": [{"object": "obj_main"}]}]})",
@@ -41,14 +41,11 @@ TEST(DialogWindow, AnOpenDialogIsDrawnOverTheRunningGame) {
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(qmtest::GameLines(run.output), std::vector<std::string>{"steps went on"}) << run.output;
 
-    std::vector<uint8_t> png = qmtest::ReadBytes(dir.File("dialog_window/shot.png"));
-    ASSERT_FALSE(png.empty()) << run.output;
-    int width = 0, height = 0;
-    uint32_t* pixels = PNG_LoadToBitmap(png.data(), static_cast<int>(png.size()), &width, &height, 0);
-    ASSERT_NE(pixels, nullptr);
-    ASSERT_EQ(width, 320);
-    ASSERT_EQ(height, 240);
-    auto rgb = [&](int x, int y) { return pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFFu; };
+    qmtest::BmpImage shot = qmtest::ReadBmp(dir.File("dialog_window/shot.bmp"));
+    ASSERT_EQ(shot.width, 320) << run.output;
+    ASSERT_EQ(shot.height, 240);
+    const int width = shot.width, height = shot.height;
+    auto rgb = [&](int x, int y) { return shot.At(x, y) & 0xFFFFFFu; };
     EXPECT_EQ(rgb(2, 2), 0x00FF00u) << "the room's colour around the panel";
     EXPECT_EQ(rgb(318, 238), 0x00FF00u);
     // The panel is centred: its caption bar crosses the middle column near
@@ -62,7 +59,6 @@ TEST(DialogWindow, AnOpenDialogIsDrawnOverTheRunningGame) {
     bool editBox = false;
     for (int y = top; y < height && !editBox; ++y) editBox = rgb(width - 24, y) == kEditBox;
     EXPECT_TRUE(editBox) << "no edit box at the panel's right";
-    PNG_Free();
 }
 
 }  // namespace

@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
     quillpack::LoadImages(std::filesystem::path(input).parent_path().string(), &project.sprites,
                           &project.backgrounds, diag);
     quillpack::RenderFonts(std::filesystem::path(input).parent_path().string(), &project.fonts, diag);
+    quillpack::LoadSounds(std::filesystem::path(input).parent_path().string(), &project.sounds, diag);
     if (!diag.Ok()) return ReportErrors(input, diag);
     std::unique_ptr<quillpack::CodeStore> code =
         project.precompile ? quillpack::MakePrecompiledCodeStore(project) : quillpack::MakeSourceCodeStore();
