@@ -5,36 +5,63 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <memory>
 
 #include "builtins/function_ds.h"
 #include "foundation/console.h"
 #include "foundation/ds_map.h"
 #include "foundation/ds_table.h"
+#include "foundation/http_request.h"
 #include "platform/message_box.h"
-#include "resources/event_table.h"
-#include "script/builtin_vars.h"
 #include "services/dialog_overlay.h"
-#include "world/step.h"
 
 namespace {
 
-// One queued asynchronous request with its own answer.
-struct Request {
+// Overwrites a secret before its memory goes back.
+void Wipe(std::string* text) {
+    if (!text->empty()) explicit_bzero(text->data(), text->size());
+    text->clear();
+}
+
+int32_t OnComplete(HTTP_REQ_CONTEXT* record, void* argument, int32_t* asyncMap);
+
+// One asynchronous dialog: a record of the shared request list (its id comes
+// from the list, and the step's asynchronous stage delivers it once it is
+// complete) with its own view and answer.
+class DialogRequest : public HTTP_REQ_CONTEXT {
+public:
+    DialogRequest() : HTTP_REQ_CONTEXT(nullptr, 0, OnComplete, nullptr, nullptr) {}
+    ~DialogRequest() override;
     DialogView view;
-    bool open = false;      // shown (on screen or asked of the responder)
-    bool complete = false;  // answered, waiting for delivery
+    bool open = false;  // shown (on screen or asked of the responder)
     DialogAnswer answer;
 };
 
-// Requests in call order: the front is the oldest, the only one that is open.
-std::deque<std::unique_ptr<Request>>& Queue() {
-    static std::deque<std::unique_ptr<Request>> queue;
+// The dialog queue in call order: the front is the oldest, the only one open.
+std::deque<DialogRequest*>& Queue() {
+    static std::deque<DialogRequest*> queue;
     return queue;
 }
 
-// Request ids rise by one per request.
-int32_t g_nextRequestId = 0;
+bool IsComplete(const DialogRequest* request) { return request->state == kHttpStateComplete; }
+
+// Takes the request out of the dialog queue (it stays on the request list).
+void Unqueue(DialogRequest* request) {
+    for (auto it = Queue().begin(); it != Queue().end(); ++it) {
+        if (*it == request) {
+            Queue().erase(it);
+            return;
+        }
+    }
+}
+
+DialogRequest::~DialogRequest() {
+    // Deleted unanswered (shutdown): its dialog goes too.
+    if (open && !IsComplete(this) && !Queue().empty() && Queue().front() == this && DialogOverlay_Available()) {
+        DialogOverlay_CloseAsync();
+    }
+    Unqueue(this);
+    Dialog_WipeAnswer(&answer);
+}
 
 DialogResponder& Responder() {
     static DialogResponder responder;
@@ -47,14 +74,7 @@ std::deque<std::string>& Script() {
 }
 bool g_scriptRead = false;
 
-void DefaultRaiser(int32_t) { Step_EventPass(EVENT_OTHER, kDialogAsyncEvent); }
-DialogEventRaiser g_raiser = DefaultRaiser;
-
-// Overwrites a secret before its memory goes back.
-void Wipe(std::string* text) {
-    if (!text->empty()) explicit_bzero(text->data(), text->size());
-    text->clear();
-}
+DialogDeliveryObserver g_observer = nullptr;
 
 std::string Cut(const char* text, size_t limit) {
     std::string copy = text != nullptr ? text : "";
@@ -81,8 +101,6 @@ bool ScriptedAnswer(const DialogView& view, DialogAnswer* answer) {
         answer->outcome = DialogOutcome::Cancel;
     } else if (line == "fail") {
         answer->outcome = DialogOutcome::CannotOpen;
-    } else if (line == "wait") {
-        answer->outcome = DialogOutcome::Pending;
     } else {
         answer->outcome = DialogOutcome::Ok;
         std::string text = line.rfind("ok ", 0) == 0 ? line.substr(3) : line == "ok" ? "" : line;
@@ -132,28 +150,21 @@ bool HookAnswer(const DialogView& view, DialogAnswer* answer) {
 
 // ---- the queue -------------------------------------------------------------------------
 
-Request* Front() { return Queue().empty() ? nullptr : Queue().front().get(); }
+DialogRequest* Front() { return Queue().empty() ? nullptr : Queue().front(); }
 
-void Finish(Request* request, const DialogAnswer& answer) {
+// The answer is in: the request waits for the step to deliver it.
+void Finish(DialogRequest* request, const DialogAnswer& answer) {
     request->answer = answer;
     if (request->answer.outcome != DialogOutcome::Ok) {
         request->answer.outcome = DialogOutcome::Cancel;
-        Wipe(&request->answer.text);
-        Wipe(&request->answer.password);
+        Dialog_WipeAnswer(&request->answer);
     }
-    request->complete = true;
-}
-
-// Asks the hook again about a request it left pending.
-void AskHook(Request* request) {
-    DialogAnswer answer;
-    if (!HookAnswer(request->view, &answer)) return;
-    if (answer.outcome != DialogOutcome::Pending) Finish(request, answer);
+    request->state = kHttpStateComplete;
 }
 
 // Opens the oldest request when none is open yet.
 void ProcessQueue() {
-    Request* request = Front();
+    DialogRequest* request = Front();
     if (request == nullptr || request->open) return;
     request->open = true;
     DialogAnswer answer;
@@ -169,9 +180,9 @@ void ProcessQueue() {
 }
 
 int32_t Enqueue(DialogKind kind, const char* text1, const char* text2, const char* text3) {
-    auto request = std::make_unique<Request>();
+    auto* request = new DialogRequest();
     request->view.kind = kind;
-    request->view.id = g_nextRequestId++;
+    request->view.id = request->id;
     if (kind == DialogKind::Login) {
         request->view.caption = "Login";
         request->view.defaultText = Cut(text1, kDialogLoginLimit);
@@ -182,7 +193,7 @@ int32_t Enqueue(DialogKind kind, const char* text1, const char* text2, const cha
         request->view.defaultText = Cut(text3, kDialogAnswerLimit);
     }
     int32_t id = request->view.id;
-    Queue().push_back(std::move(request));
+    Queue().push_back(request);
     ProcessQueue();
     return id;
 }
@@ -200,7 +211,7 @@ void MapAdd(int32_t map, const char* key, double real) {
     ScriptValue_Free(&k);
 }
 
-int32_t BuildMap(const Request& request) {
+int32_t BuildMap(const DialogRequest& request) {
     int32_t map = Ds_MapCreate();
     const DialogAnswer& answer = request.answer;
     bool ok = answer.outcome == DialogOutcome::Ok;
@@ -226,6 +237,18 @@ int32_t BuildMap(const Request& request) {
             break;
     }
     return map;
+}
+
+// The completion the step's asynchronous stage calls: the map is built, the
+// next dialog opens, and Other event 63 runs with the map in async_load.
+int32_t OnComplete(HTTP_REQ_CONTEXT* record, void*, int32_t* asyncMap) {
+    auto* request = static_cast<DialogRequest*>(record);
+    *asyncMap = BuildMap(*request);
+    Dialog_WipeAnswer(&request->answer);
+    Unqueue(request);
+    ProcessQueue();
+    if (g_observer != nullptr) g_observer(*asyncMap);
+    return kDialogAsyncEvent;
 }
 
 // ---- modal forms --------------------------------------------------------------------------
@@ -302,43 +325,20 @@ int32_t Dialog_GetLoginAsync(const char* username, const char* password) {
 }
 
 bool Dialog_Complete(int32_t id, const DialogAnswer& answer) {
-    Request* request = Front();
-    if (request == nullptr || !request->open || request->complete || request->view.id != id) return false;
+    DialogRequest* request = Front();
+    if (request == nullptr || !request->open || IsComplete(request) || request->view.id != id) return false;
     if (answer.outcome == DialogOutcome::Pending) return false;
     Finish(request, answer);
     return true;
 }
 
-void Dialog_DispatchAsync() {
-    Request* front = Front();
-    if (front != nullptr && front->open && !front->complete) AskHook(front);
-    // Only what is complete now goes out: a dialog that opens and is
-    // answered during this delivery waits for the next step.
-    while ((front = Front()) != nullptr && front->complete) {
-        std::unique_ptr<Request> request = std::move(Queue().front());
-        Queue().pop_front();
-        if (DialogOverlay_Available()) DialogOverlay_CloseAsync();
-        int32_t map = BuildMap(*request);
-        Wipe(&request->answer.password);
-        Wipe(&request->answer.text);
-        ProcessQueue();
-        g_AsyncLoad = map;
-        g_raiser(map);
-        DsMaps().Destroy(map);
-        g_AsyncLoad = -1;
-        request.reset();
-        Request* next = Front();
-        if (next != nullptr && next->complete) break;
-    }
-}
-
-void Dialog_SetEventRaiser(DialogEventRaiser raiser) { g_raiser = raiser != nullptr ? raiser : DefaultRaiser; }
+void Dialog_SetDeliveryObserver(DialogDeliveryObserver observer) { g_observer = observer; }
 
 int32_t Dialog_QueuedCount() { return static_cast<int32_t>(Queue().size()); }
 
 bool Dialog_OpenView(DialogView* view) {
-    Request* request = Front();
-    if (request == nullptr || !request->open || request->complete) return false;
+    DialogRequest* request = Front();
+    if (request == nullptr || !request->open || IsComplete(request)) return false;
     *view = request->view;
     return true;
 }
@@ -362,9 +362,5 @@ void Dialog_SetScriptedAnswers(const char* script) {
 
 void Dialog_Reset() {
     if (DialogOverlay_Available()) DialogOverlay_CloseAsync();
-    for (auto& request : Queue()) {
-        Wipe(&request->answer.password);
-        Wipe(&request->answer.text);
-    }
-    Queue().clear();
+    while (!Queue().empty()) HTTP_RemoveRequest(Queue().back());
 }

@@ -3,10 +3,10 @@
 //
 // Two forms.  The modal forms (InputQuery, Question, Dialog_ShowMessage)
 // block until the player answers, the game frozen underneath.  The
-// asynchronous forms queue a request and return its id at once; the dialogs
-// open one at a time, oldest first, while the game goes on, and each answer
-// is delivered at the next step's asynchronous stage as Other event 63 with a
-// ds_map in async_load (Dialog_DispatchAsync).
+// asynchronous forms queue a request on the shared request list (with HTTP
+// requests) and return its id at once; the dialogs open one at a time,
+// oldest first, while the game goes on, and each answer is delivered by the
+// step's asynchronous stage as Other event 63 with a ds_map in async_load.
 //
 // Every dialog keeps its own answer: a modal dialog opened while an
 // asynchronous one is on screen answers only itself.  A dialog that cannot be
@@ -67,19 +67,14 @@ int32_t Dialog_ShowQuestionAsync(const char* caption, const char* question);
 int32_t Dialog_ShowMessageAsync(const char* caption, const char* message);
 int32_t Dialog_GetLoginAsync(const char* username, const char* password);
 
-// The step's asynchronous stage: every request complete when the call
-// begins is delivered, oldest first: its map is built, the next queued
-// dialog opens, Other event 63 runs with async_load naming the map, and the
-// map and the request are freed.  A step with nothing complete does nothing.
-void Dialog_DispatchAsync();
 // Answers the open asynchronous dialog (the overlay and the responder call
 // this); false when no dialog with that id is open.
 bool Dialog_Complete(int32_t id, const DialogAnswer& answer);
 
-// How the delivery raises the event (the step's pass by default); tests
-// replace it to watch deliveries without a room.
-using DialogEventRaiser = void (*)(int32_t asyncMap);
-void Dialog_SetEventRaiser(DialogEventRaiser raiser);
+// Called with each delivered map just before its event runs (tests watch
+// deliveries without a room); null for none.
+using DialogDeliveryObserver = void (*)(int32_t asyncMap);
+void Dialog_SetDeliveryObserver(DialogDeliveryObserver observer);
 
 // ---- inspection and the test hook ------------------------------------------------------
 // Requests queued and not yet delivered.
@@ -87,15 +82,15 @@ int32_t Dialog_QueuedCount();
 // The view of the asynchronous dialog on screen; false when none is open.
 bool Dialog_OpenView(DialogView* view);
 
-// The test responder: answers every dialog as it opens (and the pending ones
-// again at each dispatch).  An empty function removes it.
+// The test responder: answers every dialog as it opens (Pending leaves an
+// asynchronous one open for Dialog_Complete).  An empty function removes it.
 using DialogResponder = std::function<DialogAnswer(const DialogView&)>;
 void Dialog_SetResponder(DialogResponder responder);
 // Answers scripted as text, one per line: "ok TEXT" (login: "ok USER<TAB>PASSWORD"),
-// "cancel", "fail" (the dialog cannot be shown), "wait" (stays open until the
-// next dispatch).  Dialogs beyond the script fall back to the usual answerer.
+// "cancel", "fail" (the dialog cannot be shown).  Dialogs beyond the script
+// fall back to the usual answerer.
 // The runtime reads this from QM_DIALOG_ANSWERS when the first dialog opens.
 void Dialog_SetScriptedAnswers(const char* script);
 
-// Frees every request without delivering it (shutdown, tests).
+// Removes every queued request without delivering it (tests).
 void Dialog_Reset();

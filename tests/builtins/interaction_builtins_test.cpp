@@ -191,4 +191,26 @@ TEST(InteractionGame, SplashScreensReportMissingFiles) {
         << "a found file shows nothing headless and does not wait";
 }
 
+TEST(InteractionGame, AsynchronousAnswersArriveAsTheDialogEvent) {
+    qmtest::EnvironmentGuard environment;
+    environment.Set("QM_DIALOG_ANSWERS", "ok 12abc\nok a\tb\nok\n");
+    const std::string event =
+        "var m; m = async_load; n += 1; "
+        "if (ds_map_exists(m, 'username')) p('login ' + ds_map_find_value(m, 'username') + '/' + "
+        "ds_map_find_value(m, 'password') + ' ' + string(ds_map_find_value(m, 'status')));"
+        "else if (ds_map_exists(m, 'value')) p('input ' + string(ds_map_find_value(m, 'value')) + ' ' + "
+        "string(ds_map_find_value(m, 'status')) + ' ' + string(ds_map_find_value(m, 'id') == first));"
+        "else p('message ' + string(ds_map_size(m)) + ' ' + string(ds_map_find_value(m, 'status')));"
+        "if (n == 3) game_end();";
+    qmtest::RunResult run = qmtest::PackAndRun(R"({"name": "async_dialogs",
+      "scripts": [{"name": "p", "code": "show_debug_message('> ' + string(argument0));"}],
+      "objects": [{"name": "obj_main", "events": [
+        {"type": "create", "code": "n = 0; first = get_integer_async('How many?', 3); get_login_async('u', 'p'); show_message_async('Hi');"},
+        {"type": "other", "number": 63, "code": ")" + Json(event) + R"("}]}],
+      "rooms": [{"name": "r0", "instances": [{"object": "obj_main"}]}]})");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(qmtest::GameLines(run.output), (std::vector<std::string>{"input 12 1 1", "login a/b 1", "message 2 1"}))
+        << run.output;
+}
+
 }  // namespace

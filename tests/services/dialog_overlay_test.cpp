@@ -15,6 +15,7 @@
 #include "platform/synthetic_input.h"
 #include "services/dialog_panel.h"
 #include "services/dialogs.h"
+#include "world/step.h"
 
 namespace {
 
@@ -55,12 +56,12 @@ protected:
         Delivered().clear();
         Dialog_Reset();
         Dialog_SetScriptedAnswers("");
-        Dialog_SetEventRaiser(Record);
+        Dialog_SetDeliveryObserver(Record);
         DialogOverlay_SetAvailableForTest(kScreenWidth, kScreenHeight);
     }
     void TearDown() override {
         DialogOverlay_SetAvailableForTest(0, 0);
-        Dialog_SetEventRaiser(nullptr);
+        Dialog_SetDeliveryObserver(nullptr);
         Dialog_Reset();
         Platform_SetWindowProcedure(nullptr);
         SdlVideo_Quit();
@@ -90,7 +91,7 @@ TEST_F(DialogOverlay, TypedTextAndEnterAnswerTheDialogNotTheGame) {
     EXPECT_EQ(Count(WindowMessageKind::KeyDown), 0);
     EXPECT_EQ(Count(WindowMessageKind::Char), 0);
     EXPECT_EQ(Count(WindowMessageKind::KeyUp), 2) << "releases reach the game";
-    Dialog_DispatchAsync();
+    HandleAsyncEvents();
     EXPECT_EQ(Delivered(), std::vector<std::string>{"Bobby |<none>|<none>|1"});
 
     SyntheticInput_Text("q");
@@ -112,7 +113,7 @@ TEST_F(DialogOverlay, ClicksOnTheDialogPressItsButtonsOthersReachTheGame) {
     Click(left + ok.x + 5, top + ok.y + 5);
     Platform_ProcessMessages();
     EXPECT_EQ(Count(WindowMessageKind::MouseDown), 1) << "the click beside the dialog";
-    Dialog_DispatchAsync();
+    HandleAsyncEvents();
     EXPECT_EQ(Delivered(), std::vector<std::string>{"<none>|me|pw|1"});
 
     Dialog_GetStringAsync("Game", "Name?", "Bob");
@@ -120,7 +121,7 @@ TEST_F(DialogOverlay, ClicksOnTheDialogPressItsButtonsOthersReachTheGame) {
     DialogPanel::Rect cancel = input.ButtonRect(1);
     Click((kScreenWidth - input.Width()) / 2 + cancel.x + 3, (kScreenHeight - input.Height()) / 2 + cancel.y + 3);
     Platform_ProcessMessages();
-    Dialog_DispatchAsync();
+    HandleAsyncEvents();
     ASSERT_EQ(Delivered().size(), 2u);
     EXPECT_EQ(Delivered()[1], "|<none>|<none>|0");
 }

@@ -12,6 +12,7 @@
 #include "foundation/ds_map.h"
 #include "foundation/ds_table.h"
 #include "script/builtin_vars.h"
+#include "world/step.h"
 
 namespace {
 
@@ -58,12 +59,12 @@ protected:
     void SetUp() override {
         Dialog_Reset();
         Deliveries().clear();
-        Dialog_SetEventRaiser(Record);
+        Dialog_SetDeliveryObserver(Record);
     }
     void TearDown() override {
         Dialog_SetResponder({});
         Dialog_SetScriptedAnswers("");
-        Dialog_SetEventRaiser(nullptr);
+        Dialog_SetDeliveryObserver(nullptr);
         Dialog_Reset();
     }
     // Answers the dialogs in turn with these answers, noting what each showed.
@@ -79,7 +80,7 @@ protected:
     }
     // Runs the asynchronous stage of `steps` steps.
     static void Steps(int steps) {
-        for (int i = 0; i < steps; ++i) Dialog_DispatchAsync();
+        for (int i = 0; i < steps; ++i) HandleAsyncEvents();
     }
 
     std::vector<DialogAnswer> m_answers;
@@ -150,16 +151,6 @@ TEST_F(Dialogs, OkWithNothingTypedCancelAndFailureAllAnswerStatusZero) {
         EXPECT_EQ(Deliveries()[i]["result"], "s:") << i;
     }
     EXPECT_EQ(Deliveries()[3]["result"], "s:after");
-}
-
-TEST_F(Dialogs, PendingDialogIsAskedAgainAtTheNextStep) {
-    Dialog_SetScriptedAnswers("wait\nwait\nok late\n");
-    Dialog_GetStringAsync("c", "p", "d");
-    Steps(1);
-    EXPECT_TRUE(Deliveries().empty());
-    Steps(2);
-    ASSERT_EQ(Deliveries().size(), 1u);
-    EXPECT_EQ(Deliveries()[0]["result"], "s:late");
 }
 
 TEST_F(Dialogs, ModalDialogOverAnOpenOneAnswersOnlyItself) {

@@ -1,6 +1,6 @@
-// The asynchronous dialog event on a quillpack game: the answer reaches
-// every instance whose object has Other event 63, with async_load naming
-// the answer's map for the event's duration.
+// The asynchronous dialog event on a quillpack game: the step delivers each
+// answer to every instance whose object has Other event 63, with async_load
+// naming the answer's map for the event's duration.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -28,11 +28,6 @@ protected:
         Dialog_Reset();
         GameFixture::TearDown();
     }
-    Lines Deliver() {
-        testing::internal::CaptureStdout();
-        Dialog_DispatchAsync();
-        return gametest::GameLines(testing::internal::GetCapturedStdout());
-    }
 };
 
 TEST_F(DialogEvent, AnswersArriveAsOtherEvent63WithTheirMaps) {
@@ -48,11 +43,13 @@ TEST_F(DialogEvent, AnswersArriveAsOtherEvent63WithTheirMaps) {
         {"name": "obj_plain", "events": [{"type": "create", "code": ""}]}],
       "rooms": [{"name": "r0", "speed": 1000, "instances": [{"object": "obj_ask", "x": 1}, {"object": "obj_plain", "x": 2},
                                                           {"object": "obj_ask", "x": 3}]}]})");
-    Run(1);
-    EXPECT_EQ(Dialog_QueuedCount(), 4);
-    EXPECT_EQ(Deliver(), (Lines{"1 input 12 1", "3 input 12 1"}));
-    EXPECT_EQ(Deliver(), (Lines{"1 login a/b 1", "3 login a/b 1"}));
-    EXPECT_EQ(Deliver(), (Lines{"1 input 3 1", "3 input 3 1"})) << "unscripted: the default is accepted";
+    // The room's first step delivers the oldest answer; each later step the next.
+    EXPECT_EQ(Run(1), (Lines{"1 input 12 1", "3 input 12 1"}));
+    EXPECT_EQ(Dialog_QueuedCount(), 3);
+    EXPECT_EQ(More(1), (Lines{"1 login a/b 1", "3 login a/b 1"}));
+    EXPECT_EQ(More(1), (Lines{"1 input 3 1", "3 input 3 1"})) << "unscripted: the default is accepted";
+    EXPECT_EQ(More(1), (Lines{"1 login u/p 1", "3 login u/p 1"}));
+    EXPECT_EQ(More(1), Lines{});
     EXPECT_EQ(g_AsyncLoad, -1);
 }
 
