@@ -8,8 +8,6 @@
 #include "builtins/function_input.h"
 #include "foundation/confined_file.h"
 #include "foundation/console.h"
-#include "foundation/file_system.h"
-#include "foundation/memory_manager.h"
 #include "platform/desktop.h"
 #include "platform/file_dialog.h"
 #include "platform/window.h"

@@ -7,7 +7,6 @@
 #include <deque>
 
 #include "builtins/function_ds.h"
-#include "foundation/console.h"
 #include "foundation/ds_map.h"
 #include "foundation/ds_table.h"
 #include "foundation/http_request.h"
