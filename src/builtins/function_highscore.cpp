@@ -1,10 +1,14 @@
 #include "builtins/function_highscore.h"
 
+#include <cmath>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "foundation/console.h"
+#include "graphics/text.h"
+#include "services/highscore_form.h"
 #include "world/highscore.h"
-#include "world/highscore_form.h"
 #include "world/input_state.h"
 #include "world/main_loop.h"
 
@@ -13,6 +17,13 @@ namespace {
 #define HIGHSCORE_HANDLER(name)                                                                            \
     void name([[maybe_unused]] ScriptValue* result, CInstance* /*self*/, CInstance* /*other*/,             \
               [[maybe_unused]] int32_t argc, [[maybe_unused]] ScriptValue* args)
+
+// The form's settings, and those the form keeps without drawing them
+// (the background behind the table and the font: its text uses the overlay's).
+HighscoreFormSettings g_form;
+int32_t g_background = -1;
+std::string g_fontName = "Times New Roman";
+int32_t g_fontSize = 10;
 
 // The score of a built-in's argument: rounded, as every score is.
 int32_t Score(int32_t argc, const ScriptValue* args, int32_t i) { return MathArg_Nearest(argc, args, i); }
@@ -24,45 +35,37 @@ void SetText(std::string* setting, int32_t argc, const ScriptValue* args, int32_
     *setting = text != nullptr ? text : "";
 }
 
-HIGHSCORE_HANDLER(F_HighscoreShow) {
-    HighscoreForm_Show(Score(argc, args, 0));
-    IO_Clear();
-}
+HIGHSCORE_HANDLER(F_HighscoreShow) { Highscore_Show(Score(argc, args, 0)); }
 
 HIGHSCORE_HANDLER(F_HighscoreShowExt) {
-    HighscoreFormSettings& s = HighscoreForm_Settings();
-    s.background = Score(argc, args, 1);
-    s.border = Flag(argc, args, 2);
-    s.colourNew = Score(argc, args, 3);
-    s.colourOther = Score(argc, args, 4);
-    if (MathArg_Text(argc, args, 5) != nullptr) s.fontName = MathArg_Text(argc, args, 5);
-    s.fontSize = Score(argc, args, 6);
-    HighscoreForm_Show(Score(argc, args, 0));
-    IO_Clear();
+    g_background = Score(argc, args, 1);
+    g_form.border = Flag(argc, args, 2);
+    g_form.newColour = Score(argc, args, 3);
+    g_form.otherColour = Score(argc, args, 4);
+    if (MathArg_Text(argc, args, 5) != nullptr) g_fontName = MathArg_Text(argc, args, 5);
+    g_fontSize = Score(argc, args, 6);
+    Highscore_Show(Score(argc, args, 0));
 }
 
-HIGHSCORE_HANDLER(F_HighscoreSetBackground) { HighscoreForm_Settings().background = Score(argc, args, 0); }
-HIGHSCORE_HANDLER(F_HighscoreSetBorder) { HighscoreForm_Settings().border = Flag(argc, args, 0); }
+HIGHSCORE_HANDLER(F_HighscoreSetBackground) { g_background = Score(argc, args, 0); }
+HIGHSCORE_HANDLER(F_HighscoreSetBorder) { g_form.border = Flag(argc, args, 0); }
 
 HIGHSCORE_HANDLER(F_HighscoreSetColors) {
-    HighscoreFormSettings& s = HighscoreForm_Settings();
-    s.colourBack = Score(argc, args, 0);
-    s.colourNew = Score(argc, args, 1);
-    s.colourOther = Score(argc, args, 2);
+    g_form.backColour = Score(argc, args, 0);
+    g_form.newColour = Score(argc, args, 1);
+    g_form.otherColour = Score(argc, args, 2);
 }
 
 HIGHSCORE_HANDLER(F_HighscoreSetFont) {
-    HighscoreFormSettings& s = HighscoreForm_Settings();
-    if (MathArg_Text(argc, args, 0) != nullptr) s.fontName = MathArg_Text(argc, args, 0);
-    s.fontSize = Score(argc, args, 1);
+    if (MathArg_Text(argc, args, 0) != nullptr) g_fontName = MathArg_Text(argc, args, 0);
+    g_fontSize = Score(argc, args, 1);
     dbg_csol.Output("Function F_HighscoreSetFont has no implementation.\n\n");
 }
 
 HIGHSCORE_HANDLER(F_HighscoreSetStrings) {
-    HighscoreFormSettings& s = HighscoreForm_Settings();
-    SetText(&s.caption, argc, args, 0);
-    SetText(&s.nobody, argc, args, 1);
-    SetText(&s.escape, argc, args, 2);
+    SetText(&g_form.caption, argc, args, 0);
+    SetText(&g_form.nobody, argc, args, 1);
+    SetText(&g_form.escape, argc, args, 2);
 }
 
 HIGHSCORE_HANDLER(F_HighscoreClear) { Highscore_Clear(); }
@@ -82,7 +85,7 @@ HIGHSCORE_HANDLER(F_HighscoreName) {
 }
 
 HIGHSCORE_HANDLER(F_DrawHighscore) {
-    Highscore_DrawTable(MathArg_Real(argc, args, 0), MathArg_Real(argc, args, 1), MathArg_Real(argc, args, 2),
+    Highscore_Draw(MathArg_Real(argc, args, 0), MathArg_Real(argc, args, 1), MathArg_Real(argc, args, 2),
                    MathArg_Real(argc, args, 3));
 }
 
@@ -103,5 +106,43 @@ const MathFamilyEntry kHighscoreFunctions[] = {
 };
 
 }  // namespace
+
+void Highscore_Show(int32_t newScore) {
+    std::vector<HighscoreRow> rows;
+    for (int32_t place = 1; place <= kHighscoreRows; ++place) {
+        const char* name = Highscore_GetName(place);
+        rows.push_back(HighscoreRow{name != nullptr ? name : "", Highscore_GetValue(place)});
+    }
+    std::string name;
+    if (HighscoreForm_Show(rows, newScore, g_form, &name)) {
+        Highscore_Add(name.c_str(), newScore);
+    } else if (!DialogOverlay_Available()) {
+        // Nobody can type a name: the score is entered without one, and the
+        // table goes to the console as a message box's text would.
+        Highscore_Add("", newScore);
+        dbg_csol.Output("%s\n", g_form.caption.c_str());
+        for (int32_t place = 1; place <= kHighscoreRows; ++place) {
+            const char* shown = Highscore_GetName(place);
+            if (shown != nullptr && std::string(shown) == kHighscoreNobody) shown = g_form.nobody.c_str();
+            dbg_csol.Output("%2d. %s %d\n", place, shown != nullptr ? shown : "", Highscore_GetValue(place));
+        }
+    }
+    IO_Clear();
+}
+
+void Highscore_Draw(double x1, double y1, double x2, double y2) {
+    int32_t x = static_cast<int32_t>(std::nearbyint(x1));
+    int32_t y = static_cast<int32_t>(std::nearbyint(y1));
+    int32_t w = static_cast<int32_t>(std::nearbyint(x2 - x1));
+    int32_t h = static_cast<int32_t>(std::nearbyint((y2 - y1) / kHighscoreRows));
+    for (int32_t place = 1; place <= kHighscoreRows; ++place) {
+        float rowY = static_cast<float>(y + (place - 1) * h);
+        const char* name = Highscore_GetName(place);
+        GR_Text_Draw(static_cast<float>(x), rowY, name != nullptr ? name : "", -1, -1);
+        char score[256];
+        snprintf(score, sizeof score, "%d", Highscore_GetValue(place));
+        GR_Text_Draw(static_cast<float>(x + w - GR_Text_Width(score, -1, -1)), rowY, score, -1, -1);
+    }
+}
 
 std::span<const MathFamilyEntry> Highscore_Functions() { return kHighscoreFunctions; }

@@ -5,4 +5,3 @@
 void InitActionFunctions() {}
 void InitResourceFunctions() {}
 void Init3DFunctions() {}
-void InitPhysicsFunctions() {}

@@ -257,6 +257,7 @@ constexpr ChunkRoute kRoutes[] = {
     {Wad_ChunkId("SCPT"), true, ChunkHook_Scripts},
     {Wad_ChunkId("FONT"), true, ChunkHook_Fonts},
     {Wad_ChunkId("TMLN"), true, ChunkHook_Timelines},
+    {Wad_ChunkId("TRGR"), true, ChunkHook_Triggers},
     {Wad_ChunkId("OBJT"), true, ChunkHook_Objects},
     {Wad_ChunkId("ROOM"), true, ChunkHook_Rooms},
     {kIdCODE, false, ChunkHook_CodeStrings},  // its list was checked by pass 1

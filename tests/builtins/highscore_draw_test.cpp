@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "graphics/graphics.h"
+#include "support/bmp_files.h"
 #include "support/test_support.h"
 
 namespace {
 
 // Rows every 30 pixels; row 1 is "bob" with 70, row 2 "ann" with 5.
 constexpr char kGame[] = R"({"name": "hsdraw", "objects": [{"name": "obj_draw", "events": [{"type": "draw", "code":
-  "draw_rectangle_color(0, 0, 639, 479, c_white, c_white, c_white, c_white, false); highscore_clear(); highscore_add('ann', 5); highscore_add('bob', 70); draw_highscore(100, 40, 300, 340); screen_save('table.png'); game_end();"}]}],
+  "draw_rectangle_color(0, 0, 639, 479, c_white, c_white, c_white, c_white, false); highscore_clear(); highscore_add('ann', 5); highscore_add('bob', 70); draw_highscore(100, 40, 300, 340); screen_save('table.bmp'); game_end();"}]}],
   "rooms": [{"name": "rm", "width": 640, "height": 480, "instances": [{"object": "obj_draw"}]}]})";
 
 // Pixels of the text's colour (the default, black, on white) in the shot in [x0, x1) x [y0, y1).
@@ -30,13 +30,10 @@ TEST(HighscoreDraw, NamesFromTheLeftScoresEndingAtTheRightOneRowPerTenth) {
     environment.Set("XDG_DATA_HOME", data.Path().c_str());
     qmtest::RunResult run = qmtest::PackAndRun(kGame);
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    std::vector<uint8_t> bytes = qmtest::ReadBytes(data.File("hsdraw/table.png"));
-    int width = 0, height = 0;
-    uint32_t* decoded = PNG_LoadToBitmap(bytes.data(), static_cast<int>(bytes.size()), &width, &height, 0);
-    ASSERT_NE(decoded, nullptr) << run.output;
-    std::vector<uint32_t> shot(decoded, decoded + static_cast<size_t>(width) * height);
-    PNG_Free();
-    ASSERT_EQ(width, 640);
+    qmtest::BmpImage image = qmtest::ReadBmp(data.File("hsdraw/table.bmp"));
+    ASSERT_EQ(image.width, 640) << run.output;
+    const std::vector<uint32_t>& shot = image.pixels;
+    int width = image.width;
     for (int row = 0; row < 10; ++row) {
         SCOPED_TRACE(row + 1);
         int top = 40 + row * 30;

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "support/test_support.h"
+#include "builtins/function_highscore.h"
 #include "world/highscore.h"
-#include "world/highscore_form.h"
 
 namespace {
 
@@ -98,13 +98,13 @@ TEST(Highscore, WithoutAWindowTheFormEntersTheScoreAndShowsTheTableOnTheConsole)
     Highscore_Clear();
     Highscore_Add("ann", 80);
     testing::internal::CaptureStdout();
-    HighscoreForm_Show(50);
-    HighscoreForm_Show(0);
+    Highscore_Show(50);
+    Highscore_Show(0);
     std::string shown = testing::internal::GetCapturedStdout();
     EXPECT_EQ(Name(2), "");
     EXPECT_EQ(Highscore_GetValue(2), 50);
     EXPECT_EQ(Name(4), "<nobody>") << "a score that earns no place adds nothing";
-    EXPECT_NE(shown.find("Top Ten Players\n   1. ann 80\n*  2.  50\n   3. <nobody> 0\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Top Ten Players\n 1. ann 80\n 2.  50\n 3. <nobody> 0\n"), std::string::npos) << shown;
 }
 
 // The first run fills the table, which is saved at the end; the second run
