@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "audio/sound_services.h"
-#include "builtins/buffer_family_standin.h"
+#include "builtins/function_buffer.h"
 #include "builtins/general_families.h"
 #include "builtins/media_services_standin.h"
 #include "foundation/confined_file.h"
