@@ -10,6 +10,7 @@
 #include "platform/termination.h"
 #include "resources/options.h"
 #include "script/code.h"
+#include "script/tree_exec.h"
 #include "script/vm_exec.h"
 #include "world/command_line.h"
 #include "world/crash_dump.h"
@@ -49,6 +50,7 @@ void ChooseGameFile() {
 void ApplyRunSettings() {
     VM_SetTrace(g_RunSettings.trace);
     Code_SetOldExec(!g_RunSettings.useVM);
+    Code_SetTreeExecutor(TreeExec_Run);
     Option_SetInAWindow(g_RunSettings.inAWindow);
 }
 
