@@ -271,6 +271,17 @@ uint8_t* CloseEnv(uint8_t* sp, VMState* state) {
 
 void VM_SetScriptCodeSource(ScriptCodeSource source) { g_scriptSource = source; }
 
+void VM_AbandonFrames(VMState* state) {
+    while (state->depth > 0) {
+        VMFrame* frame = VM_FrameAt(state, state->frame);
+        --state->depth;
+        VM_ReleaseLocals();
+        g_VMArgumentCount = frame->argumentCount;
+        RestoreArguments(frame);  // frees the callee's texts, gives the caller its own back
+        state->frame = frame->outerFrame;
+    }
+}
+
 uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, int32_t nextPc, VMState* state) {
     if (VM_T1(word) != VT_INT) {
         VM_Error(state, "DoCall :: Execution Engine type error");

@@ -85,9 +85,8 @@ void VM_Error(VMState* state, const char* format, ...) {
     vsnprintf(message, sizeof(message), format, args);
     va_end(args);
     if (g_silent) {
-        // The run ends at once; its frames are abandoned.
+        // The run ends at once; VM_Execute closes the frames it leaves.
         state->pc = state->codeSize;
-        state->depth = 0;
         state->failed = true;
         return;
     }
@@ -110,11 +109,13 @@ const uint32_t* VM_DebugFind(const VMBuffer* debug, int32_t pc) {
 
 int32_t VM_SourceLine(const uint32_t* pair, const char* source) {
     if (pair == nullptr || source == nullptr) return -1;
+    // The line feeds before the position: the line whose text
+    // VM_SourceLineText gives (code that starts with a line feed is on line 1).
     int64_t length = static_cast<int64_t>(strlen(source));
     int64_t position = pair[1];
-    int64_t last = position <= length ? position : length - 1;
+    int64_t end = position <= length ? position : length;
     int32_t line = 0;
-    for (int64_t i = 1; i <= last && i < length; ++i)
+    for (int64_t i = 0; i < end; ++i)
         if (source[i] == '\n') ++line;
     return line;
 }

@@ -11,6 +11,7 @@
 #include "resources/options.h"
 #include "script/code.h"
 #include "script/tree_exec.h"
+#include "script/vm_debug.h"
 #include "script/vm_exec.h"
 #include "world/command_line.h"
 #include "world/crash_dump.h"
@@ -51,6 +52,13 @@ void ApplyRunSettings() {
     VM_SetTrace(g_RunSettings.trace);
     Code_SetOldExec(!g_RunSettings.useVM);
     Code_SetTreeExecutor(TreeExec_Run);
+    // "-bp" lines count from 1, the VM's from 0.
+    VM_ClearBreakpoints();
+    for (int i = 0; i < CommandLine_BreakPointCount(); ++i) {
+        const char* name = nullptr;
+        int32_t line = 0;
+        if (CommandLine_BreakPoint(i, &name, &line)) VM_AddBreakpoint(name, line - 1);
+    }
     Option_SetInAWindow(g_RunSettings.inAWindow);
 }
 
