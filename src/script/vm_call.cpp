@@ -93,12 +93,15 @@ uint8_t* CallBuiltIn(int32_t id, uint8_t* sp, int32_t n, VMState* state) {
     if (g_VMTrace) dbg_csol.Output("func call = %s\n", entry->name);
     ScriptValue result = ScriptValue_Zero();
     entry->handler(&result, state->self, state->other, n, reinterpret_cast<ScriptValue*>(sp));
+    // A fatal error in code the built-in ran ends this run too.
+    if (VM_FatalErrorOccurred()) state->failed = true;
     return ReplaceArguments(sp, n, result);
 }
 
 uint8_t* CallExtension(int32_t id, uint8_t* sp, int32_t n, VMState* state) {
     ScriptValue result = ScriptValue_Zero();
     Function_Call(id, &result, state->self, state->other, n, reinterpret_cast<ScriptValue*>(sp));
+    if (VM_FatalErrorOccurred()) state->failed = true;
     return ReplaceArguments(sp, n, result);
 }
 

@@ -16,6 +16,7 @@
 namespace {
 
 bool g_silent = false;
+bool g_fatal = false;
 
 constexpr int32_t kErrStreamInitial = 102400;  // bytes of a new report collector
 constexpr int32_t kLineTextSize = 256;         // the line-text buffer, terminator included
@@ -77,6 +78,8 @@ void BuildReport(tagIConsole* out, const VMState* state, const char* message) {
 
 void VM_SetSilentErrors(bool silent) { g_silent = silent; }
 bool VM_SilentErrors() { return g_silent; }
+bool VM_FatalErrorOccurred() { return g_fatal; }
+void VM_ResetFatalError() { g_fatal = false; }
 
 void VM_Error(VMState* state, const char* format, ...) {
     char message[kVMErrorMessageSize];
@@ -90,10 +93,15 @@ void VM_Error(VMState* state, const char* format, ...) {
         state->failed = true;
         return;
     }
+    // The game ends through the error reporter's fatal end and the main
+    // loop's shutdown; this run, and every run around it, stops now.
+    state->pc = state->codeSize;
+    state->failed = true;
+    if (g_fatal) return;
+    g_fatal = true;
     TErrStreamConsole report;
     BuildReport(&report, state, message);
     Error_Show_Action(report.Text(), true);
-    exit(kVMExitCode);
 }
 
 // ---- source lines ------------------------------------------------------------

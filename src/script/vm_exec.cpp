@@ -701,6 +701,10 @@ void VM_Execute(const char* name, CInstance* self, CInstance* other, const VMBuf
     if (g_runLevel == 0) g_lastRunFailed = false;
     if (g_VMTrace) dbg_csol.Output("script = %s\n", name != nullptr ? name : "");
     if (code == nullptr || code->Size() <= 0) return;
+    if (VM_FatalErrorOccurred()) {
+        g_lastRunFailed = true;  // the program is ending: no more code runs
+        return;
+    }
     VMState state{};
     state.self = self;
     state.other = other;

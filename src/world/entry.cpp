@@ -12,6 +12,7 @@
 #include "script/code.h"
 #include "script/tree_exec.h"
 #include "script/vm_debug.h"
+#include "script/vm_error.h"
 #include "script/vm_exec.h"
 #include "world/command_line.h"
 #include "world/crash_dump.h"
@@ -65,6 +66,7 @@ void ApplyRunSettings() {
 int ExitCode() {
     // A run ended by SIGTERM or SIGINT says so, as a killed process would.
     if (Termination_Signal() != 0) return kExitSignalBase + Termination_Signal();
+    if (VM_FatalErrorOccurred()) return kVMExitCode;
     if (!StartUp_Succeeded()) return kExitStartupFailed;
     return g_RunEndedByFatalError ? kExitFatalError : kExitOk;
 }

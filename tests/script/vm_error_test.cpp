@@ -7,6 +7,8 @@
 
 #include "foundation/memory_manager.h"
 #include "script/code.h"
+#include "script/error_report.h"
+#include "script/fold.h"
 #include "script/function_table.h"
 #include "script/instance_lookup.h"
 #include "script/variables.h"
@@ -57,6 +59,47 @@ TEST(VMSilencedError, ClosesTheFramesItAbandons) {
     Code_Argument_Set(0, VALUE_REAL, nullptr, 0);
     VM_SetSilentErrors(false);
     vmtest::ClearScripts();
+    InstanceLookup_ClearStandIns();
+}
+
+// A fatal error does not end the process from inside the VM: the run ends,
+// the runs around it end, no code runs afterwards, and the error reporter's
+// fatal end takes the game down through the normal shutdown.
+CCode* g_failing = nullptr;
+void RunFailing(ScriptValue* result, CInstance* self, CInstance* other, int32_t, ScriptValue*) {
+    Code_Execute(self, other, g_failing, result);
+}
+
+TEST(VMFatalError, EndsTheRunsAndLetsTheProgramShutDown) {
+    Variable_Init();
+    Error_Report_Reset();
+    CInstance* self = InstanceLookup_AddStandIn(100001, 1);
+    vmtest::RegisterBuiltIns();
+    Function_Add("test_run_failing", RunFailing, 0);
+    CCode failing("a = 1; b = \"x\" + a; global.after_inner = 1;", false);
+    ASSERT_TRUE(failing.Compile("inner"));
+    g_failing = &failing;
+    CCode outer("test_run_failing(); global.after_outer = 1;", false);
+    ASSERT_TRUE(outer.Compile("outer"));
+    ScriptValue result = ScriptValue_Zero();
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(Code_Execute(self, self, &outer, &result));
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(VM_FatalErrorOccurred());
+    EXPECT_TRUE(Error_Fatal());
+    EXPECT_NE(std::string(Error_Last()).find("DoAdd :: Execution Error"), std::string::npos) << Error_Last();
+    CCode later("global.later = 1;", false);
+    ASSERT_TRUE(later.Compile("later"));
+    EXPECT_FALSE(Code_Execute(self, self, &later, &result));
+    ScriptValue value = ScriptValue_Zero();
+    for (const char* name : {"after_inner", "after_outer", "later"}) {
+        int32_t id = Code_Variable_Find(name);
+        EXPECT_FALSE(id >= 0 && Variable_Global_GetValue(id, 0, &value) && value.real == 1) << name;
+    }
+    VM_ResetFatalError();
+    Error_Report_Reset();
     InstanceLookup_ClearStandIns();
 }
 
