@@ -27,6 +27,11 @@ namespace {
 constexpr int32_t kMaxArrayIndex = kArrayRowWidth;  // each index stays below this
 constexpr uint32_t kPumpInterval = 4096;           // loop passes between two message pumps
 uint32_t g_passes = 0;
+// Runs nest on the machine's stack (a script call is a nested run): beyond
+// this depth a runaway recursion is reported as the VM reports it, never
+// left to overflow the stack.
+constexpr int32_t kMaxRunDepth = 512;
+int32_t g_runDepth = 0;
 
 // Loops give the platform its messages now and then, as the VM does on branches.
 inline void CountPass() {
@@ -530,10 +535,16 @@ bool TreeExec_Run(CInstance* self, CInstance* other, CCode* code, ScriptValue* r
         return !VM_ExecutionFailed();
     }
     TreeContext context{self, other, nullptr, CodeUnitText{code->Kind(), code->Source()}};
+    if (g_runDepth >= kMaxRunDepth) {
+        Fail(&context, tree, "Stack overflow...");
+        return false;
+    }
     ScriptValue scratch = ScriptValue_Zero();
     ScriptValue* out = result != nullptr ? result : &scratch;
+    ++g_runDepth;
     int32_t completion = code->Kind() == CODE_EXPRESSION ? Code_Exec_Expression(&context, tree, out)
                                                           : Code_Exec_Program(&context, tree, out);
+    --g_runDepth;
     ScriptValue_Free(&scratch);
     delete context.locals;
     return completion != TREE_ERROR;

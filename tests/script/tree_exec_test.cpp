@@ -117,6 +117,14 @@ TEST_F(TreeExec, RunTimeErrorsNameTheirText) {
     EXPECT_NE(ErrorOf("a[32000] = 1; b[-1] = 2;").find(">= 32000"), std::string::npos);
 }
 
+TEST_F(TreeExec, RunawayRecursionIsAnErrorNotACrash) {
+    vmtest::AddScript("forever", "return forever(argument0 + 1) + 1;");
+    ScriptValue compiled = vmtest::RunProgram("return 0;", self_, self_);  // compiles the script
+    ScriptValue_Free(&compiled);
+    EXPECT_NE(ErrorOf("return forever(0);").find("Stack overflow..."), std::string::npos);
+    EXPECT_DOUBLE_EQ(vmtest::RunReal("return 1;", self_), 1);  // and the next run starts afresh
+}
+
 TEST_F(TreeExec, UnsetVariablesReadAsZeroUnlessTheOptionsSayOtherwise) {
     EXPECT_DOUBLE_EQ(vmtest::RunReal("return never_set + 1;", self_), 1);
     Variable_SetUnsetIsError(true);
