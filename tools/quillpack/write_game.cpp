@@ -1,7 +1,5 @@
 #include "write_game.h"
 
-#include <cctype>
-
 #include "resources/event_table.h"
 
 namespace quillpack {
@@ -130,8 +128,8 @@ void WriteObjectPhysics(ChunkWriter& out, const ObjectPhysics& physics, int vers
 
 // The unit name the runtime gives an event's code when it compiles it:
 // "Object.<object>.<event>.<action>" with the event's short name (a
-// collision event names the other object) and white space made "_", so
-// that errors, traces and break points read the same for precompiled games.
+// collision event names the other object), so that errors, traces and
+// break points read the same for precompiled games.
 std::string EventUnitName(const Project& project, const ObjectDef& object, const EventDef& event) {
     constexpr int kCollisionEvent = 4;
     std::string eventName;
@@ -141,10 +139,7 @@ std::string EventUnitName(const Project& project, const ObjectDef& object, const
                         : "<undefined>";
     else
         eventName = Event_GetName(event.type, event.number);
-    std::string unit = "Object." + object.name + "." + eventName + ".0";  // one action per event
-    for (char& ch : unit)
-        if (isspace(static_cast<unsigned char>(ch))) ch = '_';
-    return unit;
+    return "Object." + object.name + "." + eventName + ".0";  // one action per event
 }
 
 // An event entry: u32 sub-event, then its action list {u32 count, offsets};
@@ -229,7 +224,8 @@ void WriteInstanceRecords(ChunkWriter& out, const Context& c, const RoomDef& roo
         out.I32(instance.y);
         out.I32(instance.object);
         out.I32(instance.id);
-        c.code.WriteCodeWord(out, c.strings, instance.code, "Instance." + std::to_string(instance.id));
+        // Named as the runtime names it: the room and the record's index.
+        c.code.WriteCodeWord(out, c.strings, instance.code, "Instance." + room.name + "." + std::to_string(i));
         out.F32(instance.xscale);
         out.F32(instance.yscale);
         out.U32(instance.colour);
