@@ -49,7 +49,7 @@ void SaveArguments(VMFrame* frame) {
     slots->used = 0;
 }
 
-void RestoreArguments(VMFrame* frame) {
+__attribute__((always_inline)) inline void RestoreArguments(VMFrame* frame) {
     ArgumentSlots* slots = g_slots;
     for (int32_t i = 0; i < slots->used; ++i) {
         if (slots->slot[i].text != nullptr) MEM_FREE(slots->slot[i].text);

@@ -182,6 +182,15 @@ inline ScriptValue ArgumentValue(const ArgumentSlot* slot) {
     return ScriptValue{VALUE_STRING, CopySlotText(slot->text), 0.0};
 }
 
+// The variable accesses of the per-instruction trace, out of the way of
+// the code around them.
+__attribute__((noinline, cold)) void TraceRead(int32_t target, int32_t id, int32_t index, const ScriptValue* v) {
+    if (VM_InstructionTrace()) VM_TraceRead(target, id, index, v);
+}
+__attribute__((noinline, cold)) void TraceWrite(int32_t id, const ScriptValue* v) {
+    if (VM_InstructionTrace()) VM_TraceWrite(id, v);
+}
+
 uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state) {
     uint32_t reference = Reference(operand);
     int32_t id = static_cast<int32_t>(reference & kVarRefIdMask);
@@ -196,13 +205,13 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMStat
     const ScriptValue* element = DirectElement(state, target, id, index);
     if (element != nullptr) {
         VM_Value(sp) = CopyOf(element);
-        if (state->watching && VM_InstructionTrace()) VM_TraceRead(target, id, index, &VM_Value(sp));
+        if (__builtin_expect(state->watching, 0)) TraceRead(target, id, index, &VM_Value(sp));
         return sp;
     }
     ScriptValue* out = &VM_Value(sp);
     *out = ScriptValue_Zero();
     if (ReadByTarget(state, target, id, index, out)) {
-        if (state->watching && VM_InstructionTrace()) VM_TraceRead(target, id, index, out);
+        if (__builtin_expect(state->watching, 0)) TraceRead(target, id, index, out);
         return sp;
     }
     const ArrayAccessReportRecord& r = ArrayAccessReport;
@@ -476,7 +485,7 @@ uint8_t* PopVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState
     sp += VM_SlotSize(type);
     if (form == VT_INT) sp = PopReference(word, reference, sp, &target, &index);
     ScriptValue value = VM_SlotValue(type, slot);
-    if (state->watching && VM_InstructionTrace()) VM_TraceWrite(id, &value);
+    if (__builtin_expect(state->watching, 0)) TraceWrite(id, &value);
     CVariableList* list = DirectList(state, target, id);
     ScriptValue* element = ExistingElement(list, id, index);
     if (element != nullptr) {
