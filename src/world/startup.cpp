@@ -36,6 +36,7 @@
 #include "resources/sprite_table.h"
 #include "resources/timeline.h"
 #include "resources/trigger.h"
+#include "script/buffer.h"
 #include "script/builtin_vars.h"
 #include "script/constants.h"
 #include "script/error_report.h"
@@ -43,6 +44,7 @@
 #include "script/function_table.h"
 #include "script/variable_list.h"
 #include "script/variables.h"
+#include "script/vm_debug.h"
 #include "script/vm_exec.h"
 #include "services/platform_services.h"
 #include "world/command_line.h"
@@ -357,6 +359,8 @@ void Shutdown() {
     GR_Text_Free_Default_Font();
     Library_FreeCode();
     File_CloseBinaryFiles();
+    Buffer_FreeAll();
+    VM_ClearBreakpoints();
     Debug_Free();
     Runner_FreeOptionsIni();
     Wad_Free();

@@ -26,7 +26,9 @@ namespace {
 // What the runtime does once the run that reported a fatal VM error has
 // ended and the game shut down: the process ends with the VM's exit code.
 void EndLikeTheRuntime() {
-    if (VM_FatalErrorOccurred()) exit(kVMExitCode);
+    if (!VM_FatalErrorOccurred()) return;
+    vmtest::ClearScripts();  // the shutdown frees what the game held
+    exit(kVMExitCode);
 }
 
 // Assembles words and runs them.
