@@ -199,6 +199,21 @@ uint32_t PVRTC_TwiddleUV(uint32_t width, uint32_t height, uint32_t x, uint32_t y
     return twiddled | ((rest >> shift) << (2 * shift));
 }
 
+void Twiddle_CopyImage(uint8_t* destination, int32_t width, int32_t height, const uint8_t* source, int32_t gridWidth,
+                       int32_t gridHeight, int32_t elementBytes, bool twiddled) {
+    if (width > gridWidth || height > gridHeight || elementBytes <= 0) return;
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            size_t linear = (static_cast<size_t>(y) * width + x) * elementBytes;
+            size_t mixed = static_cast<size_t>(PVRTC_TwiddleUV(gridWidth, gridHeight, x, y)) * elementBytes;
+            if (twiddled)
+                memcpy(destination + mixed, source + linear, elementBytes);
+            else
+                memcpy(destination + linear, source + mixed, elementBytes);
+        }
+    }
+}
+
 void PVRTC_Decompress(const uint8_t* blocks, bool twoBit, int32_t width, int32_t height, bool wrap, uint8_t* out) {
     const int32_t bw = twoBit ? 8 : 4;
     // The grid is at least 2 x 2 blocks.

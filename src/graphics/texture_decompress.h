@@ -13,6 +13,14 @@ void Twiddle_Split(uint32_t index, uint32_t* x, uint32_t* y);
 // bits of the smaller side interleaved, the longer side's high bits above.
 uint32_t PVRTC_TwiddleUV(uint32_t width, uint32_t height, uint32_t x, uint32_t y);
 
+// Copies width x height elements of elementBytes each between a linear image
+// (rows of width elements) and a twiddled one laid out over a grid of
+// gridWidth x gridHeight (powers of two, at least width x height; element
+// (x, y) at PVRTC_TwiddleUV(gridWidth, gridHeight, x, y)).  twiddled: the
+// destination is the twiddled one, else the source.
+void Twiddle_CopyImage(uint8_t* destination, int32_t width, int32_t height, const uint8_t* source, int32_t gridWidth,
+                       int32_t gridHeight, int32_t elementBytes, bool twiddled);
+
 // Decodes a PVRTC image (power-of-two sides; 8 x 4 pixel blocks when twoBit,
 // else 4 x 4; 8 bytes each, twiddled) into width x height pixels of bytes
 // red, green, blue, alpha.  wrap: blocks at the edges take their neighbours

@@ -62,6 +62,18 @@ TEST(Pvrtc, TwiddleInterleavesYLowAndXHigh) {
     EXPECT_EQ(PVRTC_TwiddleUV(4, 4, 3, 3), 15u);
 }
 
+TEST(Pvrtc, CopyImageTwiddlesAndBack) {
+    // A 4 x 2 image of 2-byte elements: element (x, y) holds x, y.
+    std::vector<uint8_t> linear, twiddled(16, 0xEE), back(16, 0);
+    for (uint8_t y = 0; y < 2; ++y)
+        for (uint8_t x = 0; x < 4; ++x) linear.insert(linear.end(), {x, y});
+    Twiddle_CopyImage(twiddled.data(), 4, 2, linear.data(), 4, 2, 2, true);
+    EXPECT_EQ(twiddled[2 * 5], 2);  // (2, 1) lands at index 5
+    EXPECT_EQ(twiddled[2 * 5 + 1], 1);
+    Twiddle_CopyImage(back.data(), 4, 2, twiddled.data(), 4, 2, 2, false);
+    EXPECT_EQ(back, linear);
+}
+
 // Every block the same colour word and the given modulation word.
 std::vector<uint8_t> Blocks(int32_t count, uint32_t modulation, uint32_t colour) {
     std::vector<uint8_t> data;
