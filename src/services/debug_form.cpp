@@ -9,6 +9,7 @@
 #include "script/code.h"
 #include "script/code_error.h"
 #include "script/error_report.h"
+#include "script/vm_error.h"
 #include "script/variable_list.h"
 
 namespace {
@@ -33,7 +34,9 @@ class MutedErrors {
 public:
     MutedErrors()
         : m_display(Error_DisplayErrors()), m_abort(Error_AbortOnAllErrors()), m_occurred(Error_Occurred()),
-          m_unsetIsError(Variable_UnsetIsError()) {
+          m_unsetIsError(Variable_UnsetIsError()), m_vmSilent(VM_SilentErrors()) {
+        // A failing watch ends its own run only, never the game.
+        VM_SetSilentErrors(true);
         Error_SetOptions(false, false);
         Error_SetSilent(true);
         Error_SetOccurred(false);
@@ -45,12 +48,13 @@ public:
         Error_SetSilent(false);
         Error_SetOccurred(m_occurred);
         Variable_SetUnsetIsError(m_unsetIsError);
+        VM_SetSilentErrors(m_vmSilent);
     }
     MutedErrors(const MutedErrors&) = delete;
     MutedErrors& operator=(const MutedErrors&) = delete;
 
 private:
-    bool m_display, m_abort, m_occurred, m_unsetIsError;
+    bool m_display, m_abort, m_occurred, m_unsetIsError, m_vmSilent;
 };
 
 bool IsTrue(const char* text) { return text != nullptr && std::strcmp(text, "true") == 0; }
