@@ -45,6 +45,7 @@ struct Profiler {
     uint32_t flags = 0;
     int gesture = 0;
     bool paused = false;
+    int lastSwaps = 0, lastBatches = 0;  // the last finished frame's counters
     int fontTexture = -1;
     std::string gameName;
     int gameMajor = 0, gameMinor = 0;
@@ -221,6 +222,8 @@ void Overlay_Draw() {
     Profile_End();
     const ProfileMarker& total = g_profile.markers[0];
     g_profile.lastFrameTime = total.end - total.start + Graphics::GetPresentMicroseconds();
+    g_profile.lastSwaps = Graphics::TextureSwaps();
+    g_profile.lastBatches = Graphics::VertexBatches();
     g_profile.depth = 0;
     float fps = g_profile.lastFrameTime > 0 ? 1000000.0f / static_cast<float>(g_profile.lastFrameTime) : 0.0f;
     Profile_CountFrame(fps);
@@ -271,6 +274,10 @@ void Profile_PrintStats() {
 }
 
 float Profile_Fps() { return g_profile.fps; }
+void Profile_LastFrameCounts(int* textureSwaps, int* vertexBatches) {
+    *textureSwaps = g_profile.lastSwaps;
+    *vertexBatches = g_profile.lastBatches;
+}
 int32_t Profile_MarkerCount() { return g_profile.used; }
 int32_t Profile_Depth() { return g_profile.depth; }
 const ProfileMarker* Profile_Marker(int32_t index) {

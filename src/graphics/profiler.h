@@ -41,6 +41,8 @@ void Profile_PrintStats();
 
 // What the debug window and the tests read.
 float Profile_Fps();
+// The texture swaps and vertex batches of the last finished frame.
+void Profile_LastFrameCounts(int* textureSwaps, int* vertexBatches);
 int32_t Profile_MarkerCount();
 int32_t Profile_Depth();
 const ProfileMarker* Profile_Marker(int32_t index);

@@ -18,7 +18,6 @@
 
 #include "foundation/console.h"
 #include "foundation/ini.h"
-#include "graphics/graphics_device.h"
 #include "graphics/profiler.h"
 #include "platform/debug_window.h"
 #include "platform/keys.h"
@@ -142,8 +141,7 @@ const char* ObjectNameOf(const CInstance* instance) {
 void UpdateStatus() {
     g_debug.roomSpeed = g_RunRoom != nullptr ? g_RunRoom->speed : 0;
     g_debug.fps = g_Fps;
-    g_debug.swaps = Graphics::TextureSwaps();
-    g_debug.batches = Graphics::VertexBatches();
+    Profile_LastFrameCounts(&g_debug.swaps, &g_debug.batches);
     g_debug.instances = g_RunRoom != nullptr ? g_RunRoom->Active().count : 0;
     g_debug.mouseOver = false;
     if (g_RunRoom == nullptr) return;
