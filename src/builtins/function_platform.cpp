@@ -31,6 +31,7 @@
 #include "graphics/graphics.h"
 #include "graphics/graphics_device.h"
 #include "graphics/surface.h"
+#include "platform/desktop.h"
 #include "platform/os_info.h"
 #include "platform/program_launcher.h"
 #include "resources/game_header.h"
@@ -261,13 +262,10 @@ KIBO_HANDLER(F_GetConfig) {
     if (CountIs(argc, 0)) SetText(result, Game_Header().configName);
 }
 
-KIBO_HANDLER(F_GetLanguage) {
-    char code[kOSLanguageSize];
-    OS_GetLanguage(code);
-    SetText(result, code);
-}
+KIBO_HANDLER(F_GetLanguage) { SetText(result, Platform_GetLanguage().c_str()); }
 
-KIBO_HANDLER(F_DisplayDpi) { SetReal(result, kOSDisplayDpi); }
+KIBO_HANDLER(F_DisplayDpiX) { SetReal(result, Platform_GetDpiX()); }
+KIBO_HANDLER(F_DisplayDpiY) { SetReal(result, Platform_GetDpiY()); }
 
 KIBO_HANDLER(F_DisplaySetGuiSize) { GUI_SetSize(Trunc(argc, args, 0), Trunc(argc, args, 1)); }
 KIBO_HANDLER(F_DisplayGetGuiWidth) { SetReal(result, GUI_Width() < 0 ? Display_GetWidth() : GUI_Width()); }
@@ -616,8 +614,8 @@ const Row kRows[] = {
     {"Kibo_GetConfig", F_GetConfig, 0},
     {"os_get_config", F_GetConfig, 0},
     {"os_get_language", F_GetLanguage, 0},
-    {"display_get_dpi_x", F_DisplayDpi, 0},
-    {"display_get_dpi_y", F_DisplayDpi, 0},
+    {"display_get_dpi_x", F_DisplayDpiX, 0},
+    {"display_get_dpi_y", F_DisplayDpiY, 0},
     {"display_set_gui_size", F_DisplaySetGuiSize, 2},
     {"display_get_gui_width", F_DisplayGetGuiWidth, 0},
     {"display_get_gui_height", F_DisplayGetGuiHeight, 0},

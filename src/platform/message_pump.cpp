@@ -28,8 +28,10 @@ bool FocusStaysWithUs(Uint32 lostWindow) {
     }
     return false;
 }
+MessageFilter g_filter = nullptr;
 
 void Send(const WindowMessage& message) {
+    if (g_filter != nullptr && g_filter(message)) return;
     if (g_procedure != nullptr) g_procedure(message);
 }
 
@@ -180,6 +182,8 @@ bool Translate(const SDL_Event& event) {
 
 void Platform_SetWindowProcedure(WindowProcedure procedure) { g_procedure = procedure; }
 void Platform_SetSecondWindowHandler(SecondWindowHandler handler) { g_secondWindow = handler; }
+
+void Platform_SetMessageFilter(MessageFilter filter) { g_filter = filter; }
 
 bool Platform_ProcessMessages() {
     if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return true;

@@ -6,7 +6,6 @@
 #include <sys/utsname.h>
 
 #include <cctype>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -26,32 +25,6 @@ bool ReadNumber(const char** text, int32_t* value) {
     return true;
 }
 
-const char* FirstSet(const char* const* names) {
-    for (; *names != nullptr; ++names) {
-        const char* value = std::getenv(*names);
-        if (value != nullptr && *value != 0) return value;
-    }
-    return nullptr;
-}
-
-// The language codes the runtime answers (those of its desktop platform).
-const char* const kLanguageCodes[] = {
-    "af", "sq", "gsw", "am", "ar", "hy", "as", "az", "ba", "eu", "be", "bn", "br", "bg", "ku", "chr", "ca",
-    "zh", "co", "hr", "cs", "da", "prs", "dv", "nl", "en", "et", "fo", "fil", "fi", "fr", "fy", "gl", "ka",
-    "de", "el", "kl", "gu", "ha", "haw", "he", "hi", "hu", "is", "ig", "id", "iu", "ga", "xh", "zu", "it",
-    "ja", "kn", "kk", "kh", "qut", "rw", "kok", "ko", "ky", "lo", "lv", "lt", "dsb", "lb", "mk", "ms", "ml",
-    "mt", "mi", "arn", "mr", "moh", "mn", "ne", "no", "oc", "or", "ps", "pl", "pt", "ff", "pa", "quz", "ro",
-    "rm", "ru", "sah", "smn", "sa", "nso", "tn", "si", "sk", "sl", "es", "sw", "sv", "syr", "tg", "tzm", "ta",
-    "tt", "te", "th", "bo", "ti", "tr", "tk", "uk", "hsb", "ur", "ug", "uz", "vi", "cy", "wo", "ii", "yo",
-};
-
-// Locale languages whose code differs from the runtime's.
-struct LanguageAlias {
-    const char* locale;
-    const char* code;
-};
-const LanguageAlias kAliases[] = {{"km", "kh"}, {"nb", "no"}, {"nn", "no"}, {"iw", "he"}, {"in", "id"}};
-
 }  // namespace
 
 int32_t OS_ParseVersion(const char* release) {
@@ -65,35 +38,6 @@ int32_t OS_GetVersion() {
     struct utsname names;
     if (uname(&names) != 0) return -1;
     return OS_ParseVersion(names.release);
-}
-
-void OS_LanguageOf(const char* locale, char out[kOSLanguageSize]) {
-    std::strcpy(out, "--");
-    if (locale == nullptr) return;
-    char language[kOSLanguageSize] = {};
-    size_t letters = 0;
-    while (std::isalpha(static_cast<unsigned char>(locale[letters]))) {
-        if (letters == 3) return;
-        language[letters] = static_cast<char>(std::tolower(static_cast<unsigned char>(locale[letters])));
-        ++letters;
-    }
-    // "de_DE.UTF-8", "fr", "sr@latin": the language part ends the letters.
-    char next = locale[letters];
-    if (letters < 2 || (next != 0 && next != '_' && next != '.' && next != '@')) return;
-    for (const LanguageAlias& alias : kAliases) {
-        if (std::strcmp(language, alias.locale) == 0) std::strcpy(language, alias.code);
-    }
-    for (const char* code : kLanguageCodes) {
-        if (std::strcmp(language, code) == 0) {
-            std::strcpy(out, code);
-            return;
-        }
-    }
-}
-
-void OS_GetLanguage(char out[kOSLanguageSize]) {
-    static const char* const kNames[] = {"LC_ALL", "LC_MESSAGES", "LANG", nullptr};
-    OS_LanguageOf(FirstSet(kNames), out);
 }
 
 bool OS_IsNetworkConnected() {

@@ -11,6 +11,7 @@
 #include "graphics/gr_core.h"
 #include "graphics/profiler.h"
 #include "graphics/transition.h"
+#include "services/dialog_overlay.h"
 #include "services/platform_services.h"
 #include "world/command_line.h"
 #include "world/game_flow.h"
@@ -199,6 +200,7 @@ int RunFrame() {
         GR_D3D_Start_Frame();
         DoAStep();
         IO_DrawVirtualButtons();
+        DialogOverlay_Draw();
         GR_D3D_Finish_Frame(g_RoomChangeCode < 0 && g_DrawFlag);
         if (!ActOnRoomChange()) return kRunNoRoomSpeed;
     }

@@ -1,6 +1,6 @@
 // The platform-service built-ins: digests and base64, virtual keys, the
 // argument checks of the placeholders, the GUI size, the pause event, and
-// the operating-system answers (version, language).
+// the kernel version.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -246,27 +246,12 @@ TEST_F(PlatformBuiltins, ThePauseEventLastsOneStep) {
     EXPECT_NE(console.find("Pause event has been unregistered\n"), std::string::npos);
 }
 
-TEST(OSInfo, VersionAndLanguage) {
+TEST(OSInfo, KernelVersion) {
     EXPECT_EQ(OS_ParseVersion("6.1.0-18-amd64"), 6 * 65536 + 1);
     EXPECT_EQ(OS_ParseVersion("5.15"), 5 * 65536 + 15);
     for (const char* bad : {"", "x.1", "6", "6."}) EXPECT_EQ(OS_ParseVersion(bad), -1) << bad;
     EXPECT_EQ(OS_ParseVersion(nullptr), -1);
     EXPECT_GT(OS_GetVersion(), 0);
-    struct Case {
-        const char* locale;
-        const char* code;
-    };
-    const Case cases[] = {
-        {"de_DE.UTF-8", "de"}, {"da", "da"},        {"cs_CZ", "cs"},  {"fil_PH.UTF-8", "fil"},
-        {"nb_NO", "no"},       {"km_KH", "kh"},     {"sr@latin", "--"}, {"C", "--"},
-        {"POSIX", "--"},       {"C.UTF-8", "--"},   {"xx_YY", "--"},  {"", "--"},
-        {"EN_us", "en"},       {"english", "--"},
-    };
-    char code[kOSLanguageSize];
-    for (const Case& c : cases) {
-        OS_LanguageOf(c.locale, code);
-        EXPECT_STREQ(code, c.code) << c.locale;
-    }
 }
 
 }  // namespace
