@@ -146,6 +146,8 @@ bool DebugWindow_TakeCloseRequest() {
     return requested;
 }
 
+bool DebugWindow_CloseRequested() { return g_debug.closeRequested; }
+
 void DebugWindow_Show(bool show) {
     if (g_debug.window == nullptr) return;
     if (show)

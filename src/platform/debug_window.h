@@ -16,6 +16,8 @@ bool DebugWindow_BeginFrame();
 void DebugWindow_EndFrame();
 // The user asked to close the window since the last call (cleared by it).
 bool DebugWindow_TakeCloseRequest();
+// The same without clearing it.
+bool DebugWindow_CloseRequested();
 void DebugWindow_Show(bool show);
 // The window's placement on the desktop.
 void DebugWindow_GetRect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);

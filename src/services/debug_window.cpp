@@ -12,8 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/console.h"
@@ -21,10 +23,12 @@
 #include "graphics/profiler.h"
 #include "platform/debug_window.h"
 #include "platform/keys.h"
+#include "platform/message_pump.h"
 #include "resources/object.h"
 #include "resources/sprite_table.h"
 #include "script/variable_list.h"
 #include "script/variables.h"
+#include "services/debug_break.h"
 #include "services/debug_form.h"
 #include "services/platform_services.h"
 #include "world/command_line.h"
@@ -77,6 +81,7 @@ struct DebugState {
     // Status
     int32_t roomSpeed = 0, fps = 0, swaps = 0, batches = 0, instances = 0, mouseId = 0;
     bool mouseOver = false;
+    std::string breakAt;  // where the VM waits, "" while it runs
 };
 
 DebugState g_debug;
@@ -337,6 +342,7 @@ void DrawStatus() {
         ImGui::TextUnformatted("mouse id: ");
     ImGui::SameLine(400);
     ImGui::Text("Num Vertex Batches: %d", g_debug.batches);
+    if (!g_debug.breakAt.empty()) ImGui::TextColored(ImVec4(1.0f, 0.8f, 0.2f, 1.0f), "%s", g_debug.breakAt.c_str());
     bool fps = (Overlay_Flags() & kOverlayFps) != 0;
     if (ImGui::Checkbox("Display FPS", &fps)) Overlay_SetFlags(fps ? Overlay_Flags() | kOverlayFps : Overlay_Flags() & ~kOverlayFps);
 }
@@ -623,4 +629,42 @@ void Debug_ServeRequests() {
     if ((requests & kDebugRequestPause) != 0 && g_RunFlag) g_Paused = true;
     if ((requests & kDebugRequestStep) != 0) Run_DebugStep();
     if ((requests & kDebugRequestRun) != 0) g_Paused = false;
+}
+
+bool Debug_BreakPointsActive() { return g_RunSettings.debugMode && FormExists(); }
+
+DebugBreakAnswer Debug_OnBreakPoint(const char* unitName, int32_t line, CInstance* self) {
+    if (!Debug_BreakPointsActive() || g_debug.updating) return DebugBreakAnswer::kContinue;
+    constexpr auto kWaitSlice = std::chrono::milliseconds(15);
+    char where[512];
+    std::snprintf(where, sizeof where, "Break at %s, line %d", unitName != nullptr ? unitName : "?", line);
+    g_debug.breakAt = where;
+    g_debug.updating = true;
+    if (!g_debug.loaded) LoadLayout();
+    g_debug.form->EvaluateWatches(self != nullptr ? self : g_debug.scratch);
+    DebugBreakAnswer answer = DebugBreakAnswer::kContinue;
+    for (;;) {
+        if (!Platform_ProcessMessages() || g_QuitReceived) {
+            answer = DebugBreakAnswer::kStop;
+            break;
+        }
+        if (DebugWindow_CloseRequested()) break;  // the next update closes the debugger
+        if (g_debug.visible) DrawWindow();
+        uint32_t requests = Debug_TakeRequests();
+        if ((requests & (kDebugRequestStop | kDebugRequestRestart)) != 0) {
+            // The main loop acts on them once the step is over.
+            Debug_Request(requests & (kDebugRequestStop | kDebugRequestRestart));
+            answer = (requests & kDebugRequestStop) != 0 ? DebugBreakAnswer::kStop : DebugBreakAnswer::kContinue;
+            break;
+        }
+        if ((requests & kDebugRequestStep) != 0) {
+            answer = DebugBreakAnswer::kStepLine;
+            break;
+        }
+        if ((requests & kDebugRequestRun) != 0) break;
+        std::this_thread::sleep_for(kWaitSlice);
+    }
+    g_debug.breakAt.clear();
+    g_debug.updating = false;
+    return answer;
 }

@@ -6,11 +6,15 @@
 #include <cmath>
 #include <string>
 
+#include "foundation/confined_file.h"
 #include "foundation/file_system.h"
 #include "foundation/ini.h"
 #include "foundation/memory_manager.h"
 #include "script/error_report.h"
+#include "services/debug_break.h"
 #include "services/debug_form.h"
+#include "services/platform_services.h"
+#include "world/command_line.h"
 #include "support/test_support.h"
 #include "world/game_flow_test_game.h"
 
@@ -141,6 +145,31 @@ TEST(DebugRun, ThreeWatchesComeBackInOrderAfterARunInDebugMode) {
     EXPECT_STREQ(ini.ReadString(kDebugFormSection, "Watch1", ""), "alpha + 1");
     EXPECT_STREQ(ini.ReadString(kDebugFormSection, "Watch2", ""), "mid");
     EXPECT_STREQ(ini.ReadString(kDebugFormSection, "FPSVisible", ""), "true");
+}
+
+TEST(DebugBreak, ABreakPointWaitsForTheDebuggersAnswer) {
+    ASSERT_FALSE(Debug_BreakPointsActive());
+    EXPECT_EQ(Debug_OnBreakPoint("obj_a step", 3, nullptr), DebugBreakAnswer::kContinue) << "no debugger";
+    qmtest::TempDir data;
+    qmtest::EnvironmentGuard env;
+    env.Set("XDG_DATA_HOME", data.Path().c_str());
+    LoadSave_SetGameFile(data.File("game.win").c_str());
+    LoadSave_SetGameName("breaks");
+    g_RunSettings.debugMode = true;
+    testing::internal::CaptureStdout();
+    Debug_CreateForm();  // no video here: the form without its window
+    ASSERT_TRUE(Debug_BreakPointsActive());
+    Debug_Request(kDebugRequestStep);
+    EXPECT_EQ(Debug_OnBreakPoint("obj_a step", 3, nullptr), DebugBreakAnswer::kStepLine);
+    Debug_Request(kDebugRequestRun);
+    EXPECT_EQ(Debug_OnBreakPoint("obj_a step", 4, nullptr), DebugBreakAnswer::kContinue);
+    Debug_Request(kDebugRequestStop);
+    EXPECT_EQ(Debug_OnBreakPoint("obj_a step", 5, nullptr), DebugBreakAnswer::kStop);
+    EXPECT_EQ(Debug_TakeRequests(), static_cast<uint32_t>(kDebugRequestStop)) << "left for the main loop";
+    Debug_CloseForm();
+    testing::internal::GetCapturedStdout();
+    g_RunSettings.debugMode = false;
+    EXPECT_FALSE(Debug_BreakPointsActive());
 }
 
 }  // namespace
