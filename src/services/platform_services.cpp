@@ -6,9 +6,14 @@
 
 #include "foundation/console.h"
 #include "foundation/ds_queue.h"
+#include "graphics/graphics_device.h"
+#include "graphics/profiler.h"
 #include "resources/event_table.h"
 #include "services/achievement_queue.h"
 #include "services/platform_state.h"
+#include "world/input_state.h"
+#include "world/main_loop.h"
+#include "world/room.h"
 #include "world/step.h"
 
 namespace {
@@ -38,9 +43,31 @@ void UpdatePauseEvent() {
     }
 }
 
+// The overlay's pointer: the window-mouse position scaled by the room's
+// size (its first view's port when it shows views) over the game screen's,
+// and whether the left button was released this step.
+bool OverlayPointer(int* x, int* y) {
+    constexpr int kLeftButton = 1;
+    constexpr int kNoRoomWidth = 640, kNoRoomHeight = 480;
+    int screenWidth = 0, screenHeight = 0;
+    Graphics::GetScreenSize(&screenWidth, &screenHeight);
+    if (screenWidth <= 0 || screenHeight <= 0) return false;
+    int width = kNoRoomWidth, height = kNoRoomHeight;
+    if (g_RunRoom != nullptr) {
+        const RoomView& view = g_RunRoom->views[0];
+        bool port = g_RunRoom->viewsEnabled && view.visible;
+        width = port ? view.wport : g_RunRoom->width;
+        height = port ? view.hport : g_RunRoom->height;
+    }
+    *x = static_cast<int>(static_cast<int64_t>(IO_DeviceMouseX(0)) * width / screenWidth);
+    *y = static_cast<int>(static_cast<int64_t>(IO_DeviceMouseY(0)) * height / screenHeight);
+    return IO_MouseReleased(kLeftButton, 0);
+}
+
 }  // namespace
 
 void PlatformServices_Init() {
+    Overlay_SetPointerSource(OverlayPointer);
     AchievementCache_Reset();
     AchievementCache_Load();
     Achievements_SetAvailable(true);
