@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include "graphics/gr_core.h"
 #include "graphics/profiler.h"
+#include "graphics_fixture.h"
 
 namespace {
 
@@ -93,6 +95,34 @@ TEST(DebugFont, TabsStopEvery64Pixels) {
     EXPECT_EQ(DebugFont_Advance(0, "ab\t"), 64);
     EXPECT_EQ(DebugFont_Advance(0, "ab"), 16);
     EXPECT_EQ(DebugFont_Advance(10.7f, ""), 10);
+}
+
+// The frame close draws the FPS line over the finished frame only while
+// the option is on.
+class OverlayDrawTest : public gfxtest::GraphicsTest {
+protected:
+    // White pixels above the timeline (its bar starts at row 10): the text.
+    int WhiteAtTheTop(uint32_t flags) {
+        Overlay_SetFlags(flags);
+        EXPECT_TRUE(GR_D3D_Start_Frame());
+        GR_Draw_Clear_Alpha(0x000000, 1.0f);
+        GR_D3D_Finish_Frame(false);
+        std::vector<uint32_t> screen = Screen();
+        int white = 0;
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < kWidth; ++x) white += (screen[size_t(y) * kWidth + x] & 0xFFFFFF) == 0xFFFFFF;
+        return white;
+    }
+    void TearDown() override {
+        Overlay_SetFlags(0);
+        gfxtest::GraphicsTest::TearDown();
+    }
+};
+
+TEST_F(OverlayDrawTest, TheFpsLineIsDrawnOnlyWhenShown) {
+    EXPECT_EQ(WhiteAtTheTop(0), 0);
+    EXPECT_GT(Profile_Fps(), 0.0f) << "the frame rate is computed either way";
+    EXPECT_GT(WhiteAtTheTop(kOverlayFps), 20);
 }
 
 }  // namespace
