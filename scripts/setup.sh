@@ -10,6 +10,7 @@ QM_PACKAGES=(
   libcurl4-openssl-dev libffi-dev libbox2d-dev
   libfreetype-dev fonts-dejavu-core xvfb
   lua5.4 liblua5.4-dev
+  libimgui-dev xauth libssl-dev
 )
 
 qm_install_missing() {

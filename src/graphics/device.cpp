@@ -12,6 +12,7 @@
 #include "foundation/timer.h"
 #include "graphics/gr_core.h"
 #include "graphics/graphics_device.h"
+#include "graphics/profiler.h"
 #include "platform/gl/gl_device.h"
 
 // The window layer's window colour; weak so that graphics links without it
@@ -393,6 +394,7 @@ void LoadDebugFont()
 {
     InvalidateStateCaches();
     s_back.openScenes = 0;
+    Profile_Init();
 }
 
 void ShowError(const char* message) { gl::ShowMessageBox(kCaption, message); }
@@ -415,14 +417,15 @@ bool SceneBegin()
     PopAllRenderTargets();
     MakeScreenTarget();
     gl::WindowGetClientSize(&s_back.clientWidth, &s_back.clientHeight);
-    ResetFrameCounters();
     s_back.openScenes = 1;
+    Profile_FrameReset();
     return true;
 }
 
 void SceneEnd()
 {
     if (!DeviceExists() || s_back.openScenes != 1) return;
+    Overlay_Draw();
     s_back.openScenes = 0;
     Flush();
     ResetBatch();
@@ -548,6 +551,7 @@ void ResetIfPending()
 
 void FreeScreen()
 {
+    Profile_PrintStats();
     if (s_back.screen != nullptr) FreeTexture(s_back.screen);
     s_back.screen = nullptr;
 }

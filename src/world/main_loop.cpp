@@ -9,6 +9,7 @@
 #include "foundation/timer.h"
 #include "graphics/graphics.h"
 #include "graphics/gr_core.h"
+#include "graphics/profiler.h"
 #include "graphics/transition.h"
 #include "services/dialog_overlay.h"
 #include "services/platform_services.h"
@@ -206,6 +207,8 @@ int RunFrame() {
         if (!ActOnRoomChange()) return kRunNoRoomSpeed;
     }
     if (g_Paused && g_RunSettings.debugMode) Debug_Update();
+    if (g_RunSettings.debugMode) Debug_ServeRequests();
+    Overlay_SetPaused(g_Paused);
     return CurrentSpeed();
 }
 
