@@ -14,6 +14,10 @@
 #include "script/vm_state.h"
 
 namespace {
+VMBreakHandler g_breakHandler = nullptr;
+}  // namespace
+
+namespace {
 
 struct Breakpoint {
     char* name;
@@ -158,6 +162,7 @@ void VM_ClearBreakpoints() {
 
 int32_t VM_BreakpointCount() { return g_breakpointCount; }
 int32_t VM_BreakpointHits() { return g_breakpointHits; }
+void VM_SetBreakHandler(VMBreakHandler handler) { g_breakHandler = handler; }
 
 void VM_SetInstructionTrace(bool on) { g_instructionTrace = on; }
 bool VM_InstructionTrace() { return g_instructionTrace; }
@@ -188,6 +193,7 @@ void VM_Watch(const VMState* state, const uint8_t* sp, int32_t pc) {
         const Breakpoint& b = g_breakpoints[i];
         if (!b.enabled || b.line != line || strcmp(b.name, name) != 0) continue;
         ++g_breakpointHits;
+        if (g_breakHandler != nullptr && g_breakHandler(name, line + 1, state->self)) continue;
         // Without a debugger the program goes on: it says where it stopped.
         if (!Platform_DebugBreak()) dbg_csol.Output("Break point %s@%d\n", name, line + 1);
     }

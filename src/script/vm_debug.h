@@ -26,6 +26,12 @@ void VM_ClearBreakpoints();
 int32_t VM_BreakpointCount();
 // Break points that matched so far (with or without a debugger attached).
 int32_t VM_BreakpointHits();
+// Who answers a break point that is reached (the debug window while it
+// exists): true when it handled the stop.  Null for none: the stop is then
+// only reported, or handed to an attached debugger.
+class CInstance;
+using VMBreakHandler = bool (*)(const char* unitName, int32_t line, CInstance* self);
+void VM_SetBreakHandler(VMBreakHandler handler);
 
 // The per-instruction trace (off at start; the stack's use switches it on).
 void VM_SetInstructionTrace(bool on);

@@ -28,6 +28,7 @@
 #include "resources/sprite_table.h"
 #include "script/variable_list.h"
 #include "script/variables.h"
+#include "script/vm_debug.h"
 #include "services/debug_break.h"
 #include "services/debug_form.h"
 #include "services/platform_services.h"
@@ -565,6 +566,15 @@ void ReleaseForm() {
     g_debug.prompt = Prompt();
 }
 
+// The VM's break points stop here while the window exists.  Its answer to
+// go on or stop is kept by the window for the main loop; stepping by line is
+// not offered by the VM.
+bool OnVMBreak(const char* unitName, int32_t line, CInstance* self) {
+    if (!Debug_BreakPointsActive()) return false;
+    Debug_OnBreakPoint(unitName, line, self);
+    return true;
+}
+
 }  // namespace
 
 int32_t Debug_CreateForm() {
@@ -577,11 +587,13 @@ int32_t Debug_CreateForm() {
     Overlay_SetFlags(Overlay_Flags() | kOverlayFps);
     if (!DebugWindow_Open(kTitle, kFormWidth, kFormHeight)) dbg_csol.Output("The debug window could not be opened\n");
     TConsole::SetDebugSink(ConsoleSink);
+    VM_SetBreakHandler(OnVMBreak);
     return 1;
 }
 
 void Debug_CloseForm() {
     if (!FormExists()) return;
+    VM_SetBreakHandler(nullptr);
     SaveLayout();
     ReleaseForm();
 }

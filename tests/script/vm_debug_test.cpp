@@ -120,6 +120,21 @@ TEST_F(VMBreakpoints, MatchByNameAndZeroBasedLine) {
     EXPECT_EQ(out.find("other"), std::string::npos) << out;
 }
 
+// A break handler (the debug window) takes the stop in place of the report.
+TEST_F(VMBreakpoints, AHandlerTakesTheStop) {
+    static std::string s_where;
+    s_where.clear();
+    VM_SetBreakHandler([](const char* unit, int32_t line, CInstance*) {
+        s_where += std::string(unit) + "@" + std::to_string(line) + ";";
+        return true;
+    });
+    VM_AddBreakpoint("test", 1);
+    std::string out = RunTest();
+    VM_SetBreakHandler(nullptr);
+    EXPECT_EQ(s_where.substr(0, 7), "test@2;") << s_where;
+    EXPECT_EQ(out.find("Break point"), std::string::npos) << out;
+}
+
 TEST_F(VMBreakpoints, ElevenKeepTheFirstTen) {
     for (int i = 0; i < 11; ++i) VM_AddBreakpoint(i == 10 ? "test" : "nothing", 0);
     EXPECT_EQ(VM_BreakpointCount(), 10);
