@@ -75,6 +75,10 @@ TEST(DebugWindowOnX, TheDebuggerWindowIsShownAndDrawn) {
     if (name == nullptr || std::getenv("QM_WANT_DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (xvfb-run)";
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) GTEST_SKIP() << "no X display";
+    // Windows come and go while the tree is walked (the runtime makes and
+    // drops its own): an error about one that went is no failure of ours,
+    // where Xlib's default handler would end the test program.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     qmtest::TempDir data;
     qmtest::EnvironmentGuard env;
     env.Set("XDG_DATA_HOME", data.Path().c_str());
