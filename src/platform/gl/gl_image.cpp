@@ -142,6 +142,7 @@ GlTexture* TextureFromPixels(const uint8_t* pixels, uint32_t width, uint32_t hei
     uint32_t error = 0;
     GlTexture* texture = CreateTexture(width, height, 1, 0, format, pool, &error);
     if (texture == nullptr) return nullptr;
+    if (WriteWholeTexture(texture, pixels)) return texture;
     LockedRect locked{};
     if (!LockRect(texture, 0, &locked)) {
         Release(texture);
