@@ -33,7 +33,8 @@ namespace {
 
 constexpr char kGame[] = R"({"name": "bench",
   "objects": [{"name": "obj_mover", "events": [{"type": "step", "code":
-    "x += hspeed; if (x < 0 || x > room_width) hspeed = -hspeed;"}]}],
+    "x += hspeed; if (x < 0 || x > room_width) hspeed = -hspeed;"}]},
+    {"name": "obj_idle"}],
   "rooms": [{"name": "r0", "width": 1024, "height": 768, "speed": 1000}]})";
 
 // ---- the three variables the step event uses, until the built-in variable
@@ -110,13 +111,14 @@ bool StartOnce() {
     return true;
 }
 
-// Fills the room with `count` movers spread over its width at speeds 1 to 5.
-void FillRoom(int count) {
+// Fills the room with `count` instances of the object (0 the mover, 1 one
+// without events) spread over its width at speeds 1 to 5.
+void FillRoom(int count, int32_t object = 0) {
     CRoom* room = g_RunRoom;
     while (room->Active().head != nullptr) room->RemoveInstance(room->Active().head);
     for (int i = 0; i < count; ++i) {
         CInstance* instance = room->AddNewInstance(static_cast<float>((i * 37) % room->width),
-                                                   static_cast<float>((i * 11) % room->height), 0);
+                                                   static_cast<float>((i * 11) % room->height), object);
         instance->SetHSpeed(static_cast<float>(1 + i % 5));
     }
 }
@@ -135,6 +137,22 @@ void BM_StepMovingInstances(benchmark::State& state) {
         benchmark::Counter(steps * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_StepMovingInstances)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The same with instances of an object without events: what the passes over
+// every instance cost by themselves (previous positions, timelines, motion,
+// removal, animation).
+void BM_StepIdleInstances(benchmark::State& state) {
+    if (!StartOnce()) {
+        state.SkipWithError("the game could not be made or started (is quillpack built?)");
+        return;
+    }
+    int count = static_cast<int>(state.range(0));
+    FillRoom(count, 1);
+    for (auto _ : state) DoAStep();
+    state.counters["time_per_instance_step"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_StepIdleInstances)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

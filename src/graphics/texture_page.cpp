@@ -1,6 +1,9 @@
 // Texture pages of the game file (see texture_page.h).
 #include "graphics/texture_page.h"
 
+#include <vector>
+
+#include "platform/gl/gl_device.h"
 #include "resources/game_file.h"
 
 namespace {
@@ -20,6 +23,16 @@ TexturePageEntry* TPE_At(uint32_t fileOffset)
     // gives an address where 16-bit fields may be read.
     return reinterpret_cast<TexturePageEntry*>(Wad_At(fileOffset, kEntryBytes));
 }
+
+void TexturePage_BeginBatch(const uint8_t* const* images, const uint32_t* lengths, uint32_t count)
+{
+    std::vector<gl::EncodedImage> batch;
+    for (uint32_t i = 0; i < count; ++i)
+        if (images[i] != nullptr && lengths[i] != 0 && lengths[i] <= kMaxImageLength) batch.push_back({images[i], lengths[i]});
+    gl::BeginImageBatch(batch.data(), batch.size());
+}
+
+void TexturePage_EndBatch() { gl::EndImageBatch(); }
 
 int TexturePage_CreateTexture(const uint8_t* image, uint32_t length, bool flag)
 {

@@ -14,3 +14,7 @@ TexturePageEntry* TPE_At(uint32_t fileOffset);
 // One encoded image of TXTR ("RAW " block or image file, exactly `length`
 // bytes) as a new texture; its id, or -1 when it does not decode.
 int TexturePage_CreateTexture(const uint8_t* image, uint32_t length, bool flag);
+// The images that TexturePage_CreateTexture is about to be handed in turn:
+// they are decoded ahead on worker threads, textures still made in order.
+void TexturePage_BeginBatch(const uint8_t* const* images, const uint32_t* lengths, uint32_t count);
+void TexturePage_EndBatch();

@@ -117,6 +117,12 @@ int ChunkHook_CreateTexture(const uint8_t* image, uint32_t length, bool flag) {
     return g_nextTextureId++;
 }
 
+void ChunkHook_BeginTextures(const uint8_t* const* images, const uint32_t* lengths, uint32_t count) {
+    if (GR_Device_Ready()) TexturePage_BeginBatch(images, lengths, count);
+}
+
+void ChunkHook_EndTextures() { TexturePage_EndBatch(); }
+
 uint32_t ChunkHook_StandInImageLength(int textureId) {
     bool known = textureId >= 0 && textureId < g_nextTextureId && textureId < kMaxStandInTextures;
     return known ? g_imageLengths[textureId] : 0;

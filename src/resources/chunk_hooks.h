@@ -62,6 +62,10 @@ void ModuleHook_BuildLoadingScreen();
 // Makes a texture from one encoded image of TXTR (exactly `length` bytes);
 // returns the new texture id, or -1 when it cannot.
 int ChunkHook_CreateTexture(const uint8_t* image, uint32_t length, bool flag);
+// Around the textures of TXTR: the images that ChunkHook_CreateTexture is
+// about to be handed in turn, so that they may be decoded ahead in parallel.
+void ChunkHook_BeginTextures(const uint8_t* const* images, const uint32_t* lengths, uint32_t count);
+void ChunkHook_EndTextures();
 // The stand-in's record of the length it was given for a texture id (0 when
 // unknown); goes with the stand-in.
 uint32_t ChunkHook_StandInImageLength(int textureId);

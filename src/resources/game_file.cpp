@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "foundation/confined_file.h"
 #include "foundation/console.h"
@@ -337,6 +338,16 @@ uint32_t ImageLength(const WadChunk& chunk, const uint32_t* sorted, uint32_t cou
 }
 
 void MakeTextures(const WadChunk& chunk, const WadList& list, const uint32_t* sorted) {
+    std::vector<const uint8_t*> images(list.count, nullptr);
+    std::vector<uint32_t> lengths(list.count, 0);
+    for (uint32_t i = 0; i < list.count; ++i) {
+        uint32_t entry = Wad_ListSlot(list, i);
+        if (entry == 0) continue;
+        const uint32_t image = Wad_U32At(entry + 4);
+        images[i] = g_wad.block + image;
+        lengths[i] = ImageLength(chunk, sorted, list.count, image);
+    }
+    ChunkHook_BeginTextures(images.data(), lengths.data(), list.count);
     for (uint32_t i = 0; i < list.count; ++i) {
         uint32_t entry = Wad_ListSlot(list, i);
         g_wad.textureIds[i] = -1;
@@ -346,6 +357,7 @@ void MakeTextures(const WadChunk& chunk, const WadList& list, const uint32_t* so
         uint32_t length = ImageLength(chunk, sorted, list.count, image);
         g_wad.textureIds[i] = ChunkHook_CreateTexture(g_wad.block + image, length, (flags & 1) != 0);
     }
+    ChunkHook_EndTextures();
 }
 
 // Every texture-page entry names a TXTR entry by index; it then holds that

@@ -12,6 +12,7 @@
 #include "resources/object.h"
 #include "resources/options.h"
 #include "resources/script.h"
+#include "script/constants.h"
 #include "services/platform_services.h"
 #include "world/input_state.h"
 #include "world/main_window.h"
@@ -105,8 +106,14 @@ void LoadingBar_Finish() {
 }
 
 bool PrepareGame() {
-    for (const Step& step : kSteps)
-        if (!RunStep(step)) return false;
+    for (const Step& step : kSteps) {
+        // The steps from the scripts to the rooms compile the game's code and
+        // change no resource table: names resolve through one index built for them.
+        if (step.run == Script_Prepare) Code_Constant_BeginResourceIndex();
+        bool ok = RunStep(step);
+        if (!ok || step.run == PrepareRooms) Code_Constant_EndResourceIndex();
+        if (!ok) return false;
+    }
     g_LoadingBar.SetProgress(100, "Ready");
     LoadingBar_Finish();
     dbg_csol.Output("Finished PrepareGame() \n");

@@ -12,6 +12,7 @@
 #include "script/code_error.h"
 #include "script/error_report.h"
 #include "script/function_table.h"
+#include "script/function_table_name_index.h"
 #include "script/vm_call.h"
 
 namespace {
@@ -26,6 +27,11 @@ struct ScriptTable {
     char** names = nullptr;       // memory manager, owned copies
 };
 ScriptTable g_scripts;
+// Names to positions: code calls scripts by name, one lookup per call in
+// every piece of code compiled.
+NameIndex g_scriptIndex = {nullptr, 0, 0};
+
+const char* ScriptNameAt(int32_t index) { return g_scripts.names[index]; }
 
 // One argument slot of the script engine, copied out.
 struct SavedSlot {
@@ -141,6 +147,7 @@ void Script_Free() {
     MEM_FREE(g_scripts.scripts);
     MEM_FREE(g_scripts.names);
     g_scripts = ScriptTable();
+    NameIndex_Free(&g_scriptIndex);
 }
 
 bool Script_Load(const WadChunk& chunk) {
@@ -157,6 +164,7 @@ bool Script_Load(const WadChunk& chunk) {
         g_scripts.scripts[i] = script;
         if (!script->LoadFromChunk(entry)) return false;
         g_scripts.names[i] = String_Copy(script->Name());
+        if (g_scripts.names[i] != nullptr) NameIndex_Add(&g_scriptIndex, static_cast<int32_t>(i), ScriptNameAt);
     }
     return true;
 }
@@ -184,10 +192,7 @@ const char* Script_Name(int32_t index) {
 
 int32_t Script_Find(const char* name) {
     if (name == nullptr) return -1;
-    for (int32_t i = 0; i < g_scripts.count; ++i)
-        if (g_scripts.scripts[i] != nullptr && g_scripts.names[i] != nullptr && strcmp(g_scripts.names[i], name) == 0)
-            return i;
-    return -1;
+    return NameIndex_Find(&g_scriptIndex, name, ScriptNameAt);
 }
 
 CScript* Script_Data(int32_t index) {

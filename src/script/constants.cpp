@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "audio/sound_services.h"
 #include "foundation/console.h"
@@ -18,6 +21,7 @@
 #include "resources/sprite_table.h"
 #include "script/code.h"
 #include "script/code_error.h"
+#include "script/function_table_name_index.h"
 #include "world/instance.h"
 #include "world/room_table.h"
 
@@ -27,6 +31,11 @@ namespace {
 char** g_names = nullptr;
 ScriptValue* g_values = nullptr;
 int32_t g_count = 0;
+// Names to the newest entry of each: every identifier the compiler meets
+// that is not a resource is looked up here.
+NameIndex g_index = {nullptr, 0, 0};
+
+const char* ConstantNameAt(int32_t position) { return g_names[position]; }
 // Numbers the code units that Code_Constant_Evaluate makes.
 int32_t g_evaluateCounter = 0;
 
@@ -72,6 +81,50 @@ int32_t FindInResourceTables(const char* name) {
     return -1;
 }
 
+// While a load compiles all of its code the resource tables stay as they
+// are, and a big game's code names resources a great many times: the names
+// then resolve through hash tables built once, the kinds before sounds in
+// one and the kinds after in the other (sounds, few, are asked directly: the
+// newer sound system keeps its names elsewhere).
+struct ResourceIndex {
+    bool built = false;
+    std::unordered_map<std::string_view, int32_t> beforeSounds;
+    std::unordered_map<std::string_view, int32_t> afterSounds;
+};
+ResourceIndex g_resourceIndex;
+
+// Enters one kind's resources under their names unless an earlier kind has
+// the name.  Within a kind the table's own lookup settles equal names (its
+// order of search is its own), and a deleted entry's placeholder name is no
+// identifier, so it never matches.
+template <typename Count, typename NameOf>
+void IndexKind(std::unordered_map<std::string_view, int32_t>* index, Count count, NameOf nameOf,
+               int32_t (*find)(const char*)) {
+    std::unordered_map<std::string_view, int32_t> kind;
+    std::vector<std::string_view> repeated;
+    for (int32_t i = 0; i < static_cast<int32_t>(count()); ++i) {
+        const char* name = nameOf(i);
+        if (!Code_IsValidName(name)) continue;
+        if (!kind.emplace(name, i).second) repeated.push_back(name);
+    }
+    for (std::string_view name : repeated) kind[name] = find(std::string(name).c_str());
+    for (const auto& [name, i] : kind)
+        if (i >= 0) index->emplace(name, i);
+}
+
+int32_t FindIn(const std::unordered_map<std::string_view, int32_t>& index, const char* name) {
+    auto found = index.find(name);
+    return found != index.end() ? found->second : -1;
+}
+
+int32_t FindInResourceIndex(const char* name) {
+    int32_t index = FindIn(g_resourceIndex.beforeSounds, name);
+    if (index >= 0) return index;
+    index = Sound_Find(name);
+    if (index >= 0) return index;
+    return FindIn(g_resourceIndex.afterSounds, name);
+}
+
 // The value a game constant's text gives: the evaluated expression, or real
 // 0 when the text is empty or does not compile (said on the debug console).
 ScriptValue GameConstantValue(const char* name, const char* text) {
@@ -100,6 +153,7 @@ void Code_Constant_Add(const char* name, const ScriptValue* value) {
     g_values[g_count] = ScriptValue_Zero();
     ScriptValue_Copy(&g_values[g_count], value);
     g_count = count;
+    if (g_names[g_count - 1] != nullptr) NameIndex_Put(&g_index, g_count - 1, ConstantNameAt);
 }
 
 void Code_Constant_AddReal(const char* name, double real) {
@@ -125,6 +179,7 @@ void Code_Constant_Free() {
     g_names = nullptr;
     g_values = nullptr;
     g_count = 0;
+    NameIndex_Free(&g_index);
 }
 
 int32_t Code_Constant_Count() { return g_count; }
@@ -150,6 +205,24 @@ bool Code_Constant_Define(const char* name, const ScriptValue* value) {
 
 void Code_Constant_SetResourceFinder(ResourceNameFinder finder) { g_findResource = finder; }
 
+void Code_Constant_BeginResourceIndex() {
+    Code_Constant_EndResourceIndex();
+    std::unordered_map<std::string_view, int32_t>* before = &g_resourceIndex.beforeSounds;
+    std::unordered_map<std::string_view, int32_t>* after = &g_resourceIndex.afterSounds;
+    IndexKind(before, Object_Count, Object_Name, Object_Find_By_Name);
+    IndexKind(before, Sprite_Number, Sprite_GetName, [](const char* n) -> int32_t { return Sprite_Find(n); });
+    IndexKind(after, Background_Number, Background_GetName,
+              [](const char* n) -> int32_t { return Background_Find(n); });
+    IndexKind(after, Path_Number, Path_Name, Path_Find);
+    IndexKind(after, Font_Count, Font_GetName, [](const char* n) -> int32_t { return Font_Find(n); });
+    IndexKind(after, TimeLine_Count, TimeLine_GetName, TimeLine_Find);
+    IndexKind(after, Script_Count, Script_Name, Script_Find);
+    IndexKind(after, Room_Count, Room_Name, Room_Find);
+    g_resourceIndex.built = true;
+}
+
+void Code_Constant_EndResourceIndex() { g_resourceIndex = ResourceIndex(); }
+
 bool Code_Constant_DefineGameConstant(const char* name, const char* valueText) {
     ScriptValue value = GameConstantValue(name, valueText);
     bool defined = Code_Constant_Define(name, &value);
@@ -165,15 +238,16 @@ bool Code_Constant_Prepare() {
 
 const ScriptValue* Code_Constant_FindValue(const char* name) {
     if (name == nullptr) return nullptr;
-    for (int32_t i = g_count - 1; i >= 0; --i)
-        if (g_names[i] != nullptr && strcmp(g_names[i], name) == 0) return &g_values[i];
-    return nullptr;
+    int32_t position = NameIndex_Find(&g_index, name, ConstantNameAt);
+    return position >= 0 ? &g_values[position] : nullptr;
 }
 
 bool Code_Constant_Resolve(const char* name, ScriptValue* out) {
     ScriptValue_SetReal(out, 0);
     if (name == nullptr) return false;
-    int32_t resource = g_findResource != nullptr ? g_findResource(name) : FindInResourceTables(name);
+    int32_t resource = g_findResource != nullptr ? g_findResource(name)
+                       : g_resourceIndex.built           ? FindInResourceIndex(name)
+                                                         : FindInResourceTables(name);
     if (resource >= 0) {
         out->real = resource;
         return true;

@@ -60,6 +60,12 @@ bool Code_Constant_DefineGameConstant(const char* name, const char* valueText);
 using ResourceNameFinder = int32_t (*)(const char* name);
 void Code_Constant_SetResourceFinder(ResourceNameFinder finder);
 
+// While a load compiles its code the resource tables do not change: Begin
+// builds one name index over them that resource names then resolve through,
+// End drops it (so later changes to the tables are seen again).
+void Code_Constant_BeginResourceIndex();
+void Code_Constant_EndResourceIndex();
+
 // The newest entry of that name, or null.  Valid until the next addition.
 const ScriptValue* Code_Constant_FindValue(const char* name);
 // The compiler's lookup: a resource's index as a real, else a constant's

@@ -66,6 +66,14 @@ void NameIndex_Add(NameIndex* index, int32_t position, NameAt name_at) {
     index->count++;
 }
 
+void NameIndex_Put(NameIndex* index, int32_t position, NameAt name_at) {
+    if (index->slots == nullptr) Allocate(index, kInitialCapacity);
+    if (static_cast<uint32_t>(index->count + 1) * 2 > index->capacity) Grow(index, name_at);
+    uint32_t slot = Probe(index, name_at(position), name_at);
+    if (index->slots[slot] == kEmptySlot) index->count++;
+    index->slots[slot] = position;
+}
+
 void NameIndex_Free(NameIndex* index) {
     if (index->slots != nullptr) MEM_FREE(index->slots);
     *index = NameIndex{nullptr, 0, 0};

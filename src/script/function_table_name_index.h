@@ -22,3 +22,6 @@ int32_t NameIndex_Find(const NameIndex* index, const char* name, NameAt name_at)
 void NameIndex_Add(NameIndex* index, int32_t position, NameAt name_at);
 // Frees the slots; the index becomes empty.
 void NameIndex_Free(NameIndex* index);
+// Enters position under its name, replacing the position an equal name had:
+// for tables whose newest entry of a name is the one that counts.
+void NameIndex_Put(NameIndex* index, int32_t position, NameAt name_at);

@@ -6,6 +6,7 @@
 #include "foundation/console.h"
 #include "foundation/memory_manager.h"
 #include "foundation/stream.h"
+#include "script/function_table_name_index.h"
 #include "script/instance_lookup.h"
 #include "script/variable_list.h"
 
@@ -16,6 +17,10 @@ namespace {
 
 BuiltInVariable g_builtIns[kMaxBuiltInVariables];
 int32_t g_builtInCount = 0;
+// Names to ids: the compiler asks for every identifier it meets.
+NameIndex g_builtInIndex = {nullptr, 0, 0};
+
+const char* BuiltInNameAt(int32_t id) { return g_builtIns[id].name; }
 
 CVariableList* g_globals = nullptr;
 uint8_t*& g_globalFlags = g_VariableGlobalFlags.flags;
@@ -86,13 +91,12 @@ void Variable_BuiltIn_Add(const char* name, BuiltInGetter getter, BuiltInSetter 
     record.setter = setter;
     record.canSet = canSet ? 1 : 0;
     record.perInstance = perInstance ? 1 : 0;
+    if (record.name != nullptr) NameIndex_Add(&g_builtInIndex, g_builtInCount - 1, BuiltInNameAt);
 }
 
 int32_t Variable_BuiltIn_Find(const char* name) {
     if (name == nullptr) return -1;
-    for (int32_t i = 0; i < g_builtInCount; ++i)
-        if (g_builtIns[i].name != nullptr && strcmp(g_builtIns[i].name, name) == 0) return i;
-    return -1;
+    return NameIndex_Find(&g_builtInIndex, name, BuiltInNameAt);
 }
 
 const char* Variable_BuiltIn_Name(int32_t id) {
@@ -118,6 +122,7 @@ void Variable_BuiltIn_Clear() {
         record = BuiltInVariable{};
     }
     g_builtInCount = 0;
+    NameIndex_Free(&g_builtInIndex);
 }
 
 void Variable_BuiltIn_DumpNames() {

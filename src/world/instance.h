@@ -12,6 +12,8 @@
 // only refer to it.
 #include <cstdint>
 
+#include "world/counted_flag.h"
+
 class CCode;
 class CObject;
 class CRoom;
@@ -132,29 +134,51 @@ public:
     void SavePreviousPosition();
 
     // ---- plain fields ----
+    // The fields that the passes over every instance read each step (the
+    // list links, removal, previous positions, motion, animation, drawing)
+    // come first, public and private together, so that a pass touches one or
+    // two cache lines of each instance instead of its whole record.
     bool visible = true;
     bool solid = false;
     bool persistent = false;
-    bool markedForDeletion = false;  // destroyed: skipped by passes, removed after the step
+    // Destroyed: skipped by passes, removed after the step.
+    CountedFlag<struct DeletionMarkKind> markedForDeletion = false;
     bool deactivated = false;        // lies in the room's deactivated list
     bool destroyBegun = false;       // the destroy event has begun (it runs once)
     bool carried = false;            // took over a carried persistent instance: no create event
     bool createDone = false;         // create event and creation code have run
+
+    // Links of the room's active or deactivated list.
+    CInstance* next = nullptr;
+    CInstance* prev = nullptr;
     uint64_t creationStamp = 0;      // event stamp at creation; passes skip later ones
-    CPhysicsObject* physicsObject = nullptr;  // owned; only in a physics room
 
-    float image_index = 0;
-    float image_speed = 1;
-    float image_alpha = 1;
-    uint32_t image_blend = 0xFFFFFF;
-
-    float xstart = 0, ystart = 0;
     float xprevious = 0, yprevious = 0;
     float friction = 0;
     float gravity_direction = 270;
     float gravity = 0;
-
     int32_t path_index = -1;
+    float image_index = 0;
+    float image_speed = 1;
+
+private:
+    float m_x = 0, m_y = 0;
+    float m_hspeed = 0, m_vspeed = 0;
+    float m_pathPosition = 0, m_pathPositionPrevious = 0;
+    int32_t m_spriteIndex = -1;
+    bool m_bboxDirty = true;
+    bool m_maskPrecise = false;
+    float m_imageXScale = 1, m_imageYScale = 1, m_imageAngle = 0;
+    CObject* m_object = nullptr;
+    float m_depth = 0;
+
+public:
+    float image_alpha = 1;
+    uint32_t image_blend = 0xFFFFFF;
+    CPhysicsObject* physicsObject = nullptr;  // owned; only in a physics room
+
+    float xstart = 0, ystart = 0;
+
     float path_speed = 0;
     float path_scale = 1;
     float path_orientation = 0;
@@ -164,16 +188,12 @@ public:
     int32_t timeline_index = -1;
     float timeline_position = 0;
     float timeline_speed = 1;
-    bool timeline_running = false;
+    CountedFlag<struct TimelineRunningKind> timeline_running = false;
     bool timeline_loop = false;
 
     // The creation code of the room's instance record that made it (not
     // owned); null for instances made by scripts.
     CCode* creationCode = nullptr;
-
-    // Links of the room's active or deactivated list.
-    CInstance* next = nullptr;
-    CInstance* prev = nullptr;
 
 private:
     void ComputeSpeedDirection();
@@ -183,20 +203,11 @@ private:
     void BoundingBoxRotated(const struct SpriteGeometry& sprite);
     void PlaceOnPath(int32_t path, double orientation);
 
-    bool m_bboxDirty = true;
-    bool m_maskPrecise = false;
     int32_t m_id = 0;
     int32_t m_objectIndex = 0;
-    CObject* m_object = nullptr;
-    int32_t m_spriteIndex = -1;
     int32_t m_maskIndex = -1;
-    float m_imageXScale = 1, m_imageYScale = 1, m_imageAngle = 0;
-    float m_x = 0, m_y = 0;
     float m_direction = 0, m_speed = 0;
-    float m_hspeed = 0, m_vspeed = 0;
     int32_t m_bboxLeft = 0, m_bboxTop = 0, m_bboxRight = 0, m_bboxBottom = 0;
     int32_t m_alarm[kAlarmCount];
     CVariableList* m_variables = nullptr;
-    float m_pathPosition = 0, m_pathPositionPrevious = 0;
-    float m_depth = 0;
 };

@@ -24,6 +24,8 @@ void CRoom::RemoveInstance(CInstance* instance) {
 
 // Careful: removing unlinks the current instance, so the next one is taken first.
 void CRoom::RemoveMarkedInstances() {
+    // Most steps destroy nothing: then no instance anywhere is marked.
+    if (decltype(CInstance::markedForDeletion)::SetCount() == 0) return;
     CInstance* instance = m_active.head;
     while (instance != nullptr) {
         CInstance* next = instance->next;

@@ -299,6 +299,8 @@ void TimelineBackward(CInstance* instance, int32_t timeline, const int32_t* time
 
 void HandleTimelines() {
     uint64_t stamp = Run_NextEventStamp();
+    // Most games run no time line: then the walk would find nothing to do.
+    if (decltype(CInstance::timeline_running)::SetCount() == 0) return;
     ForEachActive([&](CInstance* instance, ActiveWalk& walk) {
         const int32_t* times = nullptr;
         int32_t count = 0;

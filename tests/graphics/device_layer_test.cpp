@@ -50,6 +50,39 @@ TEST_F(DeviceLayerTest, VertexBuffersDrawLikeMemory)
     GR_D3D_Finish_Frame(false);
 }
 
+// Lists of quads as two triangles (0 1 2) (2 3 0) are drawn through a
+// shared index buffer: the pixels must be those of the same quads drawn
+// one by one (each too short for the indexed path), overlaps in order and
+// colours interpolated from the same vertices.
+TEST_F(DeviceLayerTest, QuadListsDrawAsTheirTrianglesDo)
+{
+    constexpr int kQuads = 12;
+    std::vector<FullVertex> list;
+    for (int q = 0; q < kQuads; ++q) {
+        const float x = float(q * 4), y = float(q * 3 % 20);
+        const uint32_t a = 0xFF000000u | uint32_t(q * 20) << 16 | 0x80u, b = 0xFF00FF00u ^ uint32_t(q * 15);
+        // A skewed quad, corners in turn, coloured apart so that interpolation shows.
+        const FullVertex corner[4] = {{x, y, 0, a, 0, 0}, {x + 20, y + 2, 0, b, 0, 0},
+                                      {x + 23, y + 25, 0, a ^ 0xFFFFu, 0, 0}, {x - 1, y + 20, 0, b ^ 0xFF0000u, 0, 0}};
+        for (int k : {0, 1, 2, 2, 3, 0}) list.push_back(corner[k]);
+    }
+    auto draw = [&](int quadsPerCall) {
+        GR_Draw_Clear_Alpha(0x000000, 1.0f);
+        Graphics::Flush();
+        gl::SetFVF(gl::kFvfXyzDiffuseTex1);
+        for (int q = 0; q < kQuads; q += quadsPerCall)
+            EXPECT_TRUE(gl::DrawPrimitiveUP(gl::kTriangleList, 2 * quadsPerCall, &list[size_t(q) * 6], sizeof(FullVertex)));
+        return Screen();
+    };
+    ASSERT_TRUE(GR_D3D_Start_Frame());
+    const std::vector<uint32_t> together = draw(kQuads);
+    const std::vector<uint32_t> apart = draw(1);
+    GR_D3D_Finish_Frame(false);
+    ASSERT_FALSE(together.empty());
+    EXPECT_GT(std::count_if(together.begin(), together.end(), [](uint32_t p) { return p != 0xFF000000u; }), 500);
+    EXPECT_TRUE(together == apart);
+}
+
 TEST_F(DeviceLayerTest, MultisampledTargetsResolveForSamplingAndReadBack)
 {
     ASSERT_NE(Graphics::GetSupportedSamples() & 4, 0) << "four samples";

@@ -7,6 +7,7 @@
 #include "graphics/texture_page.h"
 #include "graphics/tpage_draw.h"
 #include "graphics_fixture.h"
+#include "support/png_files.h"
 #include "resources/wad_test_util.h"
 
 namespace gfxtest {
@@ -173,6 +174,46 @@ TEST_F(TexturePageTest, DrawnSizeZeroIsDrawnAsOneAndKept)
     EXPECT_EQ(entry_.drawnWidth, 1);
     EXPECT_NE(At(0, 0), kBlack);  // the whole stored image squeezed into one column
     EXPECT_EQ(At(1, 0), kBlack);
+    GR_D3D_Finish_Frame(false);
+}
+
+// Pages decoded ahead on worker threads become the same textures in the same
+// order: each page's own colour, a damaged image still refused (in the
+// middle of the batch), and an image outside the batch still decoded.
+TEST_F(TexturePageTest, PagesDecodedAheadBecomeTheirOwnTextures)
+{
+    GR_D3D_Finish_Frame(false);
+    const uint32_t colours[] = {kRed, kGreen, kBlue, kWhite, 0xFF808000u, 0xFF008080u, 0xFF800080u};
+    std::vector<std::vector<uint8_t>> pages;
+    for (uint32_t colour : colours) pages.push_back(qmtest::EncodePng(std::vector<uint32_t>(kPage * kPage, colour), kPage, kPage));
+    // A PNG signature followed by nothing decodable.
+    pages.insert(pages.begin() + 3, std::vector<uint8_t>(pages[0].begin(), pages[0].begin() + 40));
+    std::vector<const uint8_t*> images;
+    std::vector<uint32_t> lengths;
+    for (const auto& page : pages) images.push_back(page.data()), lengths.push_back(uint32_t(page.size()));
+    const std::vector<uint8_t> outside = qmtest::EncodePng(std::vector<uint32_t>(kPage * kPage, kBlack), kPage, kPage);
+
+    TexturePage_BeginBatch(images.data(), lengths.data(), uint32_t(images.size()));
+    std::vector<int> ids;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        ids.push_back(TexturePage_CreateTexture(images[i], lengths[i], false));
+        if (i == 1) {
+            EXPECT_GE(TexturePage_CreateTexture(outside.data(), uint32_t(outside.size()), false), 0);
+        }
+    }
+    TexturePage_EndBatch();
+
+    EXPECT_EQ(ids[3], -1);
+    ASSERT_TRUE(GR_D3D_Start_Frame());
+    size_t colour = 0;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (i == 3) continue;
+        ASSERT_GE(ids[i], 0) << i;
+        TexturePageEntry entry = {0, 0, 4, 4, 0, 0, 4, 4, 4, 4, int16_t(ids[i])};
+        GR_Draw_Clear_Alpha(0x000000, 1.0f);
+        GR_TPE_Draw(&entry, 0, 0);
+        EXPECT_EQ(At(1, 1), colours[colour++]) << i;
+    }
     GR_D3D_Finish_Frame(false);
 }
 

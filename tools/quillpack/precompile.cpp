@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 
 #include "resources/code_link.h"
 #include "resources/debug_info.h"
@@ -72,11 +74,18 @@ private:
 // The project's scripts, as the compiler's function lookup sees them.
 const Project* g_project = nullptr;
 
-int32_t FindProjectScript(const char* name) {
-    for (size_t i = 0; i < g_project->scripts.size(); ++i)
-        if (g_project->scripts[i].name == name) return static_cast<int32_t>(i);
-    return -1;
+// Names to indices, built once per project: the code of a big project names
+// resources many thousands of times.  Of equal names the first is kept,
+// which is what a walk of the lists from the start would find.
+std::unordered_map<std::string_view, int32_t> g_scriptIndex;
+std::unordered_map<std::string_view, int32_t> g_resourceIndex;
+
+int32_t FindIn(const std::unordered_map<std::string_view, int32_t>& index, const char* name) {
+    auto found = index.find(name);
+    return found != index.end() ? found->second : -1;
 }
+
+int32_t FindProjectScript(const char* name) { return FindIn(g_scriptIndex, name); }
 
 const CallableProvider kProjectScripts = {FindProjectScript, nullptr, nullptr};
 
@@ -121,34 +130,30 @@ struct CodeEntry {
     std::vector<uint8_t> pairs;  // (code position, source position) words
 };
 
-// The index of the first resource of that name in one of the project's lists; -1 when none.
+// Enters each resource of a list under its name, unless an earlier one has it.
 template <typename Def>
-int32_t IndexByName(const std::vector<Def>& defs, const char* name) {
-    for (size_t i = 0; i < defs.size(); ++i)
-        if (defs[i].name == name) return static_cast<int32_t>(i);
-    return -1;
+void IndexNames(std::unordered_map<std::string_view, int32_t>* index, const std::vector<Def>& defs) {
+    for (size_t i = 0; i < defs.size(); ++i) index->emplace(defs[i].name, static_cast<int32_t>(i));
 }
 
 // Resource names as the runtime resolves them, kind by kind in the compiler's
 // order, but from the project: the game's tables do not exist in the writer.
 // (The project has no sounds yet.)
-int32_t FindProjectResource(const char* name) {
-    int32_t (*const finders[])(const char*) = {
-        [](const char* n) { return IndexByName(g_project->objects, n); },
-        [](const char* n) { return IndexByName(g_project->sprites, n); },
-        [](const char* n) { return IndexByName(g_project->backgrounds, n); },
-        [](const char* n) { return IndexByName(g_project->paths, n); },
-        [](const char* n) { return IndexByName(g_project->fonts, n); },
-        [](const char* n) { return IndexByName(g_project->timelines, n); },
-        [](const char* n) { return IndexByName(g_project->scripts, n); },
-        [](const char* n) { return IndexByName(g_project->rooms, n); },
-    };
-    for (auto find : finders) {
-        int32_t index = find(name);
-        if (index >= 0) return index;
-    }
-    return -1;
+void IndexProject(const Project& project) {
+    g_scriptIndex.clear();
+    g_resourceIndex.clear();
+    IndexNames(&g_scriptIndex, project.scripts);
+    IndexNames(&g_resourceIndex, project.objects);
+    IndexNames(&g_resourceIndex, project.sprites);
+    IndexNames(&g_resourceIndex, project.backgrounds);
+    IndexNames(&g_resourceIndex, project.paths);
+    IndexNames(&g_resourceIndex, project.fonts);
+    IndexNames(&g_resourceIndex, project.timelines);
+    IndexNames(&g_resourceIndex, project.scripts);
+    IndexNames(&g_resourceIndex, project.rooms);
 }
+
+int32_t FindProjectResource(const char* name) { return FindIn(g_resourceIndex, name); }
 
 class PrecompiledCodeStore;
 // The store whose entries the debug file describes.
@@ -158,6 +163,7 @@ class PrecompiledCodeStore : public CodeStore {
 public:
     explicit PrecompiledCodeStore(const Project& project) {
         g_project = &project;
+        IndexProject(project);
         Function_SetScriptProvider(&kProjectScripts);
         Function_SetExtensionProvider(&kProjectExtensions);
         if (Function_Count() == 0) {
@@ -180,6 +186,8 @@ public:
         Code_Constant_SetResourceFinder(nullptr);
         Function_SetScriptProvider(nullptr);
         Function_SetExtensionProvider(nullptr);
+        g_scriptIndex.clear();
+        g_resourceIndex.clear();
         if (g_lastStore == this) g_lastStore = nullptr;
     }
 
@@ -266,6 +274,7 @@ private:
     // CODE: the list, then each entry {name, length, code}; returns where
     // each entry's code begins in the chunk.
     std::vector<size_t> WriteCode(WadWriter& wad) {
+        ChainOperands();
         ChunkWriter& out = wad.AddChunk("CODE");
         size_t slots = out.List(static_cast<uint32_t>(m_entries.size()));
         std::vector<size_t> codeAt;
@@ -274,7 +283,6 @@ private:
             out.String(wad.Strings(), m_entries[i].name);
             out.U32(static_cast<uint32_t>(m_entries[i].code.size()));
             codeAt.push_back(out.Here());
-            ChainOperands(i);
             out.Bytes(m_entries[i].code.data(), m_entries[i].code.size());
         }
         return codeAt;
@@ -282,29 +290,35 @@ private:
 
     // Every operand of a chain holds the distance to the next occurrence (the
     // last one 0), in its low bits; the bits above stay the instruction's.
-    void ChainOperands(size_t entry) {
+    // The distances depend only on the sizes of the entries, which chaining
+    // leaves alone, so every chain is written in one walk before any entry.
+    void ChainOperands() {
+        std::vector<int64_t> entryAt = EntryPositions();
+        auto position = [&](const Occurrence& at) { return entryAt[at.entry] + kEntryHeader + at.pc; };
         for (const auto* chains : {&m_variables, &m_functions}) {
             uint32_t mask = chains == &m_variables ? kVariableChainMask : 0xFFFFFFFFu;
             for (const auto& [name, places] : *chains) {
                 for (size_t k = 0; k < places.size(); ++k) {
-                    if (places[k].entry != entry) continue;
-                    int64_t distance = k + 1 < places.size() ? Position(places[k + 1]) - Position(places[k]) : 0;
+                    int64_t distance = k + 1 < places.size() ? position(places[k + 1]) - position(places[k]) : 0;
+                    std::vector<uint8_t>& code = m_entries[places[k].entry].code;
                     size_t operand = places[k].pc + 4;
-                    uint32_t word = GetWord(m_entries[entry].code, operand);
-                    SetWord(m_entries[entry].code, operand,
-                            (word & ~mask) | (static_cast<uint32_t>(distance) & mask));
+                    SetWord(code, operand, (GetWord(code, operand) & ~mask) | (static_cast<uint32_t>(distance) & mask));
                 }
             }
         }
     }
 
-    // Where an occurrence lies relative to the start of CODE's entries; the
-    // chain distances only need differences, so any fixed origin will do.
-    int64_t Position(const Occurrence& at) const {
+    // Where each entry lies relative to the start of CODE's entries (its name
+    // and length words, then its code); the chain distances only need
+    // differences, so any fixed origin will do.
+    std::vector<int64_t> EntryPositions() const {
+        std::vector<int64_t> at(m_entries.size());
         int64_t position = 0;
-        for (size_t i = 0; i < at.entry; ++i)
+        for (size_t i = 0; i < m_entries.size(); ++i) {
+            at[i] = position;
             position += 4 + 4 + static_cast<int64_t>(m_entries[i].code.size());
-        return position + kEntryHeader + at.pc;
+        }
+        return at;
     }
 
     static ChunkWriter& WriteLinks(WadWriter& wad, const char (&id)[5], const NameChains& chains,

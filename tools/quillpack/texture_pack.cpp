@@ -1,6 +1,8 @@
 #include "texture_pack.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 namespace quillpack {
 
@@ -222,10 +224,24 @@ void WritePages(ChunkWriter& out, const std::vector<Page>& pages, const std::vec
         out.U32(0);  // flags
         imageSlots.push_back(out.Placeholder());
     }
+    // Drawing and compressing a page is the writer's longest task: the pages
+    // are encoded on worker threads, each taking the next page not yet taken,
+    // and written in order.  The bytes are the same as one by one.
+    std::vector<std::vector<uint8_t>> pngs(pages.size());
+    std::atomic<size_t> next{0};
+    auto encode = [&] {
+        for (size_t i = next++; i < pages.size(); i = next++)
+            pngs[i] = EncodePng(DrawPage(pages[i], static_cast<int>(i), items));
+    };
+    const size_t threads = std::min<size_t>(pages.size(), std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> workers;
+    for (size_t t = 1; t < threads; ++t) workers.emplace_back(encode);
+    encode();
+    for (std::thread& worker : workers) worker.join();
     for (size_t i = 0; i < pages.size(); ++i) {
-        std::vector<uint8_t> png = EncodePng(DrawPage(pages[i], static_cast<int>(i), items));
         out.SetLocal(imageSlots[i], out.Here());
-        out.Bytes(png.data(), png.size());
+        out.Bytes(pngs[i].data(), pngs[i].size());
+        std::vector<uint8_t>().swap(pngs[i]);
         Pad4(out);
     }
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "platform/gl/gl_internal.h"
 #include "platform/gl/gl_program.h"
@@ -47,6 +48,12 @@ DeviceState s_state;
 bool s_stateDirty = true;
 GLuint s_vao = 0;
 GLuint s_streamBuffer = 0;
+// Quads drawn through indices: the shared index buffer (0 1 2 2 3 0, then
+// the same 4 higher for each further quad), how many quads it covers, and
+// the scratch space where a draw's quads are gathered to four vertices.
+GLuint s_quadIndices = 0;
+uint32_t s_quadIndexQuads = 0;
+std::vector<uint8_t> s_quadVertices;
 GLuint s_samplers[kSamplerStages] = {};
 DrawRecord s_drawLog[kDrawLogCapacity];
 int s_drawCount = 0;
@@ -405,6 +412,60 @@ GLintptr StreamVertices(const void* vertices, GLsizeiptr bytes)
     return 0;
 }
 
+// Sprites and other quads reach the device as triangle lists that repeat
+// two corners of each quad: (0 1 2) (2 3 0).  Drawn like that, the driver
+// shades six vertices a quad and passes them on in small chunks (software
+// GL takes a slow, per-vertex path for it); four vertices and a shared index
+// buffer give the same triangles in the same order, with the same first
+// vertices, for a third less work.  Short lists are not worth the check.
+constexpr uint32_t kMinIndexedQuads = 8;
+
+bool IsQuadList(const uint8_t* bytes, uint32_t count, uint32_t stride)
+{
+    if (count % 6 != 0 || count / 6 < kMinIndexedQuads) return false;
+    for (uint32_t first = 0; first < count; first += 6) {
+        const uint8_t* v = bytes + size_t(first) * stride;
+        if (std::memcmp(v + 3 * stride, v + 2 * stride, stride) != 0 || std::memcmp(v + 5 * stride, v, stride) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Binds the shared index buffer to the vertex array, grown to `quads` quads.
+void BindQuadIndices(uint32_t quads)
+{
+    if (s_quadIndices == 0) glGenBuffers(1, &s_quadIndices);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s_quadIndices);
+    if (quads <= s_quadIndexQuads) return;
+    uint32_t capacity = s_quadIndexQuads == 0 ? 1024 : s_quadIndexQuads;
+    while (capacity < quads) capacity *= 2;
+    std::vector<uint32_t> indices(size_t(capacity) * 6);
+    static constexpr uint32_t kCorner[6] = {0, 1, 2, 2, 3, 0};
+    for (uint32_t q = 0; q < capacity; ++q)
+        for (int i = 0; i < 6; ++i) indices[size_t(q) * 6 + i] = q * 4 + kCorner[i];
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(), GL_STATIC_DRAW);
+    s_quadIndexQuads = capacity;
+}
+
+// Draws a list that IsQuadList accepted: corners 0, 1, 2 and 3 (the fifth
+// vertex) of each quad gathered, then the shared indices.
+void DrawQuads(const uint8_t* bytes, uint32_t count, uint32_t stride)
+{
+    const uint32_t quads = count / 6;
+    s_quadVertices.resize(size_t(quads) * 4 * stride);
+    uint8_t* out = s_quadVertices.data();
+    for (uint32_t q = 0; q < quads; ++q) {
+        const uint8_t* v = bytes + size_t(q) * 6 * stride;
+        std::memcpy(out, v, 3 * size_t(stride));
+        std::memcpy(out + 3 * size_t(stride), v + 4 * size_t(stride), stride);
+        out += 4 * size_t(stride);
+    }
+    const GLintptr offset = StreamVertices(s_quadVertices.data(), GLsizeiptr(s_quadVertices.size()));
+    SetAttributes(s_state.fvf, stride, offset);
+    BindQuadIndices(quads);
+    glDrawElements(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT, nullptr);
+}
+
 void ReleaseStateReferences()
 {
     for (GlTexture*& texture : s_state.textures) {
@@ -467,6 +528,10 @@ void DestroyDrawObjects()
     ReleaseStateReferences();
     if (s_vao != 0) glDeleteVertexArrays(1, &s_vao);
     if (s_streamBuffer != 0) glDeleteBuffers(1, &s_streamBuffer);
+    if (s_quadIndices != 0) glDeleteBuffers(1, &s_quadIndices);
+    s_quadIndices = 0;
+    s_quadIndexQuads = 0;
+    s_quadVertices = {};
     glDeleteSamplers(kSamplerStages, s_samplers);
     s_vao = s_streamBuffer = 0;
     std::memset(s_samplers, 0, sizeof s_samplers);
@@ -617,9 +682,14 @@ bool DrawPrimitiveUP(PrimitiveType kind, uint32_t primitives, const void* vertic
     const uint32_t count = VertexCount(kind, primitives);
     if (!DeviceExists() || count == 0 || vertices == nullptr || stride == 0) return false;
     if (!PrepareDraw(s_state.fvf)) return false;
-    const GLintptr offset = StreamVertices(vertices, GLsizeiptr(count) * stride);
-    SetAttributes(s_state.fvf, stride, offset);
-    glDrawArrays(GlPrimitive(kind), 0, GLsizei(count));
+    const auto* bytes = static_cast<const uint8_t*>(vertices);
+    if (kind == kTriangleList && IsQuadList(bytes, count, stride)) {
+        DrawQuads(bytes, count, stride);
+    } else {
+        const GLintptr offset = StreamVertices(vertices, GLsizeiptr(count) * stride);
+        SetAttributes(s_state.fvf, stride, offset);
+        glDrawArrays(GlPrimitive(kind), 0, GLsizei(count));
+    }
     LogDraw(kind, primitives, count, stride);
     return true;
 }

@@ -13,6 +13,7 @@
 // - Colours are 0xAARRGGBB words; in memory a colour is the bytes B, G, R, A.
 // - Matrices are 4x4 row-major floats used with row vectors.
 // - Results are values: false or null on failure, never exceptions.
+#include <cstddef>
 #include <cstdint>
 
 struct SDL_Window;
@@ -327,6 +328,19 @@ GlTexture* CreateTextureFromFileInMemory(const void* data, uint32_t size, Format
 // Decodes a PNG image into 32-bit pixels (bytes B, G, R, A; rows from the
 // top).  The caller frees the pixels with delete[]; null when they do not decode.
 uint8_t* DecodePng(const void* data, uint32_t size, uint32_t* width, uint32_t* height);
+
+// Encoded images about to become textures one after another (a game file's
+// texture pages): worker threads decode the PNG ones in that order, a few
+// ahead of the textures being made, and CreateTextureFromFileInMemory takes
+// an image's pixels from them (waiting for them if need be) when it is
+// handed the same bytes.  EndImageBatch stops the workers and drops what
+// was not taken.  The textures, their ids and their order stay as without.
+struct EncodedImage {
+    const void* data;
+    uint32_t size;
+};
+void BeginImageBatch(const EncodedImage* images, size_t count);
+void EndImageBatch();
 
 // The draw-call log: every draw since the last clear (scene begin clears it).
 // Only the first kDrawLogCapacity draws are kept; the count goes on.

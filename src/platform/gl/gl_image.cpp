@@ -3,9 +3,14 @@
 // checked against the data's length before it is used.
 #include <png.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "platform/gl/gl_internal.h"
 
@@ -137,6 +142,7 @@ GlTexture* TextureFromPixels(const uint8_t* pixels, uint32_t width, uint32_t hei
     uint32_t error = 0;
     GlTexture* texture = CreateTexture(width, height, 1, 0, format, pool, &error);
     if (texture == nullptr) return nullptr;
+    if (WriteWholeTexture(texture, pixels)) return texture;
     LockedRect locked{};
     if (!LockRect(texture, 0, &locked)) {
         Release(texture);
@@ -147,10 +153,90 @@ GlTexture* TextureFromPixels(const uint8_t* pixels, uint32_t width, uint32_t hei
     return texture;
 }
 
+// ---- decoding ahead on worker threads ----
+
+struct BatchImage {
+    EncodedImage encoded;
+    std::unique_ptr<uint8_t[]> pixels;
+    uint32_t width = 0, height = 0;
+    bool started = false;
+    bool done = false;
+    bool taken = false;
+};
+
+// Decoded pages are large: the workers keep at most this many images ahead
+// of the ones taken, so the pixels waiting stay within a few pages.
+constexpr size_t kMaxAhead = 8;
+
+struct ImageBatch {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<BatchImage> images;
+    size_t next = 0;   // the next image for a worker
+    size_t taken = 0;  // images taken so far (in any order)
+    bool stopping = false;
+    std::vector<std::thread> workers;
+};
+ImageBatch s_batch;
+
+bool IsPng(const EncodedImage& image)
+{
+    return image.data != nullptr && image.size >= kPngSignatureBytes &&
+           png_sig_cmp(static_cast<png_const_bytep>(image.data), 0, 8) == 0;
+}
+
+void DecodeWorker()
+{
+    std::unique_lock<std::mutex> lock(s_batch.mutex);
+    for (;;) {
+        s_batch.changed.wait(lock, [] {
+            return s_batch.stopping ||
+                   (s_batch.next < s_batch.images.size() && s_batch.next < s_batch.taken + kMaxAhead);
+        });
+        if (s_batch.stopping) return;
+        BatchImage& image = s_batch.images[s_batch.next++];
+        if (image.taken) continue;
+        image.started = true;
+        const EncodedImage encoded = image.encoded;
+        lock.unlock();
+        uint32_t width = 0, height = 0;
+        uint8_t* pixels = DecodePng(encoded.data, encoded.size, &width, &height);
+        lock.lock();
+        image.pixels.reset(pixels);
+        image.width = width;
+        image.height = height;
+        image.done = true;
+        s_batch.changed.notify_all();
+    }
+}
+
+// The pixels of an image of the batch (null when they do not decode), or
+// false when the bytes are not one of its images: the caller decodes them.
+bool TakeFromBatch(const uint8_t* data, uint32_t size, std::unique_ptr<uint8_t[]>* pixels, uint32_t* width,
+                   uint32_t* height)
+{
+    std::unique_lock<std::mutex> lock(s_batch.mutex);
+    auto found = std::find_if(s_batch.images.begin(), s_batch.images.end(), [&](const BatchImage& image) {
+        return image.encoded.data == data && image.encoded.size == size && !image.taken;
+    });
+    if (found == s_batch.images.end()) return false;
+    BatchImage& image = *found;
+    image.taken = true;
+    ++s_batch.taken;
+    s_batch.changed.notify_all();
+    if (!image.started) return false;  // no worker had reached it: decoded here
+    s_batch.changed.wait(lock, [&] { return image.done; });
+    *pixels = std::move(image.pixels);
+    *width = image.width;
+    *height = image.height;
+    return true;
+}
+
 GlTexture* TextureFromPng(const uint8_t* data, uint32_t size, Format format, Pool pool, ImageInfo* info)
 {
     uint32_t width = 0, height = 0;
-    std::unique_ptr<uint8_t[]> pixels(DecodePng(data, size, &width, &height));
+    std::unique_ptr<uint8_t[]> pixels;
+    if (!TakeFromBatch(data, size, &pixels, &width, &height)) pixels.reset(DecodePng(data, size, &width, &height));
     if (pixels == nullptr) return nullptr;
     if (format != kFmtA4R4G4B4) format = kFmtA8R8G8B8;
     if (format == kFmtA4R4G4B4) PackArgb4(pixels.get(), width * height);
@@ -185,6 +271,40 @@ uint8_t* DecodePng(const void* data, uint32_t size, uint32_t* width, uint32_t* h
         return nullptr;
     }
     return d.pixels;
+}
+
+void BeginImageBatch(const EncodedImage* images, size_t count)
+{
+    EndImageBatch();
+    size_t pngs = 0;
+    for (size_t i = 0; i < count; ++i) pngs += IsPng(images[i]) ? 1 : 0;
+    const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), 8);
+    // One image gains nothing from a thread of its own.
+    if (pngs < 2 || threads < 2) return;
+    {
+        std::lock_guard<std::mutex> lock(s_batch.mutex);
+        for (size_t i = 0; i < count; ++i) {
+            if (!IsPng(images[i])) continue;
+            s_batch.images.emplace_back();
+            s_batch.images.back().encoded = images[i];
+        }
+    }
+    for (size_t i = 0; i < std::min(threads, pngs); ++i) s_batch.workers.emplace_back(DecodeWorker);
+}
+
+void EndImageBatch()
+{
+    {
+        std::lock_guard<std::mutex> lock(s_batch.mutex);
+        s_batch.stopping = true;
+    }
+    s_batch.changed.notify_all();
+    for (std::thread& worker : s_batch.workers) worker.join();
+    std::lock_guard<std::mutex> lock(s_batch.mutex);
+    s_batch.workers.clear();
+    s_batch.images.clear();
+    s_batch.next = s_batch.taken = 0;
+    s_batch.stopping = false;
 }
 
 GlTexture* CreateTextureFromFileInMemory(const void* data, uint32_t size, Format format, Pool pool, ImageInfo* info)

@@ -487,4 +487,26 @@ bool SetDepthStencilSurface(GlSurface* surface)
 
 GlSurface* GetBackBuffer() { return Shared(Objects().backBuffer); }
 
+namespace detail {
+
+// Whole-texture replacement without a lock: a texture just made from an
+// image needs neither its old pixels read back nor a copy of the new ones.
+bool WriteWholeTexture(GlTexture* texture, const uint8_t* pixels)
+{
+    if (texture == nullptr || texture->locked || texture->pool == kPoolSystemMem || IsCompressed(texture->format) ||
+        IsDepthFormat(texture->format) || (texture->usage & kUsageRenderTarget) != 0) {
+        return false;
+    }
+    const GlFormat f = GlFormatOf(texture->format);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture->name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(texture->width), GLsizei(texture->height), f.format, f.type,
+                    pixels);
+    MarkStateDirty();
+    return true;
+}
+
+}  // namespace detail
+
 }  // namespace gl
