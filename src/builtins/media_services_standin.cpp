@@ -4,6 +4,5 @@
 
 void InitActionFunctions() {}
 void InitResourceFunctions() {}
-void Init3DFunctions() {}
 void InitParticleFunctions() {}
 void InitPhysicsFunctions() {}

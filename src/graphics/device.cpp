@@ -12,6 +12,7 @@
 #include "foundation/timer.h"
 #include "graphics/gr_core.h"
 #include "graphics/graphics_device.h"
+#include "graphics/recorder.h"
 #include "platform/gl/gl_device.h"
 
 // The window layer's window colour; weak so that graphics links without it
@@ -557,6 +558,7 @@ void Shutdown()
     PopAllRenderTargets();
     FreeAllTextures();
     FreeBatch();
+    Recorder_ReleaseAllBuffers();
     gl::ReleaseDevice();
     FreeAdapters();
     s_back.screen = nullptr;
