@@ -94,24 +94,27 @@ struct Circle {
     }
 };
 
-// Every shape draws with texture repeat on and leaves the flag as it found it.
+// Every textured shape draws with texture repeat on and leaves the flag as it
+// found it: what is queued before is drawn under the old setting, the shape
+// under repeat.  Untextured shapes, and any shape while repeat is on already,
+// do not depend on the setting, so they stay in the batch with their
+// neighbours.
 class ShapeScope {
 public:
-    ShapeScope() : repeat_(GR_Texture_GetRepeat())
+    explicit ShapeScope(int texture)
+        : active_(!GR_Texture_GetRepeat() && GR_Prim3D_TextureOf(texture) != nullptr)
     {
-        Graphics::Flush();
-        GR_Texture_SetRepeat(true);
+        if (active_) GR_Texture_SetRepeat(true);
     }
     ~ShapeScope()
     {
-        Graphics::Flush();
-        GR_Texture_SetRepeat(repeat_);
+        if (active_) GR_Texture_SetRepeat(false);
     }
     ShapeScope(const ShapeScope&) = delete;
     ShapeScope& operator=(const ShapeScope&) = delete;
 
 private:
-    bool repeat_;
+    bool active_;
 };
 
 void BottomCap(const Circle& circle, float cx, float cy, float rx, float ry, float z, int texture, uint32_t colour)
@@ -202,7 +205,7 @@ void GR_Prim3D_Vertex_Normal_Texture_Color(float x, float y, float z, float nx, 
 
 void GR_Draw_Block(float x1, float y1, float z1, float x2, float y2, float z2, int texture, float hr, float vr)
 {
-    ShapeScope scope;
+    ShapeScope scope(texture);
     const uint32_t c = DrawColour();
     GR_Prim3D_Begin(kPrimitiveTriangleList, texture);
     // One face: corners A, B, C, C, D, A.
@@ -224,7 +227,7 @@ void GR_Draw_Block(float x1, float y1, float z1, float x2, float y2, float z2, i
 void GR_Draw_Cylinder(float x1, float y1, float z1, float x2, float y2, float z2, int texture, float hr, float vr,
                       bool closed, int steps)
 {
-    ShapeScope scope;
+    ShapeScope scope(texture);
     const uint32_t colour = DrawColour();
     const Circle circle(steps);
     const float cx = (x1 + x2) / 2, rx = (x2 - x1) / 2;
@@ -251,7 +254,7 @@ void GR_Draw_Cylinder(float x1, float y1, float z1, float x2, float y2, float z2
 void GR_Draw_Cone(float x1, float y1, float z1, float x2, float y2, float z2, int texture, float hr, float vr,
                   bool closed, int steps)
 {
-    ShapeScope scope;
+    ShapeScope scope(texture);
     const uint32_t colour = DrawColour();
     const Circle circle(steps);
     const float cx = (x1 + x2) / 2, rx = (x2 - x1) / 2;
@@ -269,7 +272,7 @@ void GR_Draw_Cone(float x1, float y1, float z1, float x2, float y2, float z2, in
 void GR_Draw_Ellipsoid(float x1, float y1, float z1, float x2, float y2, float z2, int texture, float hr, float vr,
                        int steps)
 {
-    ShapeScope scope;
+    ShapeScope scope(texture);
     const uint32_t colour = DrawColour();
     const Circle circle(steps);
     const float cx = (x1 + x2) / 2, rx = (x2 - x1) / 2;
@@ -293,7 +296,7 @@ void GR_Draw_Ellipsoid(float x1, float y1, float z1, float x2, float y2, float z
 
 void GR_Draw_Wall(float x1, float y1, float z1, float x2, float y2, float z2, int texture, float hr, float vr)
 {
-    ShapeScope scope;
+    ShapeScope scope(texture);
     const float len = std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
     if (len == 0.0f) return;
     const uint32_t c = DrawColour();
@@ -308,7 +311,7 @@ void GR_Draw_Wall(float x1, float y1, float z1, float x2, float y2, float z2, in
 
 void GR_Draw_Floor(float x1, float y1, float z1, float x2, float y2, float z2, int texture, float hr, float vr)
 {
-    ShapeScope scope;
+    ShapeScope scope(texture);
     const uint32_t c = DrawColour();
     GR_Prim3D_Begin(kPrimitiveTriangleFan, texture);
     Add(x1, y1, z1, 0, 0, 1, c, 0, 0);

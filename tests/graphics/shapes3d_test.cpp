@@ -95,15 +95,27 @@ TEST_F(Shapes3DTest, ShapesDrawTheirPartsWithTheVertexCountsTheirStepsGive)
     EXPECT_EQ(Draws(), DrawList(12, {5, 50}));
 }
 
-TEST_F(Shapes3DTest, ShapesLeaveTextureRepeatAsTheyFoundIt)
+TEST_F(Shapes3DTest, TexturedShapesDrawUnderRepeatAndLeaveTheFlagAsTheyFoundIt)
 {
+    const int texture = GR_Texture_Create(64, 64, false);
+    ASSERT_GE(texture, 0);
     for (bool repeat : {false, true}) {
         GR_Texture_SetRepeat(repeat);
-        GR_Draw_Wall(1, 1, 0, 1, 1, 5, -1, 1, 1);   // nothing to draw
+        GR_Draw_Wall(1, 1, 0, 1, 1, 5, texture, 1, 1);   // nothing to draw
         EXPECT_EQ(GR_Texture_GetRepeat(), repeat);
-        GR_Draw_Cylinder(0, 0, 0, 1, 1, 1, -1, 1, 1, true, 8);
+        GR_Draw_Cylinder(0, 0, 0, 1, 1, 1, texture, 1, 1, true, 8);
         EXPECT_EQ(GR_Texture_GetRepeat(), repeat);
+        EXPECT_EQ(gl::GetSamplerState(0, gl::kSampAddressU), repeat ? uint32_t(gl::kAddressWrap) : uint32_t(gl::kAddressClamp));
     }
+    // With repeat off, a textured block is drawn on its own (under repeat);
+    // untextured blocks do not depend on the setting and share one draw.
+    GR_Texture_SetRepeat(false);
+    gl::DrawLogClear();
+    GR_Draw_Block(0, 0, 0, 1, 1, 1, texture, 1, 1);
+    GR_Draw_Block(0, 0, 0, 1, 1, 1, -1, 1, 1);
+    GR_Draw_Block(2, 2, 2, 3, 3, 3, -1, 1, 1);
+    EXPECT_EQ(Draws(), (DrawList{{4, 36}, {4, 72}}));
+    GR_Texture_Free(texture);
 }
 
 TEST_F(Shapes3DTest, LongPrimitivesAreDrawnInPartsThatKeepEveryPrimitive)
