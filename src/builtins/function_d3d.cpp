@@ -12,6 +12,7 @@
 #include "builtins/media_services_standin.h"
 #include "foundation/confined_file.h"
 #include "foundation/console.h"
+#include "foundation/file_system.h"
 #include "foundation/int_math.h"
 #include "graphics/gr_core.h"
 #include "graphics/graphics.h"
@@ -270,6 +271,7 @@ D3D_HANDLER(F_ModelSave)
     if (MathArg_IsString(argc, args, 0) || !MathArg_IsString(argc, args, 1)) return;
     char path[kModelPathSize];
     LoadSave_SavePath(path, sizeof path, MathArg_Text(argc, args, 1));
+    if (path[0] != '\0') File_CreateParentDirectories(path);
     SetReal(result, Model_Save(Args{argc, args}.r(0), path) ? 1 : 0);
 }
 

@@ -9,7 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "foundation/confined_file.h"
 #include "foundation/int_math.h"
+#include "foundation/memory_manager.h"
 #include "graphics/gr_core.h"
 #include "graphics/prim3d.h"
 #include "graphics/recorder.h"
@@ -170,14 +172,14 @@ ModelCommand ParseCommand(const std::string& line)
     return command;
 }
 
+// The whole file (regular files only); false when nothing could be read.
 bool ReadWholeFile(const char* path, std::string* text)
 {
-    FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return false;
-    char block[65536];
-    size_t got = 0;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0) text->append(block, got);
-    std::fclose(file);
+    int32_t size = 0;
+    uint8_t* bytes = LoadSave_ReadWholeFile(path, &size);
+    if (bytes == nullptr) return false;
+    text->assign(reinterpret_cast<const char*>(bytes), size_t(size));
+    MemoryManager::Free(bytes);
     return !text->empty();
 }
 

@@ -88,7 +88,7 @@ TEST(D3DGame, ModelFilesAndTheAnswersOfTheBuiltIns)
     env.Set("XDG_DATA_HOME", data.Path().c_str());
     const std::string create =
         "m = d3d_model_create(); p(m); p(d3d_model_create()); d3d_model_destroy(m + 1); p(d3d_model_create());"
-        "p(d3d_model_save(m, 'empty.txt'));"
+        "p(d3d_model_save(m, 'empty.txt')); p(d3d_model_save(m, 'sub/dir/m.txt'));"
         "p(d3d_model_save('x', 'm')); p(d3d_model_save(m, 5)); p(d3d_model_save(99, 'nope.txt'));"
         "p(d3d_model_load(m, 'missing'));"
         "p(d3d_model_load(m, 'both.txt'));"      // the save folder's copy is the one read
@@ -113,11 +113,12 @@ TEST(D3DGame, ModelFilesAndTheAnswersOfTheBuiltIns)
 
     const qmtest::RunResult run = qmtest::Run({qmtest::RuntimePath(), "-game", gamePath});
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(qmtest::GameLines(run.output), (std::vector<std::string>{"0", "1", "1", "1", "-1", "-1", "0", "0", "1",
+    EXPECT_EQ(qmtest::GameLines(run.output), (std::vector<std::string>{"0", "1", "1", "1", "1", "-1", "-1", "0", "0", "1",
                                                                      "1", "0", "1", "1", "1", "1", "1", "0", "1"}));
     EXPECT_NE(run.output.find("d3d_model_load - unable to find file missing\n"), std::string::npos) << run.output;
     std::string text = qmtest::ReadConfinedText(saves + "/empty.txt");
     EXPECT_EQ(text, "100\n0\n");
+    EXPECT_EQ(qmtest::ReadConfinedText(saves + "/sub/dir/m.txt"), "100\n0\n");   // folders made as needed
     text = qmtest::ReadConfinedText(saves + "/three.txt");
     EXPECT_EQ(text.substr(0, 6), "100\n3\n") << text;
     // The colour's field keeps the colour (c_orange is 4235519).
