@@ -2,7 +2,9 @@
 // model text file.
 #include "graphics/model.h"
 
+#include <charconv>
 #include <cmath>
+#include <system_error>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -148,19 +150,36 @@ bool NextLine(const std::string& text, size_t* at, std::string* line)
     return true;
 }
 
+// The next number of a command line (blanks before it skipped), read the
+// same way whatever the locale; false when none stands there.
+bool NextNumber(const char** at, const char* end, double* value)
+{
+    const char* p = *at;
+    while (p < end && (*p == ' ' || *p == '\t')) ++p;
+    if (p < end && *p == '+') ++p;
+    const std::from_chars_result read = std::from_chars(p, end, *value, std::chars_format::general);
+    if (read.ec == std::errc::invalid_argument) return false;
+    *at = read.ptr;
+    if (read.ec == std::errc::result_out_of_range) *value = 0.0;
+    return true;
+}
+
 ModelCommand ParseCommand(const std::string& line)
 {
     ModelCommand command{0, {}};
-    const char* p = line.c_str();
-    char* end = nullptr;
-    const long kind = std::strtol(p, &end, 10);
-    if (end == p) return command;
-    command.kind = kind < INT32_MIN || kind > INT32_MAX ? 0 : int32_t(kind);
-    p = end;
+    const char* p = line.data();
+    const char* end = p + line.size();
+    // The kind is a whole number: a point after its digits starts the first field.
+    while (p < end && (*p == ' ' || *p == '\t')) ++p;
+    if (p < end && *p == '+') ++p;
+    int32_t kind = 0;
+    const std::from_chars_result read = std::from_chars(p, end, kind);
+    if (read.ec == std::errc::invalid_argument) return command;
+    command.kind = read.ec == std::errc() ? kind : 0;
+    p = read.ptr;
     for (int i = 0; i < kModelCommandSlots; ++i) {
-        const double value = std::strtod(p, &end);
-        if (end == p) break;
-        p = end;
+        double value = 0.0;
+        if (!NextNumber(&p, end, &value)) break;
         if (IsIntegerSlot(command.kind, i)) {
             const double clamped = std::isnan(value) ? 0.0 : value < INT32_MIN ? INT32_MIN
                                                           : value > INT32_MAX ? INT32_MAX : value;

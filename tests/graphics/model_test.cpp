@@ -151,7 +151,7 @@ TEST_F(ModelTest, DamagedAndShortFilesReadOnlyWhatIsThere)
         EXPECT_EQ(Model_Load(m, path.c_str()), c.loads) << c.text;
         EXPECT_EQ(Model_Commands(m)->size(), c.commands) << c.text;
     }
-    qmtest::WriteFile(path, "100\n1\n3 1.5 2 3 255\n");
+    qmtest::WriteFile(path, "100\n1\n3 1.5 +2 \t3 255\n");
     ASSERT_TRUE(Model_Load(m, path.c_str()));
     const ModelCommand& c = (*Model_Commands(m))[0];
     EXPECT_EQ(Slot(c, 0), 1.5f);
