@@ -14,7 +14,7 @@ fi
 runs=${QM_FUZZ_RUNS:-100000}
 qm_build fuzz-build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_FUZZ=ON -DQM_TESTS=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-export ASAN_OPTIONS=detect_leaks=0
+export ASAN_OPTIONS=detect_leaks=1
 for source in fuzz/*.cpp; do
   name=$(basename "$source" .cpp)
   work=$(mktemp -d)

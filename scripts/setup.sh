@@ -9,7 +9,7 @@ QM_PACKAGES=(
   libopenal-dev libalut-dev libmpg123-dev
   libcurl4-openssl-dev libffi-dev libbox2d-dev
   libfreetype-dev fonts-dejavu-core
-  lua5.4
+  lua5.4 liblua5.4-dev
 )
 
 qm_install_missing() {

@@ -245,11 +245,13 @@ double IsToday(const std::tm& f) {
 
 // ---- spans and comparisons -----------------------------------------------------------
 
-template <double Divisor>
+// The divisor in whole seconds (every span's length is one; a floating-point
+// template argument is not accepted by every compiler we build with).
+template <int64_t DivisorSeconds>
 DATE_HANDLER(DateSpan) {
     int64_t a = Date_ToUnixTime(Real(argc, args, 0));
     int64_t b = Date_ToUnixTime(Real(argc, args, 1));
-    SetReal(result, std::fabs(static_cast<double>(a) - static_cast<double>(b)) / Divisor);
+    SetReal(result, std::fabs(static_cast<double>(a) - static_cast<double>(b)) / static_cast<double>(DivisorSeconds));
 }
 
 int32_t Sign(double a, double b) { return a == b ? 0 : (a > b ? 1 : -1); }
@@ -316,13 +318,13 @@ const MathFamilyEntry kDateFunctions[] = {
     {"date_get_hour_of_year", DateGet<HourOfYear>, 1},
     {"date_get_minute_of_year", DateGet<MinuteOfYear>, 1},
     {"date_get_second_of_year", DateGet<SecondOfYearField>, 1},
-    {"date_year_span", DateSpan<kSecondsPerDay * 365.25>, 2},
-    {"date_month_span", DateSpan<kSecondsPerDay * 30.4375>, 2},
-    {"date_week_span", DateSpan<kSecondsPerDay * 7>, 2},
-    {"date_day_span", DateSpan<kSecondsPerDay>, 2},
-    {"date_hour_span", DateSpan<3600.0>, 2},
-    {"date_minute_span", DateSpan<60.0>, 2},
-    {"date_second_span", DateSpan<1.0>, 2},
+    {"date_year_span", DateSpan<31557600>  /* 365.25 days */, 2},
+    {"date_month_span", DateSpan<2629800>  /* 30.4375 days */, 2},
+    {"date_week_span", DateSpan<7 * 86400>, 2},
+    {"date_day_span", DateSpan<86400>, 2},
+    {"date_hour_span", DateSpan<3600>, 2},
+    {"date_minute_span", DateSpan<60>, 2},
+    {"date_second_span", DateSpan<1>, 2},
     {"date_compare_datetime", F_DateCompareDatetime, 2},
     {"date_compare_date", F_DateCompareDate, 2},
     {"date_compare_time", F_DateCompareTime, 2},

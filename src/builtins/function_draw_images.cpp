@@ -6,6 +6,7 @@
 #include "graphics/gr_core.h"
 #include "graphics/primitives.h"
 #include "resources/background.h"
+#include "resources/path.h"
 #include "resources/sprite.h"
 #include "resources/sprite_table.h"
 #include "script/error_report.h"
@@ -241,36 +242,16 @@ IMAGE_HANDLER(F_DrawBackgroundTiledExt)
 
 // ---- Paths ------------------------------------------------------------------------
 
-// Samples per pixel of a path's length when it is drawn.
-constexpr double kPathSamplesPerPixel = 0.25;
-
-// The path as a line strip through positions along it, shifted so that its
-// start lies at (x, y), or by (x, y) itself when absolute.
-void DrawPath(int32_t path, double length, float x, float y, bool absolute)
-{
-    const int32_t samples = int_math::RoundToInt32(length * kPathSamplesPerPixel);
-    if (samples <= 0) return;
-    const PathPoint start = InstancePath_Point(path, 0.0);
-    const double dx = absolute ? x : x - start.x, dy = absolute ? y : y - start.y;
-    GR_Primitive_Begin(kPrimitiveLineStrip, -1);
-    for (int32_t k = 0; k <= samples; ++k) {
-        const PathPoint p = InstancePath_Point(path, double(k) / samples);
-        GR_Primitive_Vertex(float(p.x + dx), float(p.y + dy));
-    }
-    GR_Primitive_End();
-}
-
 // Absolute: drawn where the path lies; otherwise with its start at (x, y).
 IMAGE_HANDLER(F_DrawPath)
 {
-    const int32_t path = Round(argc, args, 0);
-    double length = 0.0;
-    if (!InstancePath_Length(path, &length)) {
+    const CPath* path = Path_Data(Round(argc, args, 0));
+    if (path == nullptr) {
         Error_Show_Action("Trying to drawn non-existing path.", false);
         return;
     }
     const bool absolute = DrawArg_Flag(argc, args, 3);
-    DrawPath(path, length, absolute ? 0.0f : F(argc, args, 1), absolute ? 0.0f : F(argc, args, 2), absolute);
+    Path_Draw(path, absolute ? 0.0f : F(argc, args, 1), absolute ? 0.0f : F(argc, args, 2), absolute);
 }
 
 // ---- Texture getters -------------------------------------------------------------

@@ -352,7 +352,8 @@ GAME_HANDLER(F_InstancePlace) {
 }
 
 GAME_HANDLER(F_InstanceFind) {
-    int32_t object = Int(argc, args, 0), n = Int(argc, args, 1);
+    int32_t object = Int(argc, args, 0);
+    int64_t n = Int(argc, args, 1);  // counted down once per instance: no wrap at INT_MIN
     CInstance* found = nullptr;
     if (object >= kFirstInstanceId) {
         if (n != 0) return ScriptValue_SetReal(result, kTargetNoone);

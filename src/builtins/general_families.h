@@ -10,5 +10,7 @@ void InitMiscFunctions();
 void InitDSFunctions();
 void InitDPlayFunctions();
 
-// Closes every open binary file of the file_bin_* built-ins (shutdown).
+// The file family's close-down (shutdown): closes every open binary file of
+// the file_bin_* built-ins, saves and closes an open ini file, and stops the
+// HTTP requests.
 void File_CloseBinaryFiles();

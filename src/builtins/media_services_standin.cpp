@@ -4,5 +4,3 @@
 
 void InitActionFunctions() {}
 void InitResourceFunctions() {}
-void InitParticleFunctions() {}
-void InitPhysicsFunctions() {}

@@ -84,6 +84,12 @@ int32_t Color_FromHSV(ColorRecord hsv) {
     return FromChannels(ToByte(r), ToByte(g), ToByte(b));
 }
 
+int Color_AlphaByte(float alpha) {
+    if (!(alpha > 0.0f)) return 0;  // NaN too
+    if (alpha >= 1.0f) return 255;
+    return static_cast<int>(alpha * 255.0f);
+}
+
 int32_t Color_Merge(int32_t c1, int32_t c2, float t) {
     float u = 1.0f - t;
     return FromChannels(MergeChannel(Red(c1), Red(c2), u, t), MergeChannel(Green(c1), Green(c2), u, t),

@@ -22,6 +22,10 @@ ColorRecord Color_GetHSV(int32_t colour);
 // The colour integer of a {hue, saturation, value} record.
 int32_t Color_FromHSV(ColorRecord hsv);
 
+// An alpha of 0..1 as a byte 0..255 (truncated); below 0 or NaN is 0, above
+// 1 is 255, so that any real a script passes converts safely.
+int Color_AlphaByte(float alpha);
+
 // c1 * (1 - t) + c2 * t channel by channel, rounded halves to even.
 int32_t Color_Merge(int32_t c1, int32_t c2, float t);
 // The same, as a {red, green, blue} record.

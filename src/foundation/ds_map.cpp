@@ -123,19 +123,15 @@ void ReleasePair(DsMapPair* pair) {
 
 // ---- construction ------------------------------------------------------------------------
 
-CDS_Map::CDS_Map() : m_buckets(static_cast<Bucket*>(MEM_ALLOC(sizeof(Bucket) * kDsMapBuckets))) {}
+CDS_Map::CDS_Map() = default;
 
 CDS_Map::~CDS_Map() { Destroy(); }
 
-void CDS_Map::Destroy() {
-    if (m_buckets == nullptr) return;
-    Clear();
-    MEM_FREE(m_buckets);
-    m_buckets = nullptr;
-}
+// Clear frees the bucket blocks too: nothing is left to free after it.
+void CDS_Map::Destroy() { Clear(); }
 
 void CDS_Map::Swap(CDS_Map& other) {
-    std::swap(m_buckets, other.m_buckets);
+    std::swap(m_groups, other.m_groups);
     std::swap(m_count, other.m_count);
     std::swap(m_index, other.m_index);
     std::swap(m_indexSlots, other.m_indexSlots);
@@ -216,7 +212,7 @@ void CDS_Map::Insert(const ScriptValue* key, const ScriptValue* value) {
     auto* pair = new DsMapPair{ScriptValue_Zero(), ScriptValue_Zero(), DsValue::KeyHash(key), nullptr, nullptr};
     DsValue::Set(&pair->key, key);
     DsValue::Set(&pair->value, value);
-    Bucket& bucket = m_buckets[pair->hash & kBucketMask];
+    Bucket& bucket = BucketFor(pair->hash & kBucketMask);
     pair->previous = bucket.last;
     if (bucket.last != nullptr) {
         bucket.last->next = pair;
@@ -242,7 +238,7 @@ void CDS_Map::Unlink(DsMapPair* pair) {
             }
         }
     }
-    Bucket& bucket = m_buckets[pair->hash & kBucketMask];
+    Bucket& bucket = *BucketAt(pair->hash & kBucketMask);  // the pair is in it
     if (pair->previous != nullptr) {
         pair->previous->next = pair->next;
     } else {
@@ -286,14 +282,18 @@ bool CDS_Map::Delete(const ScriptValue* key) {
 }
 
 void CDS_Map::Clear() {
-    for (uint32_t i = 0; i < kDsMapBuckets; ++i) {
-        DsMapPair* pair = m_buckets[i].first;
-        m_buckets[i] = Bucket{nullptr, nullptr};
-        while (pair != nullptr) {
-            DsMapPair* next = pair->next;
-            ReleasePair(pair);
-            pair = next;
+    for (Bucket*& group : m_groups) {
+        if (group == nullptr) continue;
+        for (uint32_t i = 0; i < kDsMapBucketsPerGroup; ++i) {
+            DsMapPair* pair = group[i].first;
+            while (pair != nullptr) {
+                DsMapPair* next = pair->next;
+                ReleasePair(pair);
+                pair = next;
+            }
         }
+        MEM_FREE(group);
+        group = nullptr;
     }
     m_count = 0;
     IndexFree();
@@ -310,16 +310,40 @@ void CDS_Map::Assign(const CDS_Map* other) {
 
 // ---- iteration -------------------------------------------------------------------------------
 
+CDS_Map::Bucket* CDS_Map::BucketAt(uint32_t bucket) const {
+    Bucket* group = m_groups[bucket / kDsMapBucketsPerGroup];
+    return group != nullptr ? group + bucket % kDsMapBucketsPerGroup : nullptr;
+}
+
+CDS_Map::Bucket& CDS_Map::BucketFor(uint32_t bucket) {
+    Bucket*& group = m_groups[bucket / kDsMapBucketsPerGroup];
+    if (group == nullptr) group = static_cast<Bucket*>(MEM_ALLOC(sizeof(Bucket) * kDsMapBucketsPerGroup));  // zeroed
+    return group[bucket % kDsMapBucketsPerGroup];
+}
+
+// Groups without a block hold no pair and are passed over whole.
 const DsMapPair* CDS_Map::FirstFrom(uint32_t bucket) const {
-    for (; bucket < kDsMapBuckets; ++bucket) {
-        if (m_buckets[bucket].first != nullptr) return m_buckets[bucket].first;
+    while (bucket < kDsMapBuckets) {
+        const Bucket* group = m_groups[bucket / kDsMapBucketsPerGroup];
+        if (group == nullptr) {
+            bucket = (bucket / kDsMapBucketsPerGroup + 1) * kDsMapBucketsPerGroup;
+            continue;
+        }
+        if (group[bucket % kDsMapBucketsPerGroup].first != nullptr) return group[bucket % kDsMapBucketsPerGroup].first;
+        ++bucket;
     }
     return nullptr;
 }
 
 const DsMapPair* CDS_Map::LastUpTo(int64_t bucket) const {
-    for (; bucket >= 0; --bucket) {
-        if (m_buckets[bucket].last != nullptr) return m_buckets[bucket].last;
+    while (bucket >= 0) {
+        const Bucket* group = m_groups[bucket / kDsMapBucketsPerGroup];
+        if (group == nullptr) {
+            bucket = bucket / kDsMapBucketsPerGroup * kDsMapBucketsPerGroup - 1;
+            continue;
+        }
+        if (group[bucket % kDsMapBucketsPerGroup].last != nullptr) return group[bucket % kDsMapBucketsPerGroup].last;
+        --bucket;
     }
     return nullptr;
 }

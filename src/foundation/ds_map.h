@@ -91,6 +91,10 @@ private:
     const DsMapPair* LastUpTo(int64_t bucket) const;
     const DsMapPair* NextOf(const DsMapPair* pair) const;
     const DsMapPair* PreviousOf(const DsMapPair* pair) const;
+    // The bucket, or null while its group has no block.
+    Bucket* BucketAt(uint32_t bucket) const;
+    // The bucket, its group's block made when missing.
+    Bucket& BucketFor(uint32_t bucket);
 
     // The index: slots of pairs (null = free), a power of two in number,
     // at most half of them used; each key's first pair in iteration order
@@ -102,7 +106,12 @@ private:
     void IndexGrow();
     void IndexFree();
 
-    Bucket* m_buckets;  // kDsMapBuckets buckets from the memory manager; null after Destroy
+    // The kDsMapBuckets buckets in groups of kDsMapBucketsPerGroup: a group's
+    // block (memory manager) is made when a pair first lands in it, so a
+    // small map holds a few small blocks instead of every bucket.  The order
+    // of iteration is the buckets' order all the same.
+    static constexpr uint32_t kDsMapBucketsPerGroup = 64;
+    Bucket* m_groups[kDsMapBuckets / kDsMapBucketsPerGroup] = {};
     int32_t m_count = 0;
     DsMapPair** m_index = nullptr;  // memory-manager block; null until the first pair
     uint32_t m_indexSlots = 0;

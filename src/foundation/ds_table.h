@@ -32,10 +32,14 @@ public:
     // The id that the next structure takes.  It is reserved (the count covers
     // it) but its slot stays empty until Set.
     int32_t NewId() {
-        for (int32_t i = 0; i < m_count; ++i) {
-            if (m_slots[i] == nullptr) return i;
+        for (int32_t i = m_firstFree; i < m_count; ++i) {
+            if (m_slots[i] == nullptr) {
+                m_firstFree = i;
+                return i;
+            }
         }
         if (m_count == m_capacity) Grow();
+        m_firstFree = m_count;
         return m_count++;
     }
 
@@ -59,6 +63,7 @@ public:
         if (!Exists(id)) return false;
         delete m_slots[id];
         m_slots[id] = nullptr;
+        if (id < m_firstFree) m_firstFree = id;
         return true;
     }
 
@@ -69,6 +74,7 @@ public:
         m_slots = nullptr;
         m_count = 0;
         m_capacity = 0;
+        m_firstFree = 0;
     }
 
     int32_t Count() const { return m_count; }
@@ -83,6 +89,9 @@ private:
     T** m_slots = nullptr;
     int32_t m_count = 0;
     int32_t m_capacity = 0;
+    // Every slot below it is in use, so the search for an empty one starts
+    // there (making many structures stays linear).
+    int32_t m_firstFree = 0;
 };
 
 // The one table of each kind.

@@ -2,6 +2,9 @@
 // and projections, frames, start, reset and resize.
 #include "graphics/gr_core.h"
 
+#include "foundation/colour.h"
+#include "foundation/int_math.h"
+
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -267,12 +270,7 @@ void GR_D3D_Settings_Init()
 // ---------------------------------------------------------------------------
 // Colour and alpha
 
-int GR_Alpha_To_Byte(float alpha)
-{
-    if (alpha > 1.0f) alpha = 1.0f;
-    if (alpha < 0.0f) alpha = 0.0f;
-    return int(alpha * 255.0f);
-}
+int GR_Alpha_To_Byte(float alpha) { return Color_AlphaByte(alpha); }
 
 void GR_SetColor(int colour) { s_core.colourWord = ScriptToDevice(colour, s_core.alphaByte); }
 
@@ -316,7 +314,7 @@ int GR_Merge_Color(int colour1, int colour2, float amount)
     int result = 0;
     for (int shift = 0; shift <= 16; shift += 8) {
         const double a = (colour1 >> shift) & 255, b = (colour2 >> shift) & 255;
-        const int channel = int(std::rint(b * amount + a * (1.0 - amount))) & 255;
+        const int channel = int_math::RoundToInt32(b * amount + a * (1.0 - amount)) & 255;
         result |= channel << shift;
     }
     return result;

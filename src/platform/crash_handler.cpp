@@ -22,6 +22,17 @@ char g_dumpPath[kCrashPathSize];
 pid_t g_mainThread = 0;
 bool g_installed = false;
 alignas(16) unsigned char g_altStack[kAltStackSize];
+#if defined(__SANITIZE_ADDRESS__)
+#define QM_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QM_SANITIZED 1
+#endif
+#endif
+#ifndef QM_SANITIZED
+#define QM_SANITIZED 0
+#endif
+
 struct sigaction g_previous[sizeof kFatalSignals / sizeof kFatalSignals[0]];
 
 // ---- Async-signal-safe output ----------------------------------------------------
@@ -132,6 +143,17 @@ void OnFatalSignal(int signal, siginfo_t* info, void* context) {
         close(fd);
         PutText(STDERR_FILENO, "Minidump created.\n");
     }
+#if QM_SANITIZED
+    // A real fault in a sanitizer build goes on to the sanitizer's own
+    // handler (restored here; the faulting instruction runs again), whose
+    // report names the bad access.  A raised signal ends here as always.
+    if (info != nullptr && info->si_code > 0) {
+        for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i) {
+            if (kFatalSignals[i] == signal) sigaction(signal, &g_previous[i], nullptr);
+        }
+        return;
+    }
+#endif
     _exit(kCrashExitBase + signal);
 }
 

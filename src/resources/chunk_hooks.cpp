@@ -13,9 +13,13 @@
 #include "resources/background.h"
 #include "resources/code_link.h"
 #include "resources/object.h"
+#include "resources/path.h"
 #include "resources/prepare.h"
 #include "resources/script.h"
 #include "resources/sprite_table.h"
+#include "resources/timeline.h"
+#include "resources/trigger.h"
+#include "services/platform_services.h"
 #include "world/room_table.h"
 
 namespace {
@@ -71,17 +75,19 @@ bool ChunkHook_Variables(const WadChunk& chunk) { return Keep(chunk) && VARI_Loa
 void ModuleHook_EmptySounds() { Sound_Free(); }
 void ModuleHook_EmptySprites() { Sprite_DeleteAll(); }
 void ModuleHook_EmptyBackgrounds() { Background_Free(); }
-void ModuleHook_EmptyPaths() {}
+void ModuleHook_EmptyPaths() { Path_Free(); }
 void ModuleHook_EmptyScripts() { Script_Init(); }
 void ModuleHook_EmptyFonts() { Font_Free(); }
-void ModuleHook_EmptyTimelines() {}
+void ModuleHook_EmptyTimelines() { TimeLine_Init(); }
 void ModuleHook_EmptyObjects() { Object_Hash_Create(); }
 void ModuleHook_EmptyRooms() { Room_Init(); }
 void ModuleHook_BuildLoadingScreen() { g_LoadingBar.Init(); }
 
 // ---- Pass 2: readers ---------------------------------------------------------------
 
-bool ChunkHook_Extensions(const WadChunk& chunk) { return Keep(chunk); }
+bool ChunkHook_Extensions(const WadChunk& chunk) {
+    return Keep(chunk) && Extension_Load(Wad_At(chunk.offset, chunk.size), chunk.size, Wad_Block());
+}
 bool ChunkHook_Sounds(const WadChunk& chunk) {
     return Keep(chunk) && (Game_Options().newAudio ? Audio_Load(chunk) : Sound_Init(chunk));
 }
@@ -90,10 +96,11 @@ bool ChunkHook_AudioData(const WadChunk& chunk) {
 }
 bool ChunkHook_Sprites(const WadChunk& chunk) { return Keep(chunk) && Sprite_Load(chunk); }
 bool ChunkHook_Backgrounds(const WadChunk& chunk) { return Keep(chunk) && Background_Load(chunk); }
-bool ChunkHook_Paths(const WadChunk& chunk) { return Keep(chunk); }
+bool ChunkHook_Paths(const WadChunk& chunk) { return Keep(chunk) && Path_Load(chunk); }
 bool ChunkHook_Scripts(const WadChunk& chunk) { return Keep(chunk) && Script_Load(chunk); }
 bool ChunkHook_Fonts(const WadChunk& chunk) { return Font_Load(chunk); }
-bool ChunkHook_Timelines(const WadChunk& chunk) { return Keep(chunk); }
+bool ChunkHook_Timelines(const WadChunk& chunk) { return Keep(chunk) && TimeLine_Load(chunk); }
+bool ChunkHook_Triggers(const WadChunk& chunk) { return Keep(chunk) && Trigger_Load(chunk); }
 bool ChunkHook_Objects(const WadChunk& chunk) { return Keep(chunk) && Object_Load(chunk); }
 bool ChunkHook_Rooms(const WadChunk& chunk) { return Keep(chunk) && Room_Load(chunk); }
 bool ChunkHook_CodeStrings(const WadChunk& chunk) { return Keep(chunk) && Code_RelocateChunk(chunk); }

@@ -51,6 +51,7 @@ bool ChunkHook_Paths(const WadChunk& chunk);        // PATH
 bool ChunkHook_Scripts(const WadChunk& chunk);      // SCPT
 bool ChunkHook_Fonts(const WadChunk& chunk);        // FONT
 bool ChunkHook_Timelines(const WadChunk& chunk);    // TMLN
+bool ChunkHook_Triggers(const WadChunk& chunk);     // TRGR
 bool ChunkHook_Objects(const WadChunk& chunk);      // OBJT
 bool ChunkHook_Rooms(const WadChunk& chunk);        // ROOM
 bool ChunkHook_CodeStrings(const WadChunk& chunk);  // CODE: string operands patched

@@ -13,6 +13,7 @@
 #include "script/function_table.h"
 #include "script/variables.h"
 #include "script/vm_buffer.h"
+#include "script/vm_verify.h"
 #include "script/vm_opcodes.h"
 
 namespace {
@@ -224,6 +225,22 @@ CCode* Code_FromIndex(int32_t index, bool expression) {
     uint8_t* pairs = Debug_Pairs(index, &debugBytes);
     return CCode::FromPrecompiled(code, static_cast<int32_t>(length), name, expression, pairs, debugBytes,
                                   Debug_SourceText(index));
+}
+
+bool Code_VerifyEntries() {
+    const WadList& table = Wad_CodeTable();
+    for (uint32_t i = 0; i < table.count; ++i) {
+        uint32_t entry = Wad_ListSlot(table, i);
+        uint32_t nameOffset = 0, length = 0;
+        if (entry == 0 || !Wad_ReadU32(entry, &nameOffset) || !EntryCode(entry, &length) || length == 0) continue;
+        char error[256];
+        const uint8_t* code = Wad_At(entry + kCodeEntryHeader, length);
+        if (!VM_Verify(code, static_cast<int32_t>(length & ~3u), error, sizeof error)) {
+            const char* name = nameOffset != 0 ? Wad_String(nameOffset) : nullptr;
+            return Wad_Fail("code entry %s: %s", name != nullptr ? name : "<unnamed>", error);
+        }
+    }
+    return true;
 }
 
 void Code_SetLinkFailureEnd(LinkFailureEnd end) { g_linkFailureEnd = end; }

@@ -60,6 +60,11 @@ int32_t Code_EntryCount();
 // index outside the table or an empty slot.
 CCode* Code_FromIndex(int32_t index, bool expression);
 
+// Once every chunk is read (strings patched, variables and functions
+// linked): every code entry must pass the VM's verifier, or the load fails
+// naming the entry and what is wrong with it.
+bool Code_VerifyEntries();
+
 // The name behind a link failure goes here before the program ends; tests
 // replace the ending (null restores exit(kLinkFailureExitCode)).
 using LinkFailureEnd = void (*)(const char* message);

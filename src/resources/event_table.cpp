@@ -153,7 +153,12 @@ bool CEvent::CompileAction(const char* objectName, int32_t type, int32_t number)
     char name[kUnitNameSize];
     snprintf(name, sizeof name, "Object.%s.%s.%d", objectName != nullptr ? objectName : "",
              Event_GetName(type, number), g_eventContext.action);
-    if (m_code->Compile(name)) return true;
+    return CompileAs(name);
+}
+
+bool CEvent::CompileAs(const char* unitName) {
+    if (Wad_HasPrecompiledCode() || m_code == nullptr || m_code->IsCompiled()) return true;
+    if (m_code->Compile(unitName)) return true;
     char message[kCompileMessageSize];
     snprintf(message, sizeof message, "COMPILATION ERROR in code action\n%s", Code_Error_LastText());
     Error_Show_Action(message, true);

@@ -60,6 +60,8 @@ public:
     // nothing to do for precompiled code.  A failure is shown as a fatal
     // error ("COMPILATION ERROR in code action\n...") and gives false.
     bool CompileAction(const char* objectName, int32_t type, int32_t number);
+    // The same under a unit name of the caller's (timeline moments).
+    bool CompileAs(const char* unitName);
     // Runs the code with argument_relative cleared for its duration; false
     // when it failed (the error has been shown).
     bool Execute(CInstance* self, CInstance* other);

@@ -1,6 +1,8 @@
 // Font resources: glyph lookup, measuring, drawing, and the font table.
 #include "resources/font.h"
 
+#include "foundation/colour.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -43,11 +45,7 @@ constexpr int16_t kSpace = 32;
 constexpr int kTableGrowth = 5;
 constexpr int kNameBufferSize = 32;
 
-int AlphaByte(float alpha)
-{
-    const int a = int(alpha * 255.0f);
-    return a < 0 ? 0 : a > 255 ? 255 : a;
-}
+int AlphaByte(float alpha) { return Color_AlphaByte(alpha); }
 
 int TextLength(const uint16_t* text)
 {

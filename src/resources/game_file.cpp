@@ -9,6 +9,7 @@
 #include "foundation/console.h"
 #include "foundation/memory_manager.h"
 #include "resources/chunk_hooks.h"
+#include "resources/code_link.h"
 #include "resources/game_header.h"
 #include "resources/options.h"
 #include "resources/room_order.h"
@@ -256,6 +257,7 @@ constexpr ChunkRoute kRoutes[] = {
     {Wad_ChunkId("SCPT"), true, ChunkHook_Scripts},
     {Wad_ChunkId("FONT"), true, ChunkHook_Fonts},
     {Wad_ChunkId("TMLN"), true, ChunkHook_Timelines},
+    {Wad_ChunkId("TRGR"), true, ChunkHook_Triggers},
     {Wad_ChunkId("OBJT"), true, ChunkHook_Objects},
     {Wad_ChunkId("ROOM"), true, ChunkHook_Rooms},
     {kIdCODE, false, ChunkHook_CodeStrings},  // its list was checked by pass 1
@@ -546,7 +548,7 @@ bool Wad_ProcessChunks(uint8_t* block, uint32_t length) {
     ModuleHook_BuildLoadingScreen();
     if (walked && unknown.seen)
         return Wad_Fail("it holds chunk %s, which this runtime does not know", IdToText(unknown.id).text);
-    return walked;
+    return walked && (!g_wad.precompiled || Code_VerifyEntries());
 }
 
 bool TXTR_Load(const WadChunk& chunk) {

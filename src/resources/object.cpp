@@ -41,6 +41,7 @@ struct ListedRange {
 constexpr ListedRange kListedRanges[] = {
     {EVENT_CREATE, 1},   {EVENT_DESTROY, 1},  {EVENT_ALARM, 13},    {EVENT_STEP, 17},      {EVENT_KEYBOARD, 129},
     {EVENT_MOUSE, 129},  {EVENT_OTHER, 129},  {EVENT_DRAW, 1},      {EVENT_KEYPRESS, 129}, {EVENT_KEYRELEASE, 129},
+    {EVENT_TRIGGER, kEventNumberCount},  // one per trigger index, checked by the step
 };
 
 struct IndexList {

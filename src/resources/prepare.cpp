@@ -1,5 +1,7 @@
 #include "resources/prepare.h"
 
+#include <cstring>
+
 #include "audio/sound_services.h"
 #include "foundation/console.h"
 #include "graphics/graphics.h"
@@ -41,11 +43,14 @@ bool Nothing() { return true; }
 // centred in the window by the entry's own size.
 void DrawLoadingImage() {
     uint32_t offset = Game_Options().loadingImage;
-    auto* entry = reinterpret_cast<TexturePageEntry*>(Wad_At(offset, sizeof(TexturePageEntry)));
-    if (entry == nullptr) return;
-    float x = static_cast<float>((GR_Window_Get_Width() - entry->width) / 2);
-    float y = static_cast<float>((GR_Window_Get_Height() - entry->height) / 2);
-    GR_TPE_Draw(entry, x, y);
+    const uint8_t* bytes = Wad_At(offset, sizeof(TexturePageEntry));
+    if (bytes == nullptr) return;
+    // The options may name any offset, aligned or not: the entry is copied out.
+    TexturePageEntry entry;
+    memcpy(&entry, bytes, sizeof entry);
+    float x = static_cast<float>((GR_Window_Get_Width() - entry.width) / 2);
+    float y = static_cast<float>((GR_Window_Get_Height() - entry.height) / 2);
+    GR_TPE_Draw(&entry, x, y);
 }
 
 // One step of the preparation.  Some steps log after the loading screen moved.

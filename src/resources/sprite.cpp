@@ -297,7 +297,9 @@ void CSprite::ComputeRadius()
         const float sum = float(c[0] * c[0]) + float(c[1] * c[1]);
         largest = std::fmax(largest, std::ceil(std::sqrt(double(sum))));
     }
-    m_radius = int32_t(largest);
+    // Origins far outside the image (a damaged or hostile file) give radii
+    // past the int range: the largest int still culls nothing wrongly.
+    m_radius = int32_t(std::fmin(largest, double(INT32_MAX)));
 }
 
 void CSprite::ComputeBoundingBox()

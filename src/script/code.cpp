@@ -11,6 +11,7 @@
 #include "script/variables.h"
 #include "script/vm_buffer.h"
 #include "script/vm_codegen.h"
+#include "script/vm_verify.h"
 #include "script/vm_exec.h"
 
 namespace {
@@ -111,6 +112,13 @@ bool CCode::Compile(const char* name) {
     VMCodeGen generator(&unit);
     bool ok = m_kind == CODE_PROGRAM ? generator.EmitProgram(&m_tree) : generator.EmitExpression(&m_tree);
     generator.Finish(&m_code, &m_debug);
+    // The generator's own code must pass the check precompiled code passes:
+    // a failure here is the generator's fault, reported as a compile error.
+    char error[256];
+    if (ok && !VM_Verify(m_code->Data(), m_code->Size(), error, sizeof error)) {
+        Code_Error(&unit, 0, error);
+        ok = false;
+    }
     if (m_code->Size() == 0) {
         delete m_code;
         m_code = nullptr;

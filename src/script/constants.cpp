@@ -12,7 +12,9 @@
 #include "resources/font.h"
 #include "resources/object.h"
 #include "resources/options.h"
+#include "resources/path.h"
 #include "resources/script.h"
+#include "resources/timeline.h"
 #include "resources/sprite_table.h"
 #include "script/code.h"
 #include "script/code_error.h"
@@ -51,14 +53,15 @@ std::string Trimmed(const char* name) {
 }
 
 // A resource of that name, kind by kind in the compiler's order; -1 when none.
-// Paths and time lines join the search when their tables exist.
 int32_t FindInResourceTables(const char* name) {
     int32_t (*const finders[])(const char*) = {
         Object_Find_By_Name,
         [](const char* n) -> int32_t { return Sprite_Find(n); },
         Sound_Find,
         [](const char* n) -> int32_t { return Background_Find(n); },
+        Path_Find,
         [](const char* n) -> int32_t { return Font_Find(n); },
+        TimeLine_Find,
         Script_Find,
         Room_Find,
     };

@@ -99,3 +99,5 @@ const char* VM_StringConstant_Get(uint32_t index) {
     StringConstants& constants = Constants();
     return index < constants.texts.size() ? constants.texts[index] : nullptr;
 }
+
+uint32_t VM_StringConstant_Count() { return static_cast<uint32_t>(Constants().texts.size()); }

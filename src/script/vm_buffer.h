@@ -58,3 +58,5 @@ private:
 uint32_t VM_StringConstant_Add(const char* text);
 // The text of an index, or null for an index the table does not hold.
 const char* VM_StringConstant_Get(uint32_t index);
+// How many texts the table holds (valid indices are below it).
+uint32_t VM_StringConstant_Count();

@@ -86,10 +86,6 @@ uint8_t CompoundOpcode(int32_t op) {
 // stack size, the left's on a tie.  A number times a text leaves the
 // repeated text, whatever the sizes say, so that the code after it reads it
 // as what it is.
-uint8_t ResultType(uint8_t op, uint8_t left, uint8_t right) {
-    if (op == OP_MUL && right == VT_STRING && left != VT_VAR) return VT_STRING;
-    return VM_StackSize32(right) > VM_StackSize32(left) ? right : left;
-}
 
 }  // namespace
 
@@ -357,7 +353,7 @@ void VMCodeGen::BinaryInstruction(int32_t op, const CodeNode* at) {
         return;
     }
     Word(opcode, right, left, 0);
-    PushType(IsComparison(op) ? uint8_t(VT_BOOL) : ResultType(opcode, left, right), at);
+    PushType(IsComparison(op) ? uint8_t(VT_BOOL) : VM_BinaryResultType(opcode, left, right), at);
 }
 
 // ---- statements ------------------------------------------------------------------------

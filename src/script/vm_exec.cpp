@@ -24,10 +24,23 @@ namespace {
 
 uint32_t g_branchCount = 0;
 bool g_lastRunFailed = false;
+// Branches still allowed, checked at each pump; 0 for no limit.
+uint64_t g_branchBudget = 0;
+uint64_t g_branchesSinceBudget = 0;
 
-// VM_CountBranch for the loop, always inlined there.
-__attribute__((always_inline)) inline void CountBranch() {
-    if ((++g_branchCount % kVMPumpInterval) == 0) Platform_ProcessMessages();
+// Every kVMPumpInterval branches: the platform's messages, and the budget.
+__attribute__((noinline)) void PumpInterval(VMState* state) {
+    Platform_ProcessMessages();
+    if (g_branchBudget == 0) return;
+    g_branchesSinceBudget += kVMPumpInterval;
+    if (g_branchesSinceBudget >= g_branchBudget) VM_Error(state, "Branch budget exhausted");
+}
+
+// Counts a branch; true when the run must end (a silenced error failed it).
+__attribute__((always_inline)) inline bool CountBranch(VMState* state) {
+    if (__builtin_expect((++g_branchCount % kVMPumpInterval) != 0, 1)) return false;
+    PumpInterval(state);
+    return state->failed;
 }
 
 // The locals pool: one list per nesting level (a run or a script frame),
@@ -258,7 +271,10 @@ VM_STEP bool CompareAndBranch(const uint8_t* data, int32_t size, int32_t at, dou
     if (op < OP_SLT || op > OP_SGT || VM_T1(compare) != VT_INT || VM_T2(compare) != VT_VAR) return false;
     if (VM_Opcode(branch) != OP_BT && VM_Opcode(branch) != OP_BF) return false;
     bool flag = VM_TestDifference(op, left - static_cast<double>(k));
-    CountBranch();
+    if (CountBranch(state)) {
+        *pc = size;  // the failed run ends at its next instruction
+        return true;
+    }
     state->pc = at + 4;
     *pc = flag == (VM_Opcode(branch) == OP_BT) ? state->pc + 4 * VM_BranchOffset(branch) : at + 8;
     return true;
@@ -647,13 +663,16 @@ uint8_t* VM_GrowStack(VMState* state, uint8_t* sp) {
     return moved;
 }
 
-void VM_CountBranch() { CountBranch(); }
 
 bool VM_ExecutionFailed() { return g_lastRunFailed; }
 int32_t VM_ArgumentCount() { return g_VMArgumentCount; }
 void VM_SetArgumentCount(int32_t count) { g_VMArgumentCount = count; }
 void VM_SetTrace(bool trace) { g_VMTrace = trace; }
 uint32_t VM_BranchCount() { return g_branchCount; }
+void VM_SetBranchBudget(uint64_t branches) {
+    g_branchBudget = branches;
+    g_branchesSinceBudget = 0;
+}
 
 void VM_Execute(const char* name, CInstance* self, CInstance* other, const VMBuffer* code, ScriptValue* result,
                 const VMBuffer* debug, const char* source) {
@@ -989,17 +1008,17 @@ L_OP_POPZ:
     sp = Drop(T1(), sp);
     NEXT();
 L_OP_B:
-    CountBranch();
+    if (CountBranch(state)) goto done;
     BRANCH();
     NEXT();
 L_OP_BT:
-    CountBranch();
+    if (CountBranch(state)) goto done;
     flag = VM_Bool(sp);
     sp += kVMSlot;
     if (flag) BRANCH();
     NEXT();
 L_OP_BF:
-    CountBranch();
+    if (CountBranch(state)) goto done;
     flag = VM_Bool(sp);
     sp += kVMSlot;
     if (!flag) BRANCH();

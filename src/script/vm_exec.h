@@ -30,3 +30,7 @@ void VM_SetTrace(bool trace);
 
 // Branch instructions executed by all runs (the message pump runs every 4096).
 uint32_t VM_BranchCount();
+// Ends every run (as an error) once this many more branches have been taken,
+// counted every 4096; 0 for no limit.  Tools that run generated code set it
+// with silenced errors; a game never does.
+void VM_SetBranchBudget(uint64_t branches);

@@ -183,6 +183,16 @@ constexpr int32_t VM_StackSize32(uint8_t type) {
     }
 }
 
+// The type of an arithmetic or bitwise instruction's result, from the types
+// of its left (deeper) and right (top) operands: the larger operand by its
+// 32-bit size wins, and a number times a string repeats the string.  The
+// generator types its code by it; the VM leaves exactly such a slot or
+// stops with an error, which is what lets the verifier rely on it.
+constexpr uint8_t VM_BinaryResultType(uint8_t op, uint8_t left, uint8_t right) {
+    if (op == OP_MUL && right == VT_STRING && left != VT_VAR) return VT_STRING;
+    return VM_StackSize32(right) > VM_StackSize32(left) ? right : left;
+}
+
 // The mnemonic, "unknown" for any other code.
 const char* VM_OpcodeName(uint8_t opcode);
 // ".d", ".f", ".i", ".l", ".b", ".v", ".s", ".e", or "".

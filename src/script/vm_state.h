@@ -166,8 +166,6 @@ void VM_ReleaseLocals();
 // sp.  Beyond the limit it reports "Stack overflow..." (fatal).
 uint8_t* VM_GrowStack(VMState* state, uint8_t* sp);
 
-// Counts a branch and pumps platform messages every 4096 of them.
-void VM_CountBranch();
 
 // The source line of the running pc, or -1 without a debug table.
 int32_t VM_StateLine(const VMState* state, const VMBuffer* debug, const char* source, int32_t pc);

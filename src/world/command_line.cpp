@@ -78,8 +78,9 @@ size_t ApplyOption(size_t position, const char* text) {
     if (strcmp(token, "-debug") == 0) {
         g_RunSettings.debugMode = true;
         g_RunSettings.debugLevel = kDebugOptionLevel;
-        // The physics engine's assertion hook is installed here once the
-        // physics world exists.
+        // The physics engine's asserts are compiled into the system's Box2D
+        // library and cannot be routed to the error reporter; the physics
+        // glue checks every call that could assert instead.
     } else if (strcmp(token, "-trace") == 0) {
         g_RunSettings.trace = true;
     } else if (strcmp(token, "-ext") == 0) {

@@ -1,9 +1,7 @@
 #pragma once
 // What instances and rooms need to know of sprites, backgrounds and paths:
 // a sprite's frame count, box and origin, a background's size, and a path's
-// length and points.  Sprites and backgrounds answer from their tables; the
-// paths answer from a stand-in (instance_paths_standin.cpp) until the path
-// module exists, whose registry tests fill (empty in a running game).
+// length and points, each answered from its resource table.
 #include <cstdint>
 
 // The parts of a sprite that the bounding box and animation read.
@@ -30,9 +28,3 @@ struct PathPoint {
 // The path's length; false when the index names no path.
 bool InstancePath_Length(int32_t path, double* length);
 PathPoint InstancePath_Point(int32_t path, double position);
-
-// ---- the path stand-in's registry (tests) ------------------------------------
-// A path through the points in order (each with x, y and speed), followed
-// from the first to the last in straight lines.
-void InstancePathsStandIn_Set(int32_t path, const PathPoint* points, int32_t count);
-void InstancePathsStandIn_Clear();

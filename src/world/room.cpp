@@ -1,5 +1,7 @@
 #include "world/room.h"
 
+#include "foundation/colour.h"
+
 #include <cstring>
 #include <initializer_list>
 
@@ -13,6 +15,7 @@
 #include "world/instance.h"
 #include "world/instance_resources.h"
 #include "world/instance_table.h"
+#include "world/room_physics.h"
 
 namespace {
 
@@ -148,6 +151,7 @@ void CRoom::Clear() {
     SetDefaults();
     ClearActive();
     ClearDeactivated();
+    RoomPhysics_FreeWorld(this);
     lastTileIndex = -1;
     ClearTiles();
 }
@@ -189,6 +193,7 @@ bool CRoom::LoadEntryFields(uint32_t entry) {
         gravityX = int_math::TruncToInt32(WordAsF32(w[19]));
         gravityY = int_math::TruncToInt32(WordAsF32(w[20]));
         pixelToMetre = WordAsF32(w[21]);
+        if (physicsWorldEnabled) RoomPhysics_MakeWorld(this);
     }
     return LoadBackgrounds(static_cast<uint32_t>(w[10])) && LoadViews(static_cast<uint32_t>(w[11])) &&
            LoadInstanceRecords(static_cast<uint32_t>(w[12])) && LoadTileRecords(static_cast<uint32_t>(w[13]));
@@ -269,7 +274,7 @@ int32_t CRoom::AddTileDef(int32_t background, int32_t left, int32_t top, int32_t
                           float y, float depth, float xscale, float yscale, uint32_t colour, float alpha) {
     if (m_definition == nullptr) CreateInfo();
     int32_t id = Tile_NextId();
-    uint32_t alphaByte = static_cast<uint32_t>(alpha <= 0 ? 0 : (alpha >= 1 ? 255 : alpha * 255));
+    uint32_t alphaByte = static_cast<uint32_t>(Color_AlphaByte(static_cast<float>(alpha)));
     AppendRecord(&m_definition->tiles,
                  RoomTileRecord{static_cast<int32_t>(x), static_cast<int32_t>(y), background, left, top, width, height,
                                 static_cast<int32_t>(depth), id, xscale, yscale, (colour & 0xFFFFFF) | alphaByte << 24});
@@ -303,6 +308,7 @@ void CRoom::Assign(const CRoom* source, bool fromDefinition) {
     gravityX = source->gravityX;
     gravityY = source->gravityY;
     pixelToMetre = source->pixelToMetre;
+    RoomPhysics_CopyWorld(this, source);
     for (int32_t i = 0; i < kRoomLayers; ++i) backgrounds[i] = source->backgrounds[i];
     viewsEnabled = source->viewsEnabled;
     for (int32_t i = 0; i < kRoomLayers; ++i) views[i] = source->views[i];

@@ -107,6 +107,8 @@ struct InstanceList {
     int32_t count = 0;
 };
 
+class CPhysicsWorld;
+
 class CRoom {
 public:
     CRoom();  // Init: the records made and the defaults set
@@ -205,6 +207,7 @@ public:
     int32_t physicsBounds[4] = {};
     int32_t gravityX = 0, gravityY = 0;
     float pixelToMetre = 0;
+    CPhysicsWorld* physicsWorld = nullptr;  // owned; the room's physics world, or none
 
 private:
     void SetDefaults();

@@ -29,10 +29,13 @@
 #include "resources/game_header.h"
 #include "resources/object.h"
 #include "resources/options.h"
+#include "resources/path.h"
 #include "resources/prepare.h"
 #include "resources/room_order.h"
 #include "resources/script.h"
 #include "resources/sprite_table.h"
+#include "resources/timeline.h"
+#include "resources/trigger.h"
 #include "script/builtin_vars.h"
 #include "script/constants.h"
 #include "script/error_report.h"
@@ -50,6 +53,8 @@
 #include "world/input_state.h"
 #include "world/main_loop.h"
 #include "world/main_window.h"
+#include "world/motion_planning.h"
+#include "world/physics_world.h"
 #include "world/viewports.h"
 
 namespace {
@@ -91,7 +96,7 @@ void SetRoomChangeFromError(int32_t code) {
     if (code == kRoomChangeFatalError) g_RunEndedByFatalError = true;
 }
 void InstallErrorHooks() {
-    static const ErrorReportHooks hooks = {Object_Name, nullptr, Event_GetFullName, Debug_Update, IO_Clear,
+    static const ErrorReportHooks hooks = {Object_Name, TimeLine_GetName, Event_GetFullName, Debug_Update, IO_Clear,
                                            SetRoomChangeFromError, PostQuit};
     Error_SetHooks(&hooks);
 }
@@ -282,7 +287,7 @@ bool InitModules() {
     Sound_InitModule();
     Variable_BuiltIn_Init();
     Variable_InitWorkingDirectory(g_RunSettings.gameFilePath);
-    // The path table is set up here once it lands.
+    Path_Init();
     Highscore_Clear();
     ProcessMessages();
     return true;
@@ -331,8 +336,10 @@ void Shutdown() {
     Function_Free();
     Code_Argument_Free();
     Code_Variable_Free();
-    // The motion-planning grids are freed here once they exist.
+    MotionGrid_FreeAll();
     GameRoom_FreeAll();
+    CPhysicsFixture_FreeAll();
+    CPhysicsJoint_FreeAll();
     Object_Free_Event_Lists();
     Object_FreeAll();
     Particle_Free();
@@ -340,8 +347,14 @@ void Shutdown() {
     TempFolder_Delete();
     Graphics::FreeScreen();
     Background_Free();
+    GR_Surface_Shutdown();
+    GR_Transition_Free_Defined();
     GR_Texture_Free_All();
     Script_Free();
+    TimeLine_Free();
+    Trigger_FreeAll();
+    Path_Free();
+    Extension_Free();
     Variable_Free();
     Font_Free();
     GR_Text_Free_Default_Font();

@@ -6,6 +6,7 @@
 #include "resources/event_table.h"
 #include "resources/object.h"
 #include "resources/options.h"
+#include "resources/trigger.h"
 #include "services/platform_services.h"
 #include "world/active_walk.h"
 #include "world/event.h"
@@ -214,9 +215,32 @@ void CollideObjects(int32_t a, int32_t b) {
 
 using Stage = void (*)();
 
-void BeginStep() { HandleStep(kStepBegin); }
-void NormalStep() { HandleStep(kStepNormal); }
-void EndStep() { HandleStep(kStepEnd); }
+// The triggers checked at a moment (the moments number as the step kinds
+// do): each is one pass over the instances whose objects respond to it,
+// checked just before the step events of that moment.
+void HandleTriggers(int32_t moment) {
+    for (int32_t index = 0; index < Trigger_SlotCount(); ++index) {
+        CTrigger* trigger = Trigger_Data(index);
+        if (trigger == nullptr || trigger->GetMoment() != moment) continue;
+        uint64_t stamp = Run_NextEventStamp();
+        ForEachListed(EVENT_TRIGGER, index, stamp, [&](CInstance* instance) {
+            if (trigger->Check(instance)) Perform(instance, instance, EVENT_TRIGGER, index);
+        });
+    }
+}
+
+void BeginStep() {
+    HandleTriggers(kStepBegin);
+    HandleStep(kStepBegin);
+}
+void NormalStep() {
+    HandleTriggers(kStepNormal);
+    HandleStep(kStepNormal);
+}
+void EndStep() {
+    HandleTriggers(kStepEnd);
+    HandleStep(kStepEnd);
+}
 bool g_physicsRoom = false;
 void Motion() { g_physicsRoom = HandleMotion(); }
 void Collisions() {

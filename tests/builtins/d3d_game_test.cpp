@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/graphics.h"
+#include "support/bmp_files.h"
 #include "support/test_support.h"
 
 namespace {
@@ -40,22 +40,7 @@ std::string Project(const std::string& create, const std::string& draw)
       "rooms": [{"name": "rm", "width": 320, "height": 240, "instances": [{"object": "obj"}]}]})";
 }
 
-struct Shot {
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-    uint32_t At(int x, int y) const { return pixels[size_t(y) * width + x] & 0xFFFFFFu; }
-};
-
-Shot ReadShot(const std::string& path)
-{
-    Shot shot;
-    const std::vector<uint8_t> bytes = qmtest::ReadBytes(path);
-    if (bytes.empty()) return shot;
-    uint32_t* pixels = PNG_LoadToBitmap(bytes.data(), int(bytes.size()), &shot.width, &shot.height, 0);
-    if (pixels != nullptr) shot.pixels.assign(pixels, pixels + size_t(shot.width) * shot.height);
-    PNG_Free();
-    return shot;
-}
+uint32_t Rgb(const qmtest::BmpImage& shot, int x, int y) { return shot.At(x, y) & 0xFFFFFFu; }
 
 TEST(D3DGame, TheNearerSquareHidesTheFartherOneDrawnAfterIt)
 {
@@ -66,18 +51,18 @@ TEST(D3DGame, TheNearerSquareHidesTheFartherOneDrawnAfterIt)
         "d3d_set_projection_ext(0, 0, -100, 0, 0, 0, 0, 1, 0, 60, 320 / 240, 1, 1000);"
         "square(10, 0, c_red); square(40, 50, c_blue);"
         "d3d_set_hidden(false); square(5, 60, c_lime); d3d_set_hidden(true);"
-        "screen_save('shot.png'); game_end();";
+        "screen_save('shot.bmp'); game_end();";
     const qmtest::RunResult run = qmtest::PackAndRun(Project("p(d3d_start()); p(d3d_start());", draw));
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(qmtest::GameLines(run.output), (std::vector<std::string>{"1", "1"}));
-    const Shot shot = ReadShot(data.File("d3dgame/shot.png"));
+    const qmtest::BmpImage shot = qmtest::ReadBmp(data.File("d3dgame/shot.bmp"));
     ASSERT_EQ(shot.width, 320) << run.output;
     // Pixels as 0xRRGGBB; vertices with their own colour have the red byte's low bit set.
-    EXPECT_EQ(shot.At(160, 120), 0x01FF00u);   // without the depth test the last square shows
-    EXPECT_EQ(shot.At(145, 120), 0xFF0000u);   // the near square
-    EXPECT_EQ(shot.At(160, 90), 0x0100FFu);    // the far square around it
-    EXPECT_EQ(shot.At(100, 120), shot.At(5, 5));   // the room's background beyond both
-    EXPECT_NE(shot.At(5, 5), 0x0100FFu);
+    EXPECT_EQ(Rgb(shot, 160, 120), 0x01FF00u);   // without the depth test the last square shows
+    EXPECT_EQ(Rgb(shot, 145, 120), 0xFF0000u);   // the near square
+    EXPECT_EQ(Rgb(shot, 160, 90), 0x0100FFu);    // the far square around it
+    EXPECT_EQ(Rgb(shot, 100, 120), Rgb(shot, 5, 5));   // the room's background beyond both
+    EXPECT_NE(Rgb(shot, 5, 5), 0x0100FFu);
 }
 
 TEST(D3DGame, ModelFilesAndTheAnswersOfTheBuiltIns)

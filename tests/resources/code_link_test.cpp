@@ -27,8 +27,10 @@ void Nothing(ScriptValue*, CInstance*, CInstance*, int32_t, ScriptValue*) {}
 
 // The code of entry 0: push.v, pop.v, call, push.s, call (5 instructions of 8 bytes).
 constexpr uint32_t kPushVar = 0, kPopVar = 8, kCall1 = 16, kPushString = 24, kCall2 = 32, kCodeLength = 40;
-const uint32_t kVarFlagsA = kVarRefImmediateTarget;
-const uint32_t kVarFlagsB = kVarRefNoIndex | kVarRefInstanceBase;
+// The flags keep the code sound for the verifier: the push takes nothing
+// from the stack, the pop takes the pushed value.
+const uint32_t kVarFlagsA = kVarRefImmediateTarget | kVarRefNoIndex;
+const uint32_t kVarFlagsB = kVarRefNoIndex | kVarRefInstanceBase | kVarRefImmediateTarget;
 
 // What a test changes in the otherwise sound file.
 struct Damage {

@@ -24,6 +24,9 @@
 #include "resources/event_table.h"
 #include "resources/game_file.h"
 #include "resources/object.h"
+#include "resources/path.h"
+#include "resources/timeline.h"
+#include "resources/trigger.h"
 #include "script/function_table.h"
 #include "script/script_value.h"
 #include "script/variables.h"
@@ -126,6 +129,9 @@ protected:
     void TearDown() override {
         GameRoom_FreeAll();
         Object_FreeAll();
+        TimeLine_Free();
+        Trigger_FreeAll();
+        Path_Free();
         Wad_Free();
         Run_FreeStrings();
         IO_End();
@@ -138,6 +144,7 @@ protected:
         ASSERT_FALSE(m_bytes.empty());
         ASSERT_TRUE(Code_LoadFromWad(m_bytes.data(), static_cast<uint32_t>(m_bytes.size()))) << Wad_LastError();
         ASSERT_TRUE(Wad_ProcessChunks(m_bytes.data(), static_cast<uint32_t>(m_bytes.size()))) << Wad_LastError();
+        ASSERT_TRUE(TimeLine_Prepare() && Trigger_Prepare());
         ASSERT_TRUE(Object_Prepare());
         ASSERT_TRUE(Room_Prepare());
     }

@@ -14,6 +14,7 @@
 #include "script/variable_list.h"
 #include "world/game_room.h"
 #include "world/instance.h"
+#include "resources/path.h"
 #include "world/instance_resources.h"
 #include "world/instance_table.h"
 
@@ -175,11 +176,15 @@ TEST_F(InstanceSpriteTest, FramesWrapWithTheAnimationEndAndAFewerFramedSpriteRes
 
 class InstancePathTest : public ::testing::Test {
 protected:
+    // Path 0: an open straight line from (0, 0) to (100, 0).
     void SetUp() override {
-        const PathPoint line[] = {{0, 0, 100}, {100, 0, 100}};
-        InstancePathsStandIn_Set(0, line, 2);
+        Path_Free();
+        CPath* line = Path_Data(Path_Add());
+        line->SetClosed(false);
+        line->AddPoint(0, 0, 100);
+        line->AddPoint(100, 0, 100);
     }
-    void TearDown() override { InstancePathsStandIn_Clear(); }
+    void TearDown() override { Path_Free(); }
 };
 
 TEST_F(InstancePathTest, AStoppedPathLeavesTheInstanceAtItsEnd) {

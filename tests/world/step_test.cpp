@@ -7,8 +7,6 @@
 
 #include "game_flow_test_game.h"
 #include "resources/sprite_table.h"
-#include "world/instance_resources.h"
-#include "world/step_timelines.h"
 
 namespace {
 
@@ -34,13 +32,6 @@ void TPath(ScriptValue*, CInstance* self, CInstance*, int32_t, ScriptValue* args
     self->StartPath(static_cast<int32_t>(args[0].real), static_cast<float>(args[1].real), 1, 0, true, 0);
 }
 
-// Every moment runs the user event 0 of object 0, which prints the step.
-CEvent* MomentOfObject0(int32_t, int32_t, int32_t* time) {
-    *time = 0;
-    CObject* object = Object_Data(0);
-    return object != nullptr ? object->GetEvent(EVENT_OTHER, kOtherUser0) : nullptr;
-}
-
 class StepTest : public gametest::GameFixture {
 protected:
     void SetUp() override {
@@ -53,9 +44,6 @@ protected:
     }
     void TearDown() override {
         GameFixture::TearDown();
-        StepTimelinesStandIn_Clear();
-        InstancePathsStandIn_Clear();
-        Event_SetTimelineMomentSource(nullptr);
         Sprite_DeleteAll();
     }
     // A 16 x 16 sprite of `frames` opaque frames, origin at its top left;
@@ -103,9 +91,8 @@ TEST_F(StepTest, MotionMovesBySpeedAndTheRoomEdgeIsStillInside) {
 }
 
 TEST_F(StepTest, TheEndOfAPathRaisesItsEventInTheMotionStage) {
-    const PathPoint line[] = {{0, 0, 100}, {30, 0, 100}};
-    InstancePathsStandIn_Set(0, line, 2);
-    Load(R"({"name": "g", "objects": [{"name": "obj_p", "events": [
+    Load(R"({"name": "g", "paths": [{"name": "pth_line", "closed": false, "points": [[0, 0], [30, 0, 100]]}],
+      "objects": [{"name": "obj_p", "events": [
         {"type": "create", "code": "t_path(0, 10);"},
         {"type": "step", "code": "show_debug_message(\"> step x \" + string(t_x()));"},
         {"type": "other", "number": 8, "code": "show_debug_message(\"> path end x \" + string(t_x()));"},
@@ -133,9 +120,6 @@ TEST_F(StepTest, TheAnimationEndEventComesWhenTheIndexPassesTheLastFrame) {
 }
 
 TEST_F(StepTest, TimelineMomentsRunForwardBackwardAndLooping) {
-    const int32_t times[] = {0, 5};
-    StepTimelinesStandIn_Set(0, times, 2);
-    Event_SetTimelineMomentSource(MomentOfObject0);
     struct Case {
         const char* start;  // t_timeline(index, position, speed, loop)
         Lines expected;
@@ -148,14 +132,17 @@ TEST_F(StepTest, TimelineMomentsRunForwardBackwardAndLooping) {
         {"t_timeline(3, 0, 1, 0);", {}},                         // no such timeline
     };
     for (const Case& c : cases) {
-        Load(std::string(R"({"name": "g", "objects": [{"name": "obj_t", "events": [
+        Load(std::string(R"({"name": "g", "timelines": [{"name": "tl", "moments": [
+            {"step": 5, "code": "show_debug_message(\"> moment \" + string(t_step()));"},
+            {"step": 0, "code": "show_debug_message(\"> moment \" + string(t_step()));"}]}],
+          "objects": [{"name": "obj_t", "events": [
             {"type": "create", "code": ")") + c.start + R"("},
-            {"type": "other", "number": 10, "code": "show_debug_message(\"> moment \" + string(t_step()));"},
             {"type": "step", "number": 2, "code": "if (t_step() == 6) game_end();"}]}],
           "rooms": [{"name": "r0", "speed": 1000, "instances": [{"object": "obj_t"}]}]})");
         EXPECT_EQ(Run(10), c.expected) << c.start;
         GameRoom_FreeAll();
         Object_FreeAll();
+        TimeLine_Free();
         Wad_Free();
         g_RunFlag = false;
     }

@@ -506,10 +506,11 @@ Project ReadProject(json_object* root, Diagnostics& diag) {
     CheckKeys(root, "$",
               {"name", "display_name", "config", "caption", "header_version", "flags", "game_id", "last_instance_id",
                "last_tile_id", "window", "precompile", "options", "sprites", "backgrounds", "fonts", "sounds", "scripts",
-               "objects", "rooms", "room_order"},
+               "objects", "rooms", "room_order", "timelines", "paths", "triggers", "extensions"},
               diag);
     ReadHeader(root, &project, diag);
     ReadOptions(root, &project, diag);
+    project.extensions = ReadExtensions(root, &project.constants, diag);
     Names names;
     CollectNames(Member(root, "scripts"), "$.scripts", diag);
     names.objects = CollectNames(Member(root, "objects"), "$.objects", diag);
@@ -533,6 +534,12 @@ Project ReadProject(json_object* root, Diagnostics& diag) {
     AssignInstanceIds(&project, idGiven, diag);
     AssignTileIds(&project, tileIdGiven);
     ReadRoomOrder(root, names, &project, diag);
+    project.timelines = ReadTimelines(root, diag);
+    project.paths = ReadPaths(root, diag);
+    project.triggers = ReadTriggers(root, diag);
+    // A trigger's constant is its index, for the code that names it.
+    for (size_t i = 0; i < project.triggers.size(); ++i)
+        project.constants.emplace_back(project.triggers[i].constant, std::to_string(i));
     return project;
 }
 

@@ -7,10 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "extensions.h"
 #include "font_pack.h"
 #include "json_read.h"
 #include "sounds.h"
 #include "texture_pack.h"
+#include "timed_resources.h"
 
 namespace quillpack {
 
@@ -103,9 +105,13 @@ struct Project {
     std::vector<FontDef> fonts;
     std::vector<SoundDef> sounds;
     std::vector<ScriptDef> scripts;
+    std::vector<TimelineDef> timelines;
+    std::vector<PathDef> paths;
+    std::vector<TriggerDef> triggers;
     std::vector<ObjectDef> objects;
     std::vector<RoomDef> rooms;
     std::vector<int32_t> roomOrder;
+    std::vector<ExtensionDef> extensions;
 };
 
 // Reads a project description; every problem goes to `diag` with its path.

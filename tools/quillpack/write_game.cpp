@@ -256,12 +256,16 @@ bool WriteGame(const Project& project, CodeStore& code, std::vector<uint8_t>* fi
     Context c{project, code, wad.Strings()};
     WriteHeader(wad, c);
     WriteOptions(wad, c);
+    WriteExtensions(wad, project.extensions);
     WriteSoundChunks(wad, project.sounds);
     PlacedEntries sheets;
     if (!WriteTextureChunks(wad, project.sprites, project.backgrounds, FontSheets(project.fonts), &sheets, error))
         return false;
     WriteFontChunk(wad, project.fonts, sheets);
+    WritePaths(wad, project.paths);
     WriteScripts(wad, c);
+    WriteTimelines(wad, code, project.timelines);
+    WriteTriggers(wad, code, project.triggers);
     WriteObjects(wad, c);
     WriteRooms(wad, c);
     if (!code.AddChunks(wad, error)) return false;

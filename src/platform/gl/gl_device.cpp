@@ -334,24 +334,29 @@ bool PrepareDraw(uint32_t fvf)
     return true;
 }
 
-void SetAttributes(uint32_t fvf, uint32_t stride, const uint8_t* base)
+// The attributes' places are offsets into the bound vertex buffer, which GL
+// takes in pointer form; they are added as integers (an offset added to a
+// null pointer would be undefined).
+const void* BufferOffset(uintptr_t offset) { return reinterpret_cast<const void*>(offset); }
+
+void SetAttributes(uint32_t fvf, uint32_t stride, uintptr_t base)
 {
     glBindVertexArray(s_vao);
     glEnableVertexAttribArray(kAttribPosition);
-    glVertexAttribPointer(kAttribPosition, 3, GL_FLOAT, GL_FALSE, GLsizei(stride), base);
+    glVertexAttribPointer(kAttribPosition, 3, GL_FLOAT, GL_FALSE, GLsizei(stride), BufferOffset(base));
     const bool normal = fvf == kFvfXyzNormalDiffuseTex1;
-    const uint8_t* colour = base + (normal ? 24 : 12);
+    const uintptr_t colour = base + (normal ? 24 : 12);
     glEnableVertexAttribArray(kAttribColour);
-    glVertexAttribPointer(kAttribColour, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, GLsizei(stride), colour);
+    glVertexAttribPointer(kAttribColour, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, GLsizei(stride), BufferOffset(colour));
     if (fvf != kFvfXyzDiffuse) {
         glEnableVertexAttribArray(kAttribTexCoord);
-        glVertexAttribPointer(kAttribTexCoord, 2, GL_FLOAT, GL_FALSE, GLsizei(stride), colour + 4);
+        glVertexAttribPointer(kAttribTexCoord, 2, GL_FLOAT, GL_FALSE, GLsizei(stride), BufferOffset(colour + 4));
     } else {
         glDisableVertexAttribArray(kAttribTexCoord);
     }
     if (normal) {
         glEnableVertexAttribArray(kAttribNormal);
-        glVertexAttribPointer(kAttribNormal, 3, GL_FLOAT, GL_FALSE, GLsizei(stride), base + 12);
+        glVertexAttribPointer(kAttribNormal, 3, GL_FLOAT, GL_FALSE, GLsizei(stride), BufferOffset(base + 12));
     } else {
         glDisableVertexAttribArray(kAttribNormal);
     }
@@ -613,7 +618,7 @@ bool DrawPrimitiveUP(PrimitiveType kind, uint32_t primitives, const void* vertic
     if (!DeviceExists() || count == 0 || vertices == nullptr || stride == 0) return false;
     if (!PrepareDraw(s_state.fvf)) return false;
     const GLintptr offset = StreamVertices(vertices, GLsizeiptr(count) * stride);
-    SetAttributes(s_state.fvf, stride, reinterpret_cast<const uint8_t*>(offset));
+    SetAttributes(s_state.fvf, stride, offset);
     glDrawArrays(GlPrimitive(kind), 0, GLsizei(count));
     LogDraw(kind, primitives, count, stride);
     return true;
@@ -672,7 +677,7 @@ bool DrawPrimitive(PrimitiveType kind, uint32_t startVertex, uint32_t primitives
     if (end > buffer->shadow.size()) return false;
     if (!PrepareDraw(s_state.fvf)) return false;
     glBindBuffer(GL_ARRAY_BUFFER, buffer->name);
-    SetAttributes(s_state.fvf, stride, reinterpret_cast<const uint8_t*>(uintptr_t(s_state.streamOffset)));
+    SetAttributes(s_state.fvf, stride, uintptr_t(s_state.streamOffset));
     glDrawArrays(GlPrimitive(kind), GLint(startVertex), GLsizei(count));
     LogDraw(kind, primitives, count, stride);
     return true;

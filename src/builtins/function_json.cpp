@@ -1,0 +1,164 @@
+// json_decode and json_encode: JSON text into nested ds_maps and ds_lists and
+// a ds_map back into JSON text.  A cell that holds a nested structure is a
+// real (the structure's id) whose kind carries a mark bit: 0x80000000 for a
+// ds_map, 0x40000000 for a ds_list.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "builtins/function_file.h"
+#include "foundation/ds_list.h"
+#include "foundation/ds_map.h"
+#include "foundation/ds_table.h"
+#include "foundation/ini.h"
+#include "foundation/int_math.h"
+#include "platform/json_text.h"
+#include "script/function_table.h"
+
+namespace {
+
+constexpr int32_t kMarkMap = static_cast<int32_t>(0x80000000u);
+constexpr int32_t kMarkList = 0x40000000;
+constexpr const char* kDefaultKey = "default";
+
+// ---- Decoding ----------------------------------------------------------------
+
+int32_t Json_ToDsMap(const JsonNode* object);
+int32_t Json_ToDsList(const JsonNode* array);
+
+// The cell for one JSON value; `text` keeps a string value's text alive
+// until the cell has been copied into its structure.
+ScriptValue Json_ToValue(const JsonNode* value) {
+    switch (Json_TypeOf(value)) {
+        case JsonType::Boolean:
+        case JsonType::Double:
+        case JsonType::Int: return ScriptValue{VALUE_REAL, nullptr, Json_Number(value)};
+        case JsonType::String: return ScriptValue{VALUE_STRING, const_cast<char*>(Json_String(value)), 0.0};
+        case JsonType::Object: return ScriptValue{kMarkMap, nullptr, static_cast<double>(Json_ToDsMap(value))};
+        case JsonType::Array: return ScriptValue{kMarkList, nullptr, static_cast<double>(Json_ToDsList(value))};
+        default: return ScriptValue{VALUE_REAL, nullptr, 0.0};
+    }
+}
+
+// The structure's slot is taken before its members are converted, so that
+// the outer structure has the lower id.
+int32_t Json_ToDsMap(const JsonNode* object) {
+    int32_t id = DsMap_NewId();
+    auto* map = new CDS_Map;
+    DsMaps().Set(id, map);
+    Json_ForEachMember(object, [map](const char* key, const JsonNode* member) {
+        ScriptValue name{VALUE_STRING, const_cast<char*>(key), 0.0};
+        ScriptValue cell = Json_ToValue(member);
+        map->Add(&name, &cell);
+    });
+    return id;
+}
+
+int32_t Json_ToDsList(const JsonNode* array) {
+    int32_t id = DsList_NewId();
+    auto* list = new CDS_List;
+    DsLists().Set(id, list);
+    size_t count = Json_ArrayLength(array);
+    for (size_t i = 0; i < count; ++i) {
+        ScriptValue cell = Json_ToValue(Json_ArrayAt(array, i));
+        list->Add(&cell);
+    }
+    return id;
+}
+
+int32_t DefaultMap(const char* text) { return DsMap_CreateWith({{kDefaultKey, 0, text}}); }
+
+bool IsSpace(char c) { return isspace(static_cast<unsigned char>(c)) != 0; }
+
+// A text that is a JSON object becomes its map; a text written as an object
+// ("{" ... "}" around blanks) that does not parse gives -1; any other text
+// becomes a one-entry map holding it unchanged under "default".
+int32_t DecodeText(const std::string& text) {
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && IsSpace(text[first])) ++first;
+    while (last > first && IsSpace(text[last - 1])) --last;
+    if (last - first < 2 || text[first] != '{' || text[last - 1] != '}') return DefaultMap(text.c_str());
+    JsonNode* root = Json_Parse(text.data(), text.size());
+    if (root == nullptr || Json_TypeOf(root) != JsonType::Object) {
+        Json_Release(root);
+        return -1;
+    }
+    int32_t id = Json_ToDsMap(root);
+    Json_Release(root);
+    return id;
+}
+
+void F_JsonDecode(ScriptValue* result, CInstance*, CInstance*, int32_t argc, ScriptValue* args) {
+    if (argc < 1) return ScriptValue_SetReal(result, -1);
+    if (args[0].kind == VALUE_REAL) {
+        char text[400];
+        snprintf(text, sizeof text, "%.2f", args[0].real);
+        return ScriptValue_SetReal(result, DefaultMap(text));
+    }
+    ScriptValue_SetReal(result, DecodeText(ScriptValue_Text(&args[0])));
+}
+
+// ---- Encoding ----------------------------------------------------------------
+
+JsonNode* Json_FromDsMap(const CDS_Map* map, int depth);
+JsonNode* Json_FromDsList(const CDS_List* list, int depth);
+
+// Null for JSON null: a structure that no longer exists, an unknown kind, or
+// nesting deeper than the parser would take (a map that holds itself).
+JsonNode* Json_FromValue(const ScriptValue* cell, int depth) {
+    uint32_t kind = static_cast<uint32_t>(cell->kind);
+    if (kind & 0x80000000u) {
+        const CDS_Map* map = DsMaps().Find(int_math::RoundToInt32(cell->real));
+        return map != nullptr && depth < kJsonMaxDepth ? Json_FromDsMap(map, depth + 1) : nullptr;
+    }
+    if (kind & 0x40000000u) {
+        const CDS_List* list = DsLists().Find(int_math::RoundToInt32(cell->real));
+        return list != nullptr && depth < kJsonMaxDepth ? Json_FromDsList(list, depth + 1) : nullptr;
+    }
+    if (cell->kind == VALUE_REAL) return Json_NewNumber(cell->real);
+    if (cell->kind == VALUE_STRING) return Json_NewString(ScriptValue_Text(cell));
+    return nullptr;
+}
+
+JsonNode* Json_FromDsMap(const CDS_Map* map, int depth) {
+    JsonNode* object = Json_NewObject();
+    const DsMapPair* pair = map->FindFirst();
+    // Bounded by the size: a map read from text may hold a key twice, and
+    // the walk by key would then meet the first one again.
+    for (int32_t n = 0; pair != nullptr && n < map->Size(); ++n) {
+        std::string key;
+        if (pair->key.kind == VALUE_STRING) {
+            key = ScriptValue_Text(&pair->key);
+        } else {
+            key = std::to_string(Real_ToInt(pair->key.real));
+        }
+        Json_ObjectAdd(object, key.c_str(), Json_FromValue(&pair->value, depth));
+        pair = map->FindNext(&pair->key);
+    }
+    return object;
+}
+
+JsonNode* Json_FromDsList(const CDS_List* list, int depth) {
+    JsonNode* array = Json_NewArray();
+    for (int32_t i = 0; i < list->Size(); ++i) Json_ArrayAppend(array, Json_FromValue(list->GetValue(i), depth));
+    return array;
+}
+
+void F_JsonEncode(ScriptValue* result, CInstance*, CInstance*, int32_t argc, ScriptValue* args) {
+    ScriptValue_SetString(result, "");
+    if (argc < 1 || args[0].kind != VALUE_REAL) return;
+    const CDS_Map* map = DsMaps().Find(int_math::RoundToInt32(args[0].real));
+    if (map == nullptr) return;
+    JsonNode* root = Json_FromDsMap(map, 0);
+    ScriptValue_SetString(result, Json_Print(root).c_str());
+    Json_Release(root);
+}
+
+}  // namespace
+
+void InitJsonFunctions() {
+    Function_Add("json_decode", F_JsonDecode, 1);
+    Function_Add("json_encode", F_JsonEncode, 1);
+}

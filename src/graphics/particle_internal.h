@@ -1,0 +1,12 @@
+#pragma once
+// What the particle files share among themselves and no one else needs.
+#include "graphics/particle.h"
+
+// The record in a type slot whether in use or not (particles of a destroyed
+// type take what the slot holds), or null outside the table.
+ParticleType* ParticleType_Slot(int id);
+// One particle's per-step size, colour and alpha.
+void Particle_ApplyLooks(Particle* p);
+void Particle_FreeShapes();
+// Forgets the effect systems and types (their tables were emptied).
+void Effect_Reset();

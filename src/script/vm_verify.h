@@ -1,0 +1,27 @@
+#pragma once
+// The check every code buffer passes before the VM may run it, whether the
+// compiler made it or it came precompiled in a game file.  The dispatch loop
+// reads each stack slot as the instruction's type says (a string slot as a
+// pointer, a variable slot as a whole ScriptValue, an environment as saved
+// instances), so code whose types disagree with what is on the stack would
+// read memory as the wrong thing.  The verifier follows every path through
+// the buffer with a stack of value classes and refuses:
+//   - unknown opcodes, types the VM has no slot for, operands cut off by the
+//     end of the code, string-constant indices outside the table, calls with
+//     a bad argument count or a built-in that does not exist;
+//   - branches outside the code or into the middle of an instruction;
+//   - an instruction whose operands are not on the stack as it says (too
+//     few values, or a value of another class: number, string, variable,
+//     environment), and paths that meet with different stacks;
+//   - environments not opened and closed in pairs, and code that ends with
+//     anything but nothing or a variable on the stack (the result).
+// What it accepts, the loop can run without checking types or depths.
+#include <cstddef>
+#include <cstdint>
+
+// Largest stack, in values, that verified code may build.
+constexpr int32_t kVMVerifyMaxDepth = 4096;
+
+// True when the buffer may run; otherwise false with the reason (the
+// instruction's offset and what is wrong) written to `error`.
+bool VM_Verify(const uint8_t* code, int32_t size, char* error, size_t errorSize);

@@ -1,0 +1,140 @@
+// json_decode and json_encode: the structures a decode builds (read back from
+// the ds tables), the text an encode prints, and hostile or broken texts.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "builtins/function_file.h"
+#include "foundation/ds_list.h"
+#include "foundation/ds_map.h"
+#include "foundation/ds_table.h"
+#include "support/builtin_call.h"
+
+namespace {
+
+using qmtest::CallBuiltinReal;
+using qmtest::CallBuiltinText;
+
+constexpr int32_t kMarkMap = static_cast<int32_t>(0x80000000u);
+constexpr int32_t kMarkList = 0x40000000;
+
+class JsonBuiltinsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static bool entered = false;
+        if (!entered) qmtest::EnterBuiltins(InitFileFunctions);
+        entered = true;
+        DsTables_DestroyAll();
+    }
+    void TearDown() override { DsTables_DestroyAll(); }
+
+    static const ScriptValue* Cell(double mapId, const char* key) {
+        const CDS_Map* map = DsMaps().Find(static_cast<int32_t>(mapId));
+        if (map == nullptr) return nullptr;
+        ScriptValue name{VALUE_STRING, const_cast<char*>(key), 0.0};
+        return map->Find(&name);
+    }
+    static std::string TextOf(double mapId, const char* key) {
+        const ScriptValue* cell = Cell(mapId, key);
+        return cell != nullptr && cell->kind == VALUE_STRING ? ScriptValue_Text(cell) : "<none>";
+    }
+    static int32_t MapWith(std::initializer_list<std::pair<ScriptValue, ScriptValue>> pairs) {
+        auto* map = new CDS_Map;
+        for (const auto& [key, value] : pairs) map->Add(&key, &value);
+        return DsMaps().Add(map);
+    }
+    static ScriptValue Real(double r, int32_t kind = VALUE_REAL) { return ScriptValue{kind, nullptr, r}; }
+    static ScriptValue Str(const char* s) { return ScriptValue{VALUE_STRING, const_cast<char*>(s), 0.0}; }
+};
+
+TEST_F(JsonBuiltinsTest, DecodeBuildsNestedMarkedStructures) {
+    double id = CallBuiltinReal("json_decode", {R"(  {"a": {"b": [1, "x", null, true, {"c": 2}]}, "n": 3000000000} )"});
+    ASSERT_EQ(id, 0);
+    const ScriptValue* a = Cell(id, "a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->kind, kMarkMap);
+    const ScriptValue* b = Cell(a->real, "b");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->kind, kMarkList);
+    const CDS_List* list = DsLists().Find(static_cast<int32_t>(b->real));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->Size(), 5);
+    EXPECT_EQ(list->GetValue(0)->real, 1);
+    EXPECT_STREQ(ScriptValue_Text(list->GetValue(1)), "x");
+    EXPECT_EQ(list->GetValue(2)->kind, VALUE_REAL);
+    EXPECT_EQ(list->GetValue(2)->real, 0);
+    EXPECT_EQ(list->GetValue(3)->real, 1);
+    EXPECT_EQ(list->GetValue(4)->kind, kMarkMap);
+    EXPECT_EQ(Cell(id, "n")->real, 3000000000.0);  // integers above 2^31 are kept
+    // The outer map took its id before the maps inside it.
+    EXPECT_LT(id, a->real);
+}
+
+TEST_F(JsonBuiltinsTest, TextThatIsNoObjectBecomesTheDefaultEntry) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"[1,2]", "[1,2]"},
+        {"plain answer", "plain answer"},
+        // Quotes cannot add keys: the text is kept whole.
+        {R"(x", "admin":"1)", R"(x", "admin":"1)"},
+        {R"(a\b)", R"(a\b)"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        double id = CallBuiltinReal("json_decode", {c.text});
+        ASSERT_GE(id, 0) << c.text;
+        EXPECT_EQ(TextOf(id, "default"), c.expected) << c.text;
+        EXPECT_EQ(DsMaps().Find(static_cast<int32_t>(id))->Size(), 1) << c.text;
+    }
+    double id = CallBuiltinReal("json_decode", {3.14159});
+    EXPECT_EQ(TextOf(id, "default"), "3.14");
+    // Written as an object but broken: nothing is made.
+    for (const char* broken : {R"({"a": })", "{abc}", R"({"a": [1, 2})"})
+        EXPECT_EQ(CallBuiltinReal("json_decode", {broken}), -1) << broken;
+}
+
+TEST_F(JsonBuiltinsTest, EncodePrintsRealsInFixedFormAndNestedStructures) {
+    int32_t simple = MapWith({{Real(3), Real(2)}});
+    EXPECT_EQ(CallBuiltinText("json_encode", {simple}), R"({"3":2.000000})");
+    int32_t slash = MapWith({{Str("s"), Str("a/b \"q\"")}});
+    EXPECT_EQ(CallBuiltinText("json_encode", {slash}), R"({"s":"a\/b \"q\""})");
+
+    auto* list = new CDS_List;
+    ScriptValue one = Real(1);
+    ScriptValue x = Str("x");
+    list->Add(&one);
+    list->Add(&x);
+    int32_t listId = DsLists().Add(list);
+    int32_t inner = MapWith({{Str("k"), Real(listId, kMarkList)}});
+    int32_t outer = MapWith({{Str("in"), Real(inner, kMarkMap)}, {Str("gone"), Real(99, kMarkMap)}});
+    std::string text = CallBuiltinText("json_encode", {outer});
+    EXPECT_NE(text.find(R"("in":{"k":[1.000000,"x"]})"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("gone":null)"), std::string::npos) << text;
+
+    // A decoded document encodes back to the same structure (null read as 0).
+    double again = CallBuiltinReal("json_decode", {text.c_str()});
+    std::string expected = text;
+    expected.replace(expected.find("null"), 4, "0.000000");
+    EXPECT_EQ(CallBuiltinText("json_encode", {again}), expected);
+
+    EXPECT_EQ(CallBuiltinText("json_encode", {-1}), "");
+    EXPECT_EQ(CallBuiltinText("json_encode", {1000}), "");
+}
+
+// A map that holds itself ends in null at the depth limit instead of
+// recursing without end.
+TEST_F(JsonBuiltinsTest, AMapHoldingItselfEncodesToAFiniteText) {
+    auto* map = new CDS_Map;
+    int32_t id = DsMaps().Add(map);
+    ScriptValue key = Str("self");
+    ScriptValue self = Real(id, kMarkMap);
+    map->Add(&key, &self);
+    std::string text = CallBuiltinText("json_encode", {id});
+    EXPECT_NE(text.find("null"), std::string::npos);
+    EXPECT_LT(text.size(), 100000u);
+}
+
+}  // namespace
