@@ -289,11 +289,20 @@ bool Model_Save(int id, const char* path)
 
 bool Model_Load(int id, const char* path)
 {
-    D3DModel* model = Find(id);
-    if (model == nullptr || path == nullptr) return false;
+    if (Find(id) == nullptr || path == nullptr) return false;
     Model_Clear(id);
     std::string text;
     if (!ReadWholeFile(path, &text)) return false;
+    return Model_LoadText(id, text.data(), text.size());
+}
+
+bool Model_LoadText(int id, const char* bytes, size_t size)
+{
+    D3DModel* model = Find(id);
+    if (model == nullptr) return false;
+    Model_Clear(id);
+    if (bytes == nullptr || size == 0) return false;
+    const std::string text(bytes, size);
     size_t at = 0;
     std::string line;
     if (!NextLine(text, &at, &line) || line != "100") return false;

@@ -11,6 +11,7 @@
 // kind ("%d") and ten " %10.4f" fields.  Whole-number fields (colours, the
 // closed flag, step counts) are written as their integer values, so they
 // survive a save and a load.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -52,6 +53,8 @@ void Model_Clear(int id);
 bool Model_Exists(int id);
 bool Model_Save(int id, const char* path);
 bool Model_Load(int id, const char* path);
+// Replaces the commands by those of a model file's text held in memory.
+bool Model_LoadText(int id, const char* bytes, size_t size);
 void Model_Draw(int id, float x, float y, float z, int texture);
 
 void Model_PrimitiveBegin(int id, int kind);
