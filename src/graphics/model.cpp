@@ -37,7 +37,9 @@ struct D3DModel {
     std::vector<std::unique_ptr<Recording>> recordings;
 };
 
-std::vector<std::unique_ptr<D3DModel>> s_models;
+// Never destroyed: models live until the program ends, and tearing them down
+// among the exit-time destructors could reach the device after it is gone.
+std::vector<std::unique_ptr<D3DModel>>& s_models = *new std::vector<std::unique_ptr<D3DModel>>();
 
 D3DModel* Find(int id)
 {

@@ -165,8 +165,10 @@ void CGraphicsRecorder::Draw(float x, float y, float z)
 
 void CGraphicsRecorder::ReleaseBuffers()
 {
+    // Buffers go with their device: once it is gone there is nothing to release.
+    const bool device = gl::DeviceExists();
     for (List& list : lists_) {
-        if (list.buffer != nullptr) gl::Release(list.buffer);
+        if (list.buffer != nullptr && device) gl::Release(list.buffer);
         list.buffer = nullptr;
     }
 }
