@@ -1,7 +1,7 @@
-// 3-D drawing per frame, headless (SDL_VIDEODRIVER=offscreen): a lit model
-// of 100,000 triangles drawn from its recording, and 10,000 small blocks
-// drawn as shapes, against the raw rate of the same triangles written
-// straight into the vertex batch.  Every frame ends by reading a pixel back,
+// 3-D drawing per frame, headless (SDL_VIDEODRIVER=offscreen): a model of
+// 100,000 triangles drawn from its recording, lit and unlit, and 10,000
+// small lit blocks drawn as shapes, against the raw rate of the model's
+// triangles written straight into the vertex batch (unlit).  Every frame ends by reading a pixel back,
 // which waits until everything is drawn.  Prints triangles per second and
 // each one's ratio to the raw rate.
 #include <SDL2/SDL.h>
@@ -119,7 +119,7 @@ void BM_RawBatchTriangles(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kModelTriangles);
 }
 
-void BM_LitModel(benchmark::State& state)
+void ModelFrames(benchmark::State& state, bool lit)
 {
     Scene scene;
     if (!scene.ok()) return state.SkipWithError("no device");
@@ -128,7 +128,7 @@ void BM_LitModel(benchmark::State& state)
     Model_PrimitiveBegin(model, 4);
     for (const Vertex3D& v : triangles) Model_VertexNormal(model, v.x, v.y, v.z, v.nx, v.ny, v.nz);
     Model_PrimitiveEnd(model);
-    Scene::Lights();
+    if (lit) Scene::Lights();
     Model_Draw(model, 0, 0, 0, -1);   // records it
     for (auto _ : state) {
         Model_Draw(model, 0, 0, 0, -1);
@@ -136,6 +136,10 @@ void BM_LitModel(benchmark::State& state)
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kModelTriangles);
 }
+
+void BM_LitModel(benchmark::State& state) { ModelFrames(state, true); }
+// The same model unlit: what the recording costs apart from the lighting.
+void BM_UnlitModel(benchmark::State& state) { ModelFrames(state, false); }
 
 void BM_SmallBlocks(benchmark::State& state)
 {
@@ -162,6 +166,7 @@ void BM_SmallBlocks(benchmark::State& state)
 constexpr int kRepetitions = 5;
 BENCHMARK(BM_RawBatchTriangles)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(kRepetitions);
 BENCHMARK(BM_LitModel)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(kRepetitions);
+BENCHMARK(BM_UnlitModel)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(kRepetitions);
 BENCHMARK(BM_SmallBlocks)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(kRepetitions);
 
 // Keeps each benchmark's best triangles per second for the ratios at the end.
@@ -191,9 +196,11 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double raw = reporter.rates["BM_RawBatchTriangles"];
     const double model = reporter.rates["BM_LitModel"], blocks = reporter.rates["BM_SmallBlocks"];
+    const double unlit = reporter.rates["BM_UnlitModel"];
     if (raw > 0.0) {
-        std::printf("best runs, triangles/s: raw batch %.0f; lit model %.0f (ratio %.2f); small blocks %.0f (ratio %.2f)\n",
-                    raw, model, model / raw, blocks, blocks / raw);
+        std::printf("best runs, triangles/s: raw batch %.0f; lit model %.0f (ratio %.2f); unlit model %.0f (ratio %.2f); "
+                    "small blocks %.0f (ratio %.2f)\n",
+                    raw, model, model / raw, unlit, unlit / raw, blocks, blocks / raw);
     }
     SDL_Quit();
     benchmark::Shutdown();
