@@ -273,6 +273,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         g_scripts[i] = new CCode(g_scriptSources.back().c_str(), false);
     }
     std::string source = "global.inf = power(10, 400); global.nan = global.inf - global.inf; " + generator.Program();
+    // QM_FUZZ_SHOW=1 prints the programs (to read what a reproducer runs).
+    static const bool show = getenv("QM_FUZZ_SHOW") != nullptr;
+    if (show) {
+        for (const std::string& script : g_scriptSources) fprintf(stderr, "script: %s\n", script.c_str());
+        fprintf(stderr, "program: %s\n", source.c_str());
+    }
     CCode program(source.c_str(), false);
     // The grammar makes valid QSL but for what the compiler's constant
     // folding refuses (a division by a constant 0): such input is passed over.

@@ -12,6 +12,7 @@
 #include "foundation/timer.h"
 #include "graphics/gr_core.h"
 #include "graphics/graphics_device.h"
+#include "graphics/profiler.h"
 #include "graphics/recorder.h"
 #include "platform/gl/gl_device.h"
 
@@ -394,6 +395,7 @@ void LoadDebugFont()
 {
     InvalidateStateCaches();
     s_back.openScenes = 0;
+    Profile_Init();
 }
 
 void ShowError(const char* message) { gl::ShowMessageBox(kCaption, message); }
@@ -416,14 +418,15 @@ bool SceneBegin()
     PopAllRenderTargets();
     MakeScreenTarget();
     gl::WindowGetClientSize(&s_back.clientWidth, &s_back.clientHeight);
-    ResetFrameCounters();
     s_back.openScenes = 1;
+    Profile_FrameReset();
     return true;
 }
 
 void SceneEnd()
 {
     if (!DeviceExists() || s_back.openScenes != 1) return;
+    Overlay_Draw();
     s_back.openScenes = 0;
     Flush();
     ResetBatch();
@@ -549,6 +552,7 @@ void ResetIfPending()
 
 void FreeScreen()
 {
+    Profile_PrintStats();
     if (s_back.screen != nullptr) FreeTexture(s_back.screen);
     s_back.screen = nullptr;
 }

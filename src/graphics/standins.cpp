@@ -1,5 +1,4 @@
-// Stand-ins for operations of graphics whose real bodies are not built yet
-// (the profiler).  Each does nothing, or answers "none",
+// Stand-ins for operations of graphics whose real bodies are not built yet.  Each does nothing, or answers "none",
 // in a way callers can rely on.
 #include "graphics/gr_core.h"
 
@@ -10,13 +9,7 @@ bool GR_Get_Projection_Set() { return s_projectionSet; }
 void GR_Set_Projection_Set(bool set) { s_projectionSet = set; }
 void GR_Set_View_Cull_Rect(float left, float top, float right, float bottom) { s_cullRect = {left, top, right, bottom}; }
 GR_Rect GR_Get_View_Cull_Rect() { return s_cullRect; }
-void GR_Overlay_Set_Game_Name(const char*, int, int) {}
-void GR_Overlay_Set_Marker_Sprite(int) {}
 void GR_Set_Game_File_Length(int64_t) {}
-
-// Profiler
-void Profile_Begin(uint32_t, const char*) {}
-void Profile_End() {}
 
 
 static int s_guiWidth = -1, s_guiHeight = -1;

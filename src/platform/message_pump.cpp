@@ -13,8 +13,25 @@ constexpr int kGameButtonRight = 2;
 constexpr int kGameButtonMiddle = 3;
 
 WindowProcedure g_procedure = nullptr;
+SecondWindowHandler g_secondWindow = nullptr;
+
+// A focus that leaves the game window for another window of this program
+// (the debug window) does not deactivate the program: the gain is already
+// queued when the loss is read.
+bool FocusStaysWithUs(Uint32 lostWindow) {
+    constexpr int kPeek = 32;
+    SDL_Event queued[kPeek];
+    int count = SDL_PeepEvents(queued, kPeek, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    for (int i = 0; i < count; ++i) {
+        const SDL_WindowEvent& w = queued[i].window;
+        if (w.event == SDL_WINDOWEVENT_FOCUS_GAINED && w.windowID != lostWindow) return true;
+    }
+    return false;
+}
+MessageFilter g_filter = nullptr;
 
 void Send(const WindowMessage& message) {
+    if (g_filter != nullptr && g_filter(message)) return;
     if (g_procedure != nullptr) g_procedure(message);
 }
 
@@ -135,7 +152,8 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED: Send(Blank(WindowMessageKind::SetFocus)); break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             Send(Blank(WindowMessageKind::KillFocus));
-            Send(Blank(WindowMessageKind::Deactivate));
+            if (g_secondWindow == nullptr || !FocusStaysWithUs(event.windowID))
+                Send(Blank(WindowMessageKind::Deactivate));
             break;
         case SDL_WINDOWEVENT_CLOSE: Send(Blank(WindowMessageKind::Close)); break;
         default: break;
@@ -144,6 +162,7 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
 
 // Answers false for the Quit message, which ends the pass.
 bool Translate(const SDL_Event& event) {
+    if (g_secondWindow != nullptr && event.type != SDL_QUIT && g_secondWindow(&event)) return true;
     switch (event.type) {
         case SDL_QUIT: Send(Blank(WindowMessageKind::Quit)); return false;
         case SDL_KEYDOWN:
@@ -162,6 +181,9 @@ bool Translate(const SDL_Event& event) {
 }  // namespace
 
 void Platform_SetWindowProcedure(WindowProcedure procedure) { g_procedure = procedure; }
+void Platform_SetSecondWindowHandler(SecondWindowHandler handler) { g_secondWindow = handler; }
+
+void Platform_SetMessageFilter(MessageFilter filter) { g_filter = filter; }
 
 bool Platform_ProcessMessages() {
     if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return true;

@@ -47,6 +47,20 @@ struct WindowMessage {
 using WindowProcedure = void (*)(const WindowMessage& message);
 void Platform_SetWindowProcedure(WindowProcedure procedure);
 
+// A second window of the program (the debug window) takes the events that
+// belong to it: the handler gets every SDL event (as a const SDL_Event*)
+// before the game's translation and answers true for those it took.  A
+// focus moving from the game window to that window does not deactivate the
+// program.  Null: none.
+using SecondWindowHandler = bool (*)(const void* sdlEvent);
+void Platform_SetSecondWindowHandler(SecondWindowHandler handler);
+
+// A filter that sees every message before the window procedure and keeps
+// the ones it answers true for (an in-window dialog takes the keys while it
+// has the focus).  Null removes it.
+using MessageFilter = bool (*)(const WindowMessage& message);
+void Platform_SetMessageFilter(MessageFilter filter);
+
 // One pass: every pending event goes to the window procedure.  Answers false
 // when the pass ended at a Quit message.
 bool Platform_ProcessMessages();

@@ -137,6 +137,9 @@ void Error_SetOptions(bool display_errors, bool abort_on_all_errors) {
     g_abortOnAllErrors = abort_on_all_errors;
 }
 
+bool Error_DisplayErrors() { return g_displayErrors; }
+bool Error_AbortOnAllErrors() { return g_abortOnAllErrors; }
+
 void Error_SetSilent(bool silent) { g_silent = silent; }
 
 bool Error_Fatal() { return g_fatalShown; }

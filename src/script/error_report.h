@@ -37,6 +37,8 @@ void ErrorForm_Init();
 // The game's options: show the dialog (on until the options say otherwise),
 // and treat every error as fatal.
 void Error_SetOptions(bool display_errors, bool abort_on_all_errors);
+bool Error_DisplayErrors();
+bool Error_AbortOnAllErrors();
 // While set (the debug window evaluating watches), shown errors skip the console.
 void Error_SetSilent(bool silent);
 

@@ -40,10 +40,15 @@ void Debug_Update();
 void Debug_HandleKeys(const void* message);
 void Debug_ConsoleOutput(const char* text);
 void Run_SetDebugStepRequest();
+// Serves what the debug window's commands asked for (run, pause, step,
+// restart, stop); the main loop calls it after each frame in debug mode.
+void Debug_ServeRequests();
 
 // ---- Platform services ---------------------------------------------------------
 // The "Kibo.." family of the built-in registration.
 void InitKiboFunctions();
+// The operating-system, device and browser constants (after the others).
+constexpr int32_t kOSConstantCount = 31;
 void InitOSConstants();
 void InitOSVariables();
 // Once a step after the input snapshot.

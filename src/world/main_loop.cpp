@@ -9,7 +9,9 @@
 #include "foundation/timer.h"
 #include "graphics/graphics.h"
 #include "graphics/gr_core.h"
+#include "graphics/profiler.h"
 #include "graphics/transition.h"
+#include "services/dialog_overlay.h"
 #include "services/platform_services.h"
 #include "world/command_line.h"
 #include "world/game_flow.h"
@@ -17,6 +19,7 @@
 #include "world/input_state.h"
 #include "world/main_window.h"
 #include "world/room_draw.h"
+#include "world/saved_game.h"
 #include "world/startup.h"
 
 bool g_RunFlag = false;
@@ -198,10 +201,14 @@ int RunFrame() {
         GR_D3D_Start_Frame();
         DoAStep();
         IO_DrawVirtualButtons();
+        DialogOverlay_Draw();
         GR_D3D_Finish_Frame(g_RoomChangeCode < 0 && g_DrawFlag);
+        SavedGame_PerformPendingSave();
         if (!ActOnRoomChange()) return kRunNoRoomSpeed;
     }
     if (g_Paused && g_RunSettings.debugMode) Debug_Update();
+    if (g_RunSettings.debugMode) Debug_ServeRequests();
+    Overlay_SetPaused(g_Paused);
     return CurrentSpeed();
 }
 
@@ -214,6 +221,7 @@ void RunFrameDebug() {
     }
     bool ending = g_RoomChangeCode == kRoomChangeEndGame || g_RoomChangeCode == kRoomChangeFatalError;
     bool changed = g_RoomChangeCode != kRoomChangeNone;
+    SavedGame_PerformPendingSave();
     ActOnRoomChange();
     if (changed && !ending) ProcessMessages();
 }

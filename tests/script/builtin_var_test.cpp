@@ -50,7 +50,8 @@ std::vector<std::string> ExpectedOrder() {
         "mouse_y mouse_button mouse_lastbutton keyboard_key keyboard_lastkey keyboard_lastchar keyboard_string "
         "cursor_sprite show_score show_lives show_health caption_score caption_lives caption_health fps "
         "current_time current_year current_month current_day current_weekday current_hour current_minute "
-        "current_second event_type event_number event_object event_action secure_mode error_occurred error_last";
+        "current_second event_type event_number event_object event_action secure_mode error_occurred error_last "
+        "os_type os_device os_version os_browser browser_width browser_height";
     return Words(names);
 }
 
@@ -110,7 +111,8 @@ TEST_F(BuiltInVariables, NamesDumpMarksTheReadOnlyOnes) {
     EXPECT_EQ(lines[Id("id")], "id*");
     EXPECT_EQ(lines[Id("async_load")], "async_load");
     EXPECT_EQ(lines[Id("argument_count")], "argument_count");
-    EXPECT_EQ(lines.back(), "error_last");
+    EXPECT_EQ(lines[Id("error_last")], "error_last");
+    EXPECT_EQ(lines.back(), "browser_height*");
 }
 
 TEST_F(BuiltInVariables, InstanceIntegersPassThroughAFloatFirst) {

@@ -7,6 +7,7 @@
 
 #include "script/code_error.h"
 #include "script/constants.h"
+#include "services/platform_services.h"
 
 namespace {
 
@@ -51,12 +52,14 @@ TEST_F(Constants, BuiltInValues) {
     // pi is the single-precision value widened, not the double one.
     EXPECT_EQ(RealOf("pi"), static_cast<double>(3.14159265358979323846f));
     EXPECT_NE(RealOf("pi"), 3.141592653589793);
-    EXPECT_EQ(Code_Constant_Count(), kBuiltInConstantCount);
+    EXPECT_EQ(Code_Constant_Count(), kBuiltInConstantCount + kOSConstantCount);
+    EXPECT_EQ(RealOf("os_linux"), 6);
+    EXPECT_EQ(RealOf("browser_windows_store"), 8);
 }
 
 TEST_F(Constants, SteamLeavesOutTheCallConventions) {
     Code_Constant_Init(true);
-    EXPECT_EQ(Code_Constant_Count(), kBuiltInConstantCount - kSteamOmittedConstants);
+    EXPECT_EQ(Code_Constant_Count(), kBuiltInConstantCount + kOSConstantCount - kSteamOmittedConstants);
     EXPECT_EQ(Code_Constant_FindValue("dll_cdecl"), nullptr);
     EXPECT_EQ(Code_Constant_FindValue("dll_stdcall"), nullptr);
     EXPECT_EQ(RealOf("ty_string"), 1);
