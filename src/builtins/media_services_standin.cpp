@@ -4,4 +4,3 @@
 
 void InitActionFunctions() {}
 void InitResourceFunctions() {}
-void Init3DFunctions() {}

@@ -13,6 +13,7 @@
 #include "graphics/gr_core.h"
 #include "graphics/graphics_device.h"
 #include "graphics/profiler.h"
+#include "graphics/recorder.h"
 #include "platform/gl/gl_device.h"
 
 // The window layer's window colour; weak so that graphics links without it
@@ -561,6 +562,7 @@ void Shutdown()
     PopAllRenderTargets();
     FreeAllTextures();
     FreeBatch();
+    Recorder_ReleaseAllBuffers();
     gl::ReleaseDevice();
     FreeAdapters();
     s_back.screen = nullptr;
