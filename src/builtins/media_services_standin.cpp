@@ -3,5 +3,4 @@
 #include "builtins/media_services_standin.h"
 
 void InitActionFunctions() {}
-void InitResourceFunctions() {}
 void Init3DFunctions() {}

@@ -208,6 +208,23 @@ bool CSprite::LoadFromFile(const char* name, int frames, bool precise, bool tran
     return loaded;
 }
 
+bool CSprite::CreateFromSurface(const uint32_t* pixels, int width, int height, bool precise, bool transparent,
+                                bool smooth, bool preload, int xorig, int yorig, bool copyAlpha)
+{
+    if (!BuildFromImage(pixels, width, height, 1, transparent, smooth, copyAlpha)) return false;
+    FinishPixelLoad(xorig, yorig, precise);
+    m_preload = preload;
+    return true;
+}
+
+void CSprite::AddFromSurface(const uint32_t* pixels, int width, int height, bool transparent, bool smooth,
+                             bool copyAlpha)
+{
+    CSprite frame;
+    if (!frame.BuildFromImage(pixels, width, height, 1, transparent, smooth, copyAlpha)) return;
+    Merge(&frame);
+}
+
 void CSprite::Merge(const CSprite* other)
 {
     if (other == nullptr || other->m_bitmapCount == 0 || m_tpe != nullptr) return;

@@ -287,6 +287,11 @@ void CRoom::ClearInstanceDefs() {
     m_definition->instances.setLength(0);
 }
 
+void CRoom::ClearTileDefs() {
+    if (m_definition != nullptr) m_definition->tiles.setLength(0);
+    ClearTiles();
+}
+
 // ---- copying ----------------------------------------------------------------------------------
 
 void CRoom::Assign(const CRoom* source, bool fromDefinition) {
