@@ -13,6 +13,7 @@ pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
 pkg_check_modules(FFI REQUIRED IMPORTED_TARGET libffi)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 find_library(BOX2D_LIBRARY box2d REQUIRED)
 find_path(BOX2D_INCLUDE_DIR box2d/box2d.h REQUIRED)
 
@@ -20,5 +21,5 @@ add_library(qm_deps INTERFACE)
 target_include_directories(qm_deps INTERFACE ${PROJECT_SOURCE_DIR}/src ${BOX2D_INCLUDE_DIR})
 target_link_libraries(qm_deps INTERFACE
   PkgConfig::SDL2 PkgConfig::EPOXY PkgConfig::JSONC PkgConfig::OPENAL PkgConfig::ALUT
-  PkgConfig::CURL PkgConfig::MPG123 PkgConfig::FFI PkgConfig::FREETYPE
+  PkgConfig::CURL PkgConfig::MPG123 PkgConfig::FFI PkgConfig::FREETYPE PkgConfig::FONTCONFIG
   ZLIB::ZLIB PNG::PNG ${BOX2D_LIBRARY} Threads::Threads ${CMAKE_DL_LIBS})
