@@ -1,0 +1,250 @@
+// The resource built-ins in games made by quillpack and run by the runtime:
+// sprites and backgrounds from PNG files the test makes, saved back as PNG;
+// objects, parents, scripts, timelines, paths and rooms edited at run time;
+// resources deleted while instances use them; a font rendered from the
+// installed fonts; a sprite fetched from a loopback HTTP server.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "graphics/graphics.h"
+#include "support/http_server.h"
+#include "support/png_files.h"
+#include "support/test_support.h"
+
+namespace {
+
+constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu;
+
+std::string Json(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// A game "g" whose only instance runs `create` (and the other events given
+// as JSON event objects), printing through p(); extra top-level JSON members
+// may follow.
+std::string Project(const std::string& create, const std::string& moreEvents = "", const std::string& more = "") {
+    return R"({"name": "g",
+      "scripts": [{"name": "p", "code": "show_debug_message('> ' + string(argument0));"},
+                  {"name": "scr_count", "code": "return argument_count;"},
+                  {"name": "scr_join", "code": "return string(argument0) + argument1;"}],
+      "objects": [{"name": "obj_main", "events": [{"type": "create", "code": ")" +
+           Json(create) + "\"}" + moreEvents + R"(]}],
+      "rooms": [{"name": "r0", "instances": [{"object": "obj_main"}]}])" + more + "}";
+}
+
+// Runs the project in `dir` (images beside the game, the save folder under
+// dir/save); fails the test when packing fails.
+qmtest::RunResult RunIn(const qmtest::TempDir& dir, const std::string& json) {
+    qmtest::EnvironmentGuard env;
+    env.Set("XDG_DATA_HOME", dir.File("save").c_str());
+    std::string game;
+    qmtest::RunResult pack = qmtest::Pack(dir, json, &game);
+    EXPECT_EQ(pack.exitCode, 0) << pack.output;
+    return qmtest::Run({qmtest::RuntimePath(), "-game", game});
+}
+
+// A PNG file of the save folder decoded into 0xAARRGGBB pixels.
+std::vector<uint32_t> ReadPng(const std::string& path, int* w, int* h) {
+    std::vector<uint8_t> bytes = qmtest::ReadBytes(path);
+    *w = *h = 0;
+    PNG_Free();
+    const uint32_t* pixels = bytes.empty() ? nullptr : PNG_LoadToBitmap(bytes.data(), int(bytes.size()), w, h, 0);
+    std::vector<uint32_t> out = pixels != nullptr ? std::vector<uint32_t>(pixels, pixels + size_t(*w) * *h)
+                                                  : std::vector<uint32_t>();
+    PNG_Free();
+    return out;
+}
+
+bool Has(const std::string& output, const std::string& text) { return output.find(text) != std::string::npos; }
+
+TEST(ResourceGameTest, SpritesAndBackgroundsFromFilesAreQueriedEditedAndSaved) {
+    qmtest::TempDir dir;
+    // A strip of three 16 x 8 frames: red, green, blue.
+    std::vector<uint32_t> strip(48 * 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 48; ++x) strip[size_t(y) * 48 + x] = x < 16 ? kRed : x < 32 ? kGreen : kBlue;
+    qmtest::WriteBytes(dir.File("strip.png"), qmtest::EncodePng(strip, 48, 8));
+    qmtest::WriteBytes(dir.File("bg.png"), qmtest::EncodePng(std::vector<uint32_t>(20 * 10, kGreen), 20, 10));
+    const std::string code = R"(
+        p(sprite_get_width(9999)); p(sprite_exists(9999)); p(sprite_get_name(9999));
+        p(sprite_add_sprite('x'));
+        s = sprite_add('strip.png', 3, false, false, 0, 0);
+        p(sprite_get_number(s)); p(sprite_get_width(s)); p(sprite_get_height(s)); p(sprite_get_name(s));
+        p(sprite_add('missing.png', 1, false, false, 0, 0));
+        sprite_set_offset(s, 4, 5); p(sprite_get_xoffset(s)); p(sprite_get_yoffset(s));
+        sprite_set_bbox_mode(s, 2); sprite_set_bbox(s, 1, 2, 3, 4);
+        p(sprite_get_bbox_left(s)); p(sprite_get_bbox_bottom(s));
+        sprite_save_strip(s, 'strip_out.png'); sprite_save(s, 2, 'frame2.png');
+        d = sprite_duplicate(s); sprite_merge(d, s); p(sprite_get_number(d));
+        p(sprite_delete(d)); p(sprite_exists(d)); sprite_delete(d);
+        p(sprite_replace(s, 'bg.png', 1, false, false, 0, 0)); p(sprite_get_width(s));
+        b = background_add('bg.png', false, false); p(background_get_width(b)); p(background_get_height(b));
+        c = background_create_color(7, 3, 255); p(background_get_width(c)); background_save(c, 'colour.png');
+        p(background_exists(background_duplicate(c)));
+        p(background_add_background(0));
+        p(sprite_exists(sprite_create_from_screen(0, 0, 8, 8, false, false, 0, 0)));
+        p(sprite_create_from_surface(0, 0, 0, 8, 8, false, false, 0, 0));
+        game_end();)";
+    qmtest::RunResult run = RunIn(dir, Project(code));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::vector<std::string> expected = {"-1", "0",  "<undefined>", "-1", "3",  "16", "8", "__newsprite0",
+                                               "-1", "4",  "5",           "1",  "4",  "6",  "1", "0",
+                                               "1",  "20", "20",          "10", "7",  "1",  "-1", "1",
+                                               "-1"};
+    EXPECT_EQ(qmtest::GameLines(run.output), expected) << run.output;
+    EXPECT_TRUE(Has(run.output, "unsupported function")) << run.output;
+    EXPECT_TRUE(Has(run.output, "Trying to delete non-existing sprite.")) << run.output;
+
+    int w = 0, h = 0;
+    std::vector<uint32_t> saved = ReadPng(dir.File("save/g/strip_out.png"), &w, &h);
+    ASSERT_EQ(w, 48);
+    ASSERT_EQ(h, 8);
+    for (int x : {0, 15, 16, 31, 32, 47}) EXPECT_EQ(saved[size_t(7) * 48 + x], x < 16 ? kRed : x < 32 ? kGreen : kBlue) << x;
+    saved = ReadPng(dir.File("save/g/frame2.png"), &w, &h);
+    ASSERT_EQ(saved.size(), 16u * 8u);
+    EXPECT_EQ(saved[0], kBlue);
+    saved = ReadPng(dir.File("save/g/colour.png"), &w, &h);
+    ASSERT_EQ(saved.size(), 7u * 3u);
+    EXPECT_EQ(saved[0], kRed);  // the script colour 255 is red
+}
+
+TEST(ResourceGameTest, ObjectsScriptsTimelinesPathsAndRoomsAtRunTime) {
+    qmtest::TempDir dir;
+    const std::string code = R"(
+        a = object_add(); b = object_add();
+        object_set_parent(a, a); p(object_get_parent(a));
+        object_set_parent(b, a); object_set_parent(a, b); p(object_get_parent(a)); p(object_get_parent(b));
+        p(object_is_ancestor(b, a)); p(object_is_ancestor(b, -1)); p(object_is_ancestor(a, b));
+        object_set_parent(b, -5); p(object_get_parent(b)); p(object_is_ancestor(9999, 0));
+        object_set_parent(b, 9999);
+        object_set_depth(b, 7.6); object_set_visible(b, 0.5); p(object_get_depth(b)); p(object_get_visible(b));
+        p(object_delete(b)); p(object_exists(b)); p(object_get_depth(b));
+        p(timeline_add()); p(timeline_exists(tl_a)); p(timeline_get_name(tl_a));
+        p(script_execute(scr_count, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+        p(script_execute(scr_join, 4, 'x')); p(script_get_name(scr_join)); p(script_exists(99));
+        script_execute(99);
+        q = path_add(); path_add_point(q, 0, 0, 100); path_add_point(q, 30, 40, 50);
+        path_set_closed(q, false); p(path_get_length(q)); p(path_get_point_y(q, 1)); p(path_get_point_x(q, 5));
+        p(path_get_x(q, 0.5)); path_shift(q, 10, 0); p(path_get_point_x(q, 0));
+        p(path_delete(path_duplicate(q))); p(path_exists(q));
+        r = room_add(); room_instance_add(r, 5, 6, obj_guest); room_set_caption(r, 'new');
+        room_set_view(r, 8, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 0, 0, -1);
+        p(room_exists(r)); p(room_get_name(r)); global.r = r;)";
+    // The step clears itself: it runs once; the alarm then goes to the new room.
+    const std::string events = R"(, {"type": "step", "code": "p('step'); object_event_clear(obj_main, 3, 0); alarm[0] = 3;"},
+        {"type": "alarm", "number": 0, "code": "room_goto(global.r);"})";
+    std::string json = Project(code, events);
+    // A guest object for the new room, that ends the game from there.
+    json.insert(json.find(R"(],
+      "rooms")"), R"(, {"name": "obj_guest", "events": [{"type": "create",
+        "code": "p('guest ' + string(x) + ' ' + string(y) + ' ' + room_get_name(room)); game_end();"}]})");
+    json.insert(json.size() - 1, R"(, "timelines": [{"name": "tl_a", "moments": [{"step": 0, "code": ""}]}])");
+    qmtest::RunResult run = RunIn(dir, json);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::vector<std::string> expected = {
+        "-1", "-1", "2", "1", "1", "0", "-1", "-1", "8", "1", "1", "0", "-1", "-1", "1", "tl_a", "15", "4x",
+        "scr_join", "0", "50", "40", "0", "15", "10", "1", "1", "1", "__newroom1", "step", "guest 5 6 __newroom1"};
+    EXPECT_EQ(qmtest::GameLines(run.output), expected) << run.output;
+    EXPECT_TRUE(Has(run.output, "Creating a cycle in the parent relation.")) << run.output;
+    EXPECT_TRUE(Has(run.output, "Setting a non-existing parent.")) << run.output;
+    EXPECT_TRUE(Has(run.output, "Trying to execute non-existing script.")) << run.output;
+}
+
+// Resources deleted or edited while instances use them, from inside the
+// events that use them: drawing, timelines, parents, the instance's own
+// object.  Run under the sanitizers, a dangling pointer fails here.
+TEST(ResourceGameTest, DeletingResourcesInUseLeavesNothingDangling) {
+    qmtest::TempDir dir;
+    qmtest::WriteBytes(dir.File("dot.png"), qmtest::EncodePng(std::vector<uint32_t>(4 * 4, kRed), 4, 4));
+    const std::string create = R"(
+        c = 0; global.kill = 0;
+        global.s = sprite_add('dot.png', 1, false, false, 0, 0);
+        repeat (3) with (instance_create(0, 0, obj_child)) sprite_index = global.s;
+        global.victim = instance_create(0, 0, obj_victim);
+        timeline_index = tl_self; timeline_running = true;)";
+    const std::string step = R"(
+        c += 1;
+        if (c == 3) { sprite_delete(global.s); p(sprite_exists(global.s)); }
+        if (c == 4) { p(instance_number(obj_parent)); object_set_parent(obj_child, -1); p(instance_number(obj_parent)); }
+        if (c == 5) with (obj_child) instance_destroy();
+        if (c == 6) { object_set_parent(obj_child, obj_parent); p(instance_number(obj_parent)); }
+        if (c == 7) global.kill = 1;
+        if (c == 9) { p(instance_exists(global.victim)); with (global.victim) instance_destroy(); }
+        if (c == 10) { p(instance_exists(global.victim)); game_end(); })";
+    std::string json = Project(create, R"(, {"type": "step", "code": ")" + Json(step) + "\"}");
+    json.insert(json.find(R"(],
+      "rooms")"), R"(, {"name": "obj_parent"}, {"name": "obj_child", "parent": "obj_parent"},
+        {"name": "obj_victim", "events": [{"type": "step", "code":
+          "if (global.kill == 1) { global.kill = 2; object_delete(object_index); p(object_exists(object_index)); }"}]})");
+    json.insert(json.size() - 1, R"(, "timelines": [{"name": "tl_self", "moments": [
+        {"step": 0, "code": "p('moment 0'); timeline_moment_clear(tl_self, 0);"},
+        {"step": 1, "code": "p('moment 1'); timeline_delete(tl_self);"}]}])");
+    qmtest::RunResult run = RunIn(dir, json);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::vector<std::string> expected = {"moment 0", "moment 1", "0", "3", "0", "0", "0", "1", "0"};
+    EXPECT_EQ(qmtest::GameLines(run.output), expected) << run.output;
+}
+
+// font_add renders an installed font: text measures and draws.
+TEST(ResourceGameTest, FontAddRendersAnInstalledFont) {
+    qmtest::TempDir dir;
+    const std::string create = R"(
+        f = font_add('DejaVu Sans', 16, false, false, 32, 127);
+        p(font_exists(f)); p(font_get_fontname(f)); p(font_get_size(f)); p(font_get_last(f));
+        draw_set_font(f); p(string_width('Hello') > 20); p(string_height('Hello') >= 16);
+        b = font_add('DejaVu Sans', 16, true, false, 32, 127); draw_set_font(b); p(font_get_bold(b));
+        p(string_width('Hello') >= 20);
+        draw_set_font(f);)";
+    const std::string draw = "draw_text(10, 10, 'Hello'); screen_save_part('text.png', 0, 0, 100, 40); game_end();";
+    qmtest::RunResult run = RunIn(dir, Project(create, R"(, {"type": "draw", "code": ")" + Json(draw) + "\"}"));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::vector<std::string> expected = {"1", "DejaVu Sans", "16", "127", "1", "1", "1", "1"};
+    EXPECT_EQ(qmtest::GameLines(run.output), expected) << run.output;
+    int w = 0, h = 0;
+    std::vector<uint32_t> shot = ReadPng(dir.File("save/g/text.png"), &w, &h);
+    ASSERT_EQ(size_t(w) * h, shot.size());
+    ASSERT_GT(shot.size(), 0u);
+    int lit = 0;
+    for (uint32_t pixel : shot) lit += (pixel & 0xFFFFFFu) != (shot[0] & 0xFFFFFFu);
+    EXPECT_GT(lit, 40) << "the text left no mark";
+}
+
+// A sprite from a URL: it stays empty until the answer comes, then the
+// image-loaded event (Other 60) sees it with its size.
+TEST(ResourceGameTest, SpritesFromAUrlArriveAsTheImageLoadedEvent) {
+    qmtest::TempDir dir;
+    qmtest::HttpTestServer server;
+    qmtest::EnvironmentGuard env;
+    env.Set("no_proxy", "127.0.0.1");
+    env.Set("NO_PROXY", "127.0.0.1");
+    std::vector<uint8_t> png = qmtest::EncodePng(std::vector<uint32_t>(12 * 5, kBlue), 12, 5);
+    server.Put("/s.png", std::string(png.begin(), png.end()));
+    const std::string create = "global.s = sprite_add('" + server.Url() +
+                               "/s.png', 1, false, false, 0, 0); p(sprite_get_width(global.s)); "
+                               "global.bad = sprite_add('" + server.Url() + "/nothing.png', 1, false, false, 0, 0);";
+    const std::string loaded = R"(
+        if (ds_map_find_value(async_load, 'id') == global.s) {
+            p('loaded ' + string(ds_map_find_value(async_load, 'status')) + ' ' + string(sprite_get_width(global.s)));
+        } else p('bad ' + string(ds_map_find_value(async_load, 'status')) + ' ' + string(sprite_get_number(global.bad)));
+        global.answers += 1; if (global.answers == 2) game_end();)";
+    std::string json = Project("global.answers = 0; " + create,
+                               R"(, {"type": "other", "number": 60, "code": ")" + Json(loaded) + "\"}");
+    qmtest::RunResult run = RunIn(dir, json);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::vector<std::string> lines = qmtest::GameLines(run.output);
+    ASSERT_EQ(lines.size(), 3u) << run.output;
+    EXPECT_EQ(lines[0], "1");  // an empty sprite until the answer
+    std::sort(lines.begin() + 1, lines.end());
+    EXPECT_EQ(lines[1], "bad -1 0");
+    EXPECT_EQ(lines[2], "loaded 0 12");
+}
+
+}  // namespace
