@@ -79,7 +79,8 @@ TEST(ResourceGameTest, SpritesAndBackgroundsFromFilesAreQueriedEditedAndSaved) {
         s = sprite_add('strip.png', 3, false, false, 0, 0);
         p(sprite_get_number(s)); p(sprite_get_width(s)); p(sprite_get_height(s)); p(sprite_get_name(s));
         p(sprite_add('missing.png', 1, false, false, 0, 0));
-        sprite_set_offset(s, 4, 5); p(sprite_get_xoffset(s)); p(sprite_get_yoffset(s));
+        x = 100; y = 100; sprite_index = s; p(bbox_left);
+        sprite_set_offset(s, 4, 5); p(sprite_get_xoffset(s)); p(sprite_get_yoffset(s)); p(bbox_left);
         sprite_set_bbox_mode(s, 2); sprite_set_bbox(s, 1, 2, 3, 4);
         p(sprite_get_bbox_left(s)); p(sprite_get_bbox_bottom(s));
         sprite_save_strip(s, 'strip_out.png'); sprite_save(s, 2, 'frame2.png');
@@ -87,6 +88,7 @@ TEST(ResourceGameTest, SpritesAndBackgroundsFromFilesAreQueriedEditedAndSaved) {
         p(sprite_delete(d)); p(sprite_exists(d)); sprite_delete(d);
         p(sprite_replace(s, 'bg.png', 1, false, false, 0, 0)); p(sprite_get_width(s));
         b = background_add('bg.png', false, false); p(background_get_width(b)); p(background_get_height(b));
+        p(background_get_preload(b)); p(background_get_preload(background_create_gradient(4, 4, 0, 255, 0)));
         c = background_create_color(7, 3, 255); p(background_get_width(c)); background_save(c, 'colour.png');
         p(background_exists(background_duplicate(c)));
         p(background_add_background(0));
@@ -95,9 +97,12 @@ TEST(ResourceGameTest, SpritesAndBackgroundsFromFilesAreQueriedEditedAndSaved) {
         game_end();)";
     qmtest::RunResult run = RunIn(dir, Project(code));
     ASSERT_EQ(run.exitCode, 0) << run.output;
+    // The origin moved under the instance: its box follows at once.  The
+    // creators whose preload flag has no argument preload, as
+    // background_create_color does.
     const std::vector<std::string> expected = {"-1", "0",  "<undefined>", "-1", "3",  "16", "8", "__newsprite0",
-                                               "-1", "4",  "5",           "1",  "4",  "6",  "1", "0",
-                                               "1",  "20", "20",          "10", "7",  "1",  "-1", "1",
+                                               "-1", "100", "4", "5", "96", "1",  "4",  "6",  "1", "0",
+                                               "1",  "20", "20",          "10", "1", "1", "7",  "1",  "-1", "1",
                                                "-1"};
     EXPECT_EQ(qmtest::GameLines(run.output), expected) << run.output;
     EXPECT_TRUE(Has(run.output, "unsupported function")) << run.output;
@@ -137,6 +142,7 @@ TEST(ResourceGameTest, ObjectsScriptsTimelinesPathsAndRoomsAtRunTime) {
         p(path_delete(path_duplicate(q))); p(path_exists(q));
         r = room_add(); room_instance_add(r, 5, 6, obj_guest); room_set_caption(r, 'new');
         room_set_view(r, 8, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 0, 0, -1);
+        p(room_tile_add(r, 999, 0, 0, 1, 1, 0, 0, 0));
         p(room_exists(r)); p(room_get_name(r)); global.r = r;)";
     // The step clears itself: it runs once; the alarm then goes to the new room.
     const std::string events = R"(, {"type": "step", "code": "p('step'); object_event_clear(obj_main, 3, 0); alarm[0] = 3;"},
@@ -151,11 +157,12 @@ TEST(ResourceGameTest, ObjectsScriptsTimelinesPathsAndRoomsAtRunTime) {
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::vector<std::string> expected = {
         "-1", "-1", "2", "1", "1", "0", "-1", "-1", "8", "1", "1", "0", "-1", "-1", "1", "tl_a", "15", "4x",
-        "scr_join", "0", "50", "40", "0", "15", "10", "1", "1", "1", "__newroom1", "step", "guest 5 6 __newroom1"};
+        "scr_join", "0", "50", "40", "0", "15", "10", "1", "1", "-1", "1", "__newroom1", "step", "guest 5 6 __newroom1"};
     EXPECT_EQ(qmtest::GameLines(run.output), expected) << run.output;
     EXPECT_TRUE(Has(run.output, "Creating a cycle in the parent relation.")) << run.output;
     EXPECT_TRUE(Has(run.output, "Setting a non-existing parent.")) << run.output;
     EXPECT_TRUE(Has(run.output, "Trying to execute non-existing script.")) << run.output;
+    EXPECT_TRUE(Has(run.output, "Background does not exist.")) << run.output;
 }
 
 // Resources deleted or edited while instances use them, from inside the
@@ -169,10 +176,12 @@ TEST(ResourceGameTest, DeletingResourcesInUseLeavesNothingDangling) {
         global.s = sprite_add('dot.png', 1, false, false, 0, 0);
         repeat (3) with (instance_create(0, 0, obj_child)) sprite_index = global.s;
         global.victim = instance_create(0, 0, obj_victim);
-        timeline_index = tl_self; timeline_running = true;)";
+        timeline_index = tl_self; timeline_running = true;
+        global.q = path_add(); path_add_point(global.q, 0, 0, 100); path_add_point(global.q, 300, 0, 100);
+        path_start(global.q, 1, 0, false);)";
     const std::string step = R"(
         c += 1;
-        if (c == 3) { sprite_delete(global.s); p(sprite_exists(global.s)); }
+        if (c == 3) { sprite_delete(global.s); path_delete(global.q); p(sprite_exists(global.s)); }
         if (c == 4) { p(instance_number(obj_parent)); object_set_parent(obj_child, -1); p(instance_number(obj_parent)); }
         if (c == 5) with (obj_child) instance_destroy();
         if (c == 6) { object_set_parent(obj_child, obj_parent); p(instance_number(obj_parent)); }
@@ -201,12 +210,12 @@ TEST(ResourceGameTest, FontAddRendersAnInstalledFont) {
         p(font_exists(f)); p(font_get_fontname(f)); p(font_get_size(f)); p(font_get_last(f));
         draw_set_font(f); p(string_width('Hello') > 20); p(string_height('Hello') >= 16);
         b = font_add('DejaVu Sans', 16, true, false, 32, 127); draw_set_font(b); p(font_get_bold(b));
-        p(string_width('Hello') >= 20);
+        p(string_width('Hello') >= 20); font_delete(b); p(string_width('Hello') > 0);
         draw_set_font(f);)";
     const std::string draw = "draw_text(10, 10, 'Hello'); screen_save_part('text.png', 0, 0, 100, 40); game_end();";
     qmtest::RunResult run = RunIn(dir, Project(create, R"(, {"type": "draw", "code": ")" + Json(draw) + "\"}"));
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    const std::vector<std::string> expected = {"1", "DejaVu Sans", "16", "127", "1", "1", "1", "1"};
+    const std::vector<std::string> expected = {"1", "DejaVu Sans", "16", "127", "1", "1", "1", "1", "1"};
     EXPECT_EQ(qmtest::GameLines(run.output), expected) << run.output;
     int w = 0, h = 0;
     std::vector<uint32_t> shot = ReadPng(dir.File("save/g/text.png"), &w, &h);
@@ -245,6 +254,45 @@ TEST(ResourceGameTest, SpritesFromAUrlArriveAsTheImageLoadedEvent) {
     std::sort(lines.begin() + 1, lines.end());
     EXPECT_EQ(lines[1], "bad -1 0");
     EXPECT_EQ(lines[2], "loaded 0 12");
+}
+
+// A mono 16-bit PCM WAV file of `samples` silent samples.
+std::vector<uint8_t> SilentWav(uint32_t samples) {
+    std::vector<uint8_t> out;
+    auto word = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(v >> (8 * i)));
+    };
+    auto text = [&](const char* t) {
+        for (int i = 0; i < 4; ++i) out.push_back(uint8_t(t[i]));
+    };
+    text("RIFF"), word(36 + 2 * samples, 4), text("WAVE");
+    text("fmt "), word(16, 4), word(1, 2), word(1, 2), word(22050, 4), word(44100, 4), word(2, 2), word(16, 2);
+    text("data"), word(2 * samples, 4);
+    out.resize(out.size() + 2 * samples, 0);
+    return out;
+}
+
+// Sounds are added, replaced and deleted under the older sound system only;
+// under the newer one those built-ins do nothing and answer 0.
+TEST(ResourceGameTest, SoundsAreAddedAndDeletedUnderTheOlderSystemOnly) {
+    const std::string code = R"(
+        s = sound_add('tone.wav', 0, true); p(s >= 0); p(sound_exists(s)); p(sound_get_kind(s));
+        p(sound_get_preload(s)); p(sound_replace(s, 'tone.wav', 0, false)); p(sound_get_preload(s));
+        p(sound_delete(s)); p(sound_exists(s)); p(sound_get_kind(s)); game_end();)";
+    struct Case {
+        bool newAudio;
+        std::vector<std::string> lines;
+    } const cases[] = {{false, {"1", "1", "0", "1", "1", "0", "1", "0", "-1"}},
+                       {true, {"1", "0", "-1", "-1", "0", "-1", "0", "0", "-1"}}};
+    for (const Case& c : cases) {
+        qmtest::TempDir dir;
+        qmtest::WriteBytes(dir.File("tone.wav"), SilentWav(2205));
+        std::string json = Project(code);
+        json.insert(1, std::string(R"("options": {"new_audio": )") + (c.newAudio ? "true" : "false") + "}, ");
+        qmtest::RunResult run = RunIn(dir, json);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(qmtest::GameLines(run.output), c.lines) << c.newAudio << run.output;
+    }
 }
 
 }  // namespace
