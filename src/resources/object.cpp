@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/console.h"
@@ -558,27 +559,28 @@ void Object_RelinkDescendants() {
 }
 
 void CObject::RelinkDescendants() {
-    // Instances that no longer descend from this object leave its list (a
-    // walk under way only sees their nodes emptied)...
-    std::vector<CInstance*> listed;
-    for (ObjectInstanceList::Node* node = m_withDescendants.Head(); node != nullptr; node = node->next)
-        if (node->value != nullptr) listed.push_back(node->value);
     std::vector<CInstance*> wanted;
     ForEachLiveOrRetired([&](CObject* source) {
         if (!InFamilyOf(source, this)) return;
         for (ObjectInstanceList::Node* node = source->m_instances.Head(); node != nullptr; node = node->next)
             if (node->value != nullptr) wanted.push_back(node->value);
     });
-    auto contains = [](const std::vector<CInstance*>& list, CInstance* instance) {
-        for (CInstance* item : list)
-            if (item == instance) return true;
-        return false;
-    };
-    for (CInstance* instance : listed)
-        if (!contains(wanted, instance)) m_withDescendants.Remove(instance);
+    const std::unordered_set<CInstance*> wantedSet(wanted.begin(), wanted.end());
+    // Instances that no longer descend from this object leave its list (a
+    // walk under way only sees their nodes emptied)...
+    std::unordered_set<CInstance*> kept;
+    std::vector<CInstance*> leaving;
+    for (ObjectInstanceList::Node* node = m_withDescendants.Head(); node != nullptr; node = node->next) {
+        if (node->value == nullptr) continue;
+        if (wantedSet.count(node->value) != 0)
+            kept.insert(node->value);
+        else
+            leaving.push_back(node->value);
+    }
+    for (CInstance* instance : leaving) m_withDescendants.Remove(instance);
     // ...and those that now descend from it join at the end.
     for (CInstance* instance : wanted)
-        if (!contains(listed, instance)) m_withDescendants.Append(instance);
+        if (kept.count(instance) == 0) m_withDescendants.Append(instance);
 }
 
 bool CObject::ClearEvent(int32_t type, int32_t number) {

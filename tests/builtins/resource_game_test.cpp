@@ -93,6 +93,8 @@ TEST(ResourceGameTest, SpritesAndBackgroundsFromFilesAreQueriedEditedAndSaved) {
         p(background_exists(background_duplicate(c)));
         p(background_add_background(0));
         p(sprite_exists(sprite_create_from_screen(0, 0, 8, 8, false, false, 0, 0)));
+        e = background_create_from_screen(5000, 5000, 10, 10, false, false); p(background_exists(e));
+        p(background_get_width(e));
         p(sprite_create_from_surface(0, 0, 0, 8, 8, false, false, 0, 0));
         game_end();)";
     qmtest::RunResult run = RunIn(dir, Project(code));
@@ -103,7 +105,7 @@ TEST(ResourceGameTest, SpritesAndBackgroundsFromFilesAreQueriedEditedAndSaved) {
     const std::vector<std::string> expected = {"-1", "0",  "<undefined>", "-1", "3",  "16", "8", "__newsprite0",
                                                "-1", "100", "4", "5", "96", "1",  "4",  "6",  "1", "0",
                                                "1",  "20", "20",          "10", "1", "1", "7",  "1",  "-1", "1",
-                                               "-1"};
+                                               "1", "0", "-1"};
     EXPECT_EQ(qmtest::GameLines(run.output), expected) << run.output;
     EXPECT_TRUE(Has(run.output, "unsupported function")) << run.output;
     EXPECT_TRUE(Has(run.output, "Trying to delete non-existing sprite.")) << run.output;
