@@ -14,13 +14,27 @@ fi
 runs=${QM_FUZZ_RUNS:-100000}
 qm_build fuzz-build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_FUZZ=ON -DQM_TESTS=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-export ASAN_OPTIONS=detect_leaks=0
 for source in fuzz/*.cpp; do
   name=$(basename "$source" .cpp)
   work=$(mktemp -d)
   corpus=()
   [ -d "fuzz/corpus/$name" ] && corpus=("fuzz/corpus/$name")
+  # Leaks are errors, except for run_code: it runs with errors silenced,
+  # and a silenced error abandons its run's stack (texts included) by
+  # design; the test suite's sanitizer run checks real runs for leaks.
+  leaks=1
+  [ "$name" = run_code ] && leaks=0
   echo "-- fuzz_$name: $runs inputs"
-  fuzz-build/fuzz/fuzz_"$name" -runs="$runs" -max_len=4096 -timeout=10 "$work" "${corpus[@]}" 2>&1 | tail -n 3
-  rm -rf "$work"
+  log=$(mktemp)
+  if ! ASAN_OPTIONS=detect_leaks=$leaks fuzz-build/fuzz/fuzz_"$name" -runs="$runs" -max_len=4096 -timeout=10 \
+      -artifact_prefix="$work/" "$work" "${corpus[@]}" >"$log" 2>&1; then
+    # The whole report, and the input that caused it.
+    grep -v '^#' "$log" | tail -n 60
+    for artifact in "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-*; do
+      [ -f "$artifact" ] && echo "input: $(base64 -w0 "$artifact")"
+    done
+    exit 1
+  fi
+  tail -n 1 "$log"
+  rm -rf "$work" "$log"
 done

@@ -8,8 +8,8 @@ QM_PACKAGES=(
   libsdl2-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0 mesa-utils-bin
   libopenal-dev libalut-dev libmpg123-dev
   libcurl4-openssl-dev libffi-dev libbox2d-dev
-  libfreetype-dev libfontconfig-dev fonts-dejavu-core
-  lua5.4
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core xvfb
+  lua5.4 liblua5.4-dev
 )
 
 qm_install_missing() {

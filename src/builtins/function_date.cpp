@@ -21,8 +21,8 @@ namespace {
 constexpr double kSecondsPerDay = 86400.0;
 // Days from 1899-12-30 to 1970-01-01.
 constexpr double kUnixEpochDay = 25569.0;
-// The range of instants that have fields: from 1899-12-30 00:00 UTC to the
-// end of the year 3000 (UTC).
+// The range of instants that have fields: from 1899-12-30 (local date; see
+// kZoneMargin) to the end of the year 3000 (UTC).
 constexpr int64_t kFirstSecond = -2209161600LL;
 constexpr int64_t kLastSecond = 32535215999LL;
 // Fields are built into values up to the end of this year (local time).
@@ -48,7 +48,16 @@ double Real(int32_t argc, const ScriptValue* args, int32_t i) { return MathArg_R
 int32_t Int(int32_t argc, const ScriptValue* args, int32_t i) { return MathArg_Nearest(argc, args, i); }
 void SetReal(ScriptValue* result, double value) { ScriptValue_SetReal(result, value); }
 
-bool InRange(int64_t seconds) { return seconds >= kFirstSecond && seconds <= kLastSecond; }
+// Local day 0 begins up to a day before 00:00 UTC in zones east of UTC: the
+// instants searched reach that far back, and the local date decides.
+constexpr int64_t kZoneMargin = 86400;
+bool InRange(int64_t seconds) { return seconds >= kFirstSecond - kZoneMargin && seconds <= kLastSecond; }
+
+// Local fields on or after 1899-12-30 (tm_year -1, tm_mon 11, tm_mday 30).
+bool FromDayZero(const std::tm& f) {
+    if (f.tm_year != -1) return f.tm_year > -1;
+    return f.tm_mon == 11 && f.tm_mday >= 30;
+}
 
 // Local fields to seconds; false for fields outside the range.
 bool ToSeconds(std::tm* fields, int64_t* seconds) {
@@ -57,7 +66,7 @@ bool ToSeconds(std::tm* fields, int64_t* seconds) {
     copy.tm_wday = -1;  // mktime fills it only when it succeeds (-1 is also a valid answer)
     time_t t = std::mktime(&copy);
     if (copy.tm_wday < 0) return false;
-    if (!InRange(t) || copy.tm_year > kLastYear - 1900) return false;
+    if (!InRange(t) || !FromDayZero(copy) || copy.tm_year > kLastYear - 1900) return false;
     *seconds = t;
     *fields = copy;
     return true;
@@ -67,7 +76,7 @@ bool ToSeconds(std::tm* fields, int64_t* seconds) {
 bool ToFields(int64_t seconds, std::tm* fields) {
     if (!InRange(seconds)) return false;
     time_t t = static_cast<time_t>(seconds);
-    return localtime_r(&t, fields) != nullptr;
+    return localtime_r(&t, fields) != nullptr && FromDayZero(*fields);
 }
 
 bool LeapYear(int32_t year) { return year % 4 == 0 && (year % 400 == 0 || year % 100 != 0); }

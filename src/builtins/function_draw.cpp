@@ -331,4 +331,6 @@ void InitGraphicFunctions()
     MathFamily_Add(kDrawFunctions);
     MathFamily_Add(DrawImageFunctions());
     MathFamily_Add(kScreenFunctions);
+    MathFamily_Add(DisplayFunctions());
+    MathFamily_Add(TileSurfaceFunctions());
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The "Graphic.." family's drawing built-ins: 2-D primitives and the
 // primitive buffer, textures and sampler switches, text, sprites and
-// backgrounds, and the screenshots screen_save and screen_save_part.
+// backgrounds, the screenshots screen_save and screen_save_part, display,
+// window, colour and blending, tiles and surfaces.
 // InitGraphicFunctions (media_services_standin.h) enters them.
 //
 // Argument rules shared by the family: positions, sizes, scales, angles,
@@ -32,3 +33,7 @@ bool DrawArg_Flag(int32_t argc, const ScriptValue* args, int32_t i);
 
 // The table of the sprite and background built-ins (function_draw_images.cpp).
 std::span<const MathFamilyEntry> DrawImageFunctions();
+// The display, window, pixel, colour and blending built-ins (function_display.cpp).
+std::span<const MathFamilyEntry> DisplayFunctions();
+// The tile and surface built-ins (function_surface.cpp).
+std::span<const MathFamilyEntry> TileSurfaceFunctions();

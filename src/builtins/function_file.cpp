@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "builtins/function_external.h"
 #include "foundation/confined_file.h"
 #include "foundation/console.h"
 #include "foundation/file_system.h"
@@ -948,4 +949,5 @@ void InitFileFunctions() {
     InitIniFunctions();
     InitHttpFunctions();
     InitJsonFunctions();
+    FileFamily_AddProgramFunctions();
 }

@@ -9,7 +9,9 @@
 #include "foundation/int_math.h"
 #include "foundation/file_system.h"
 #include "foundation/timer.h"
+#include "graphics/transition.h"
 #include "resources/path.h"
+#include "resources/script.h"
 #include "script/error_report.h"
 #include "script/function_table.h"
 #include "world/command.h"
@@ -22,9 +24,6 @@ namespace {
 
 // Longest path a saved game's name resolves to.
 constexpr int kSavePathSize = 4096;
-// The transition kinds that exist: 1 to 21.
-constexpr int32_t kFirstTransition = 1;
-constexpr int32_t kLastTransition = 21;
 constexpr int64_t kMicrosecondsPerMillisecond = 1000;
 
 int32_t Int(int32_t argc, const ScriptValue* args, int32_t i) { return MathArg_Nearest(argc, args, i); }
@@ -168,13 +167,15 @@ GAME_HANDLER(F_GameLoad) {
 
 // ---- transitions and timing ----------------------------------------------------------------
 
-// Transitions are not drawn: no script can define one.
-GAME_HANDLER(F_TransitionDefine) { ScriptValue_SetReal(result, 0); }
-
-GAME_HANDLER(F_TransitionExists) {
-    int32_t kind = Int(argc, args, 0);
-    ScriptValue_SetReal(result, kind >= kFirstTransition && kind <= kLastTransition);
+// transition_define(kind, script name): recorded when the script exists.
+GAME_HANDLER(F_TransitionDefine) {
+    const char* name = MathArg_Text(argc, args, 1);
+    const int32_t script = name != nullptr ? Script_Find(name) : -1;
+    if (script >= 0) GR_Transition_Define(Int(argc, args, 0), name, script);
+    ScriptValue_SetReal(result, script >= 0 ? 1 : 0);
 }
+
+GAME_HANDLER(F_TransitionExists) { ScriptValue_SetReal(result, TransFunctionExists(Int(argc, args, 0)) ? 1 : 0); }
 
 GAME_HANDLER(F_Sleep) {
     double microseconds = MathArg_Real(argc, args, 0) * kMicrosecondsPerMillisecond;

@@ -45,7 +45,8 @@ INPUT_HANDLER(F_JoystickAxes) { ScriptValue_SetReal(result, Joystick_AxisCount(J
 INPUT_HANDLER(F_JoystickButtons) { ScriptValue_SetReal(result, Joystick_ButtonCount(JoystickNumber(argc, args))); }
 
 INPUT_HANDLER(F_JoystickHasPov) {
-    ScriptValue_SetReal(result, Joystick_Capabilities(JoystickNumber(argc, args)) != 0 ? 1 : 0);
+    // The point-of-view capability itself: a stick with only extra axes has no hat.
+    ScriptValue_SetReal(result, (Joystick_Capabilities(JoystickNumber(argc, args)) & kJoystickHasPov) != 0 ? 1 : 0);
 }
 
 INPUT_HANDLER(F_JoystickDirection) {

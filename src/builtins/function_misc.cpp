@@ -1,6 +1,7 @@
 // The "Misc.." family: events of the calling instance, variables by name,
 // QSL text compiled and run at run time, the debug console, and (from
-// function_date.cpp) the date built-ins.
+// function_date.cpp) the date built-ins and (from function_external.cpp) the
+// shared-library built-ins.
 #include "builtins/function_misc.h"
 
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "builtins/function_date.h"
+#include "builtins/function_external.h"
 #include "builtins/function_math.h"
 #include "foundation/console.h"
 #include "foundation/memory_manager.h"
@@ -292,5 +294,6 @@ void F_ShowDebugMessage(ScriptValue* result, CInstance* self, CInstance* other, 
 void InitMiscFunctions() {
     MathFamily_Add(kMiscFunctions);
     if (!g_RunSettings.restrictedPlatform) MathFamily_Add(kExecuteFunctions);
+    MiscFamily_AddExternalFunctions();
     InitDateFunctions();
 }

@@ -20,6 +20,7 @@
 #include "graphics/bitmap32.h"
 #include "graphics/graphics.h"
 #include "graphics/screen_save.h"
+#include "graphics/surface.h"
 #include "platform/bitmap.h"
 #include "resources/background.h"
 #include "resources/font.h"
@@ -81,11 +82,15 @@ bool ReadScreen(int32_t x, int32_t y, int32_t width, int32_t height, std::vector
     return *w > 0 && *h > 0;
 }
 
-// Surfaces have no pixel read-back in this build: the surface forms say so
-// on the console and answer -1.
-void SurfacesUnavailable(ScriptValue* result, const char* name) {
-    dbg_csol.Output("%s: reading surfaces is not available\n", name);
-    SetReal(result, -1);
+// A surface rectangle as 0xAARRGGBB pixels with the surface's own alpha;
+// false for a surface that does not exist or a failed read.
+bool ReadSurface(int32_t surface, int32_t x, int32_t y, int32_t width, int32_t height,
+                 std::vector<uint32_t>* pixels) {
+    uint32_t* read = GR_Surface_Read_Pixels(surface, x, y, width, height);
+    if (read == nullptr) return false;
+    pixels->assign(read, read + size_t(width) * size_t(height));
+    MEM_FREE(read);
+    return true;
 }
 
 // ---- Sprites ------------------------------------------------------------------------
@@ -209,13 +214,30 @@ RESOURCE_HANDLER(F_SpriteAddFromScreen) {
     Sprite_MarkInstancesDirty(index);
 }
 
-RESOURCE_HANDLER(F_SpriteCreateFromSurface) { SurfacesUnavailable(result, "sprite_create_from_surface"); }
+RESOURCE_HANDLER(F_SpriteCreateFromSurface) {
+    const int32_t index = Sprite_CreateFromSurface();
+    SetReal(result, index);
+    const int32_t w = Int(argc, args, 3), h = Int(argc, args, 4);
+    std::vector<uint32_t> pixels;
+    if (!ReadSurface(Int(argc, args, 0), Int(argc, args, 1), Int(argc, args, 2), w, h, &pixels)) return;
+    const bool transparent = FlagAbove(argc, args, 5);
+    Sprite_Data(index)->CreateFromSurface(pixels.data(), w, h, true, transparent, FlagAbove(argc, args, 6), false,
+                                          Int(argc, args, 7), Int(argc, args, 8), !transparent);
+}
+
 RESOURCE_HANDLER(F_SpriteAddFromSurface) {
-    if (!Sprite_Exists(Int(argc, args, 0))) {
+    const int32_t index = Int(argc, args, 0);
+    CSprite* sprite = Sprite_Data(index);
+    if (sprite == nullptr) {
         Report("Trying to add to non-existing sprite.");
         return;
     }
-    SurfacesUnavailable(result, "sprite_add_from_surface");
+    const int32_t w = Int(argc, args, 4), h = Int(argc, args, 5);
+    std::vector<uint32_t> pixels;
+    if (!ReadSurface(Int(argc, args, 1), Int(argc, args, 2), Int(argc, args, 3), w, h, &pixels)) return;
+    const bool transparent = FlagAbove(argc, args, 6);
+    sprite->AddFromSurface(pixels.data(), w, h, transparent, FlagAbove(argc, args, 7), !transparent);
+    Sprite_MarkInstancesDirty(index);
 }
 
 RESOURCE_HANDLER(F_Unsupported) {
@@ -382,7 +404,16 @@ RESOURCE_HANDLER(F_BackgroundCreateFromScreen) {
                                              !transparent);
 }
 
-RESOURCE_HANDLER(F_BackgroundCreateFromSurface) { SurfacesUnavailable(result, "background_create_from_surface"); }
+RESOURCE_HANDLER(F_BackgroundCreateFromSurface) {
+    const int32_t index = Background_AddNew();
+    SetReal(result, index);
+    const int32_t w = Int(argc, args, 3), h = Int(argc, args, 4);
+    std::vector<uint32_t> pixels;
+    if (!ReadSurface(Int(argc, args, 0), Int(argc, args, 1), Int(argc, args, 2), w, h, &pixels)) return;
+    const bool transparent = FlagAbove(argc, args, 5);
+    Background_Data(index)->CreateFromPixels(pixels.data(), w, h, transparent, FlagAbove(argc, args, 6), true,
+                                             !transparent);
+}
 
 RESOURCE_HANDLER(F_BackgroundAdd) {
     SetReal(result, Background_Add(Text(argc, args, 0), FlagAt(argc, args, 1), FlagAt(argc, args, 2), true));

@@ -12,6 +12,8 @@
 #include "graphics/bitmap32.h"
 #include "graphics/device_texture.h"
 #include "graphics/graphics_device.h"
+#include "graphics/surface.h"
+#include "graphics/transition.h"
 
 struct SDL_Window;
 struct IBitmap;
@@ -53,7 +55,6 @@ float GR_Get_Depth();
 bool GR_Get_3D_Mode();
 bool GR_Get_Projection_Set();
 void GR_Set_Projection_Set(bool set);
-int GR_Surface_Get_Target();          // -1 for the screen
 struct GR_Rect { float left, top, right, bottom; };
 void GR_Set_View_Cull_Rect(float left, float top, float right, float bottom);
 GR_Rect GR_Get_View_Cull_Rect();
@@ -179,13 +180,7 @@ IBitmap* GR_Screen_ToBitmap(int x, int y, int width, int height);
 uint8_t* GR_Make_BMP(const uint32_t* pixels, int width, int height, int* fileSize, int bytesPerPixel);
 
 // ---------------------------------------------------------------------------
-// Surfaces and render targets
-
-bool GR_Surface_Exists(int id);
-int GR_Surface_Get_Texture(int id);
-
-// ---------------------------------------------------------------------------
-// Particles, transitions, profiler, text, GUI
+// Particles, profiler, text, GUI (surfaces and transitions: surface.h, transition.h)
 
 double ParticleSystem_MaxDepth();
 double ParticleSystem_NextDepthBelow(double depth);
@@ -195,9 +190,6 @@ void Effect_Clear();
 void Particle_ClearAll();
 void Particle_InitShapes();
 void Particle_Free();
-
-void GR_Transition_Steps(int steps);
-int GR_Transition_Get_Steps();
 
 void Profile_Begin(uint32_t colour, const char* name);
 void Profile_End();

@@ -152,6 +152,8 @@ bool PopRenderTarget();
 void PopAllRenderTargets();
 bool SetRenderTargetTexture(int index, DeviceTexture* texture);
 int RenderTargetDepth();
+// Whether drawing goes into this texture now.
+bool IsRenderTarget(const DeviceTexture* texture);
 
 // ---------------------------------------------------------------------------
 // Vertex batch

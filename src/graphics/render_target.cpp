@@ -66,4 +66,13 @@ bool SetRenderTargetTexture(int, DeviceTexture* texture)
 
 int RenderTargetDepth() { return s_depth; }
 
+bool IsRenderTarget(const DeviceTexture* texture)
+{
+    if (!DeviceExists() || texture == nullptr || texture->surface == nullptr) return false;
+    GlSurface* current = gl::GetRenderTarget(0);
+    const bool same = current == texture->surface;
+    gl::Release(current);
+    return same;
+}
+
 }  // namespace Graphics

@@ -1,4 +1,4 @@
-// Screenshots as PNG files in the save folder.
+// Screenshots as 24-bit BMP files in the save folder, and the PNG encoder.
 #include "graphics/screen_save.h"
 
 #include <png.h>
@@ -9,6 +9,7 @@
 #include "foundation/confined_file.h"
 #include "foundation/console.h"
 #include "foundation/memory_manager.h"
+#include "graphics/bitmap32.h"
 #include "graphics/graphics_device.h"
 
 namespace {
@@ -73,11 +74,8 @@ ScreenSaveResult SaveRectangle(const char* name, int x, int y, int width, int he
     Graphics::GetScreenSize(&areaWidth, &areaHeight);
     uint32_t* pixels = Graphics::ReadScreenPixels(areaWidth, areaHeight, x, y, width, height);
     if (pixels == nullptr) return ScreenSaveResult::kNothingToSave;
-    int size = 0;
-    uint8_t* file = PNG_Encode(pixels, width, height, &size);
+    const bool written = GR_Save_BMP(name, pixels, width, height);
     MEM_FREE(pixels);
-    const bool written = file != nullptr && LoadSave_WriteSaveFile(name, file, size);
-    MEM_FREE(file);
     if (!written) {
         dbg_csol.Output("Unable to save the screen to %s\n", name);
         return ScreenSaveResult::kWriteFailed;
@@ -86,6 +84,15 @@ ScreenSaveResult SaveRectangle(const char* name, int x, int y, int width, int he
 }
 
 }  // namespace
+
+bool GR_Save_BMP(const char* name, const uint32_t* pixels, int width, int height)
+{
+    int size = 0;
+    uint8_t* file = GR_Make_BMP(pixels, width, height, &size, 4);
+    const bool written = file != nullptr && LoadSave_WriteSaveFile(name, file, size);
+    MEM_FREE(file);
+    return written;
+}
 
 uint8_t* PNG_Encode(const uint32_t* pixels, int width, int height, int* size)
 {

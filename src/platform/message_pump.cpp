@@ -13,8 +13,10 @@ constexpr int kGameButtonRight = 2;
 constexpr int kGameButtonMiddle = 3;
 
 WindowProcedure g_procedure = nullptr;
+MessageFilter g_filter = nullptr;
 
 void Send(const WindowMessage& message) {
+    if (g_filter != nullptr && g_filter(message)) return;
     if (g_procedure != nullptr) g_procedure(message);
 }
 
@@ -162,6 +164,8 @@ bool Translate(const SDL_Event& event) {
 }  // namespace
 
 void Platform_SetWindowProcedure(WindowProcedure procedure) { g_procedure = procedure; }
+
+void Platform_SetMessageFilter(MessageFilter filter) { g_filter = filter; }
 
 bool Platform_ProcessMessages() {
     if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return true;

@@ -47,6 +47,12 @@ struct WindowMessage {
 using WindowProcedure = void (*)(const WindowMessage& message);
 void Platform_SetWindowProcedure(WindowProcedure procedure);
 
+// A filter that sees every message before the window procedure and keeps
+// the ones it answers true for (an in-window dialog takes the keys while it
+// has the focus).  Null removes it.
+using MessageFilter = bool (*)(const WindowMessage& message);
+void Platform_SetMessageFilter(MessageFilter filter);
+
 // One pass: every pending event goes to the window procedure.  Answers false
 // when the pass ended at a Quit message.
 bool Platform_ProcessMessages();

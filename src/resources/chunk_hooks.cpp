@@ -19,6 +19,7 @@
 #include "resources/sprite_table.h"
 #include "resources/timeline.h"
 #include "resources/trigger.h"
+#include "services/platform_services.h"
 #include "world/room_table.h"
 
 namespace {
@@ -84,7 +85,9 @@ void ModuleHook_BuildLoadingScreen() { g_LoadingBar.Init(); }
 
 // ---- Pass 2: readers ---------------------------------------------------------------
 
-bool ChunkHook_Extensions(const WadChunk& chunk) { return Keep(chunk); }
+bool ChunkHook_Extensions(const WadChunk& chunk) {
+    return Keep(chunk) && Extension_Load(Wad_At(chunk.offset, chunk.size), chunk.size, Wad_Block());
+}
 bool ChunkHook_Sounds(const WadChunk& chunk) {
     return Keep(chunk) && (Game_Options().newAudio ? Audio_Load(chunk) : Sound_Init(chunk));
 }

@@ -117,11 +117,8 @@ void SetHealth(const ScriptValue* value) {
     if (old > 0 && g_RunValues.health <= 0) Perform_Event_All(EVENT_OTHER, kOtherNoMoreHealth);
 }
 
-void SetTransitionKind() {
-    g_RunValues.transitionKind = 0;
-    dbg_csol.Output(
-        "BUG: Room transitions don't function well - setting to 0 - look at Variable_BuiltIn SV_TransitionKind() .\n");
-}
+// The kind the next room change is shown with (0: none).
+void SetTransitionKind(const ScriptValue* value) { g_RunValues.transitionKind = Integer(value); }
 
 // The folder of a path: up to its last "/" (else its last "\\"), without it.
 std::string FolderOf(const char* path) {
@@ -244,7 +241,7 @@ const Row kRunRows[] = {
     {"room", GET(Run_CurrentRoomIndex()), SET(Command_GotoRoom(Integer(value)))},
     {"room_first", GET(Room_First()), nullptr},
     {"room_last", GET(Room_Last()), nullptr},
-    {"transition_kind", GET(g_RunValues.transitionKind), SET(SetTransitionKind())},
+    {"transition_kind", GET(g_RunValues.transitionKind), SET(SetTransitionKind(value))},
     {"transition_steps", GET(GR_Transition_Get_Steps()), SET(GR_Transition_Steps(Integer(value)))},
     {"score", GET(g_RunValues.score), SET(g_RunValues.score = Integer(value))},
     {"lives", GET(g_RunValues.lives), SET(SetLives(value))},

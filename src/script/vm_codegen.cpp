@@ -376,7 +376,10 @@ void VMCodeGen::Statement(const CodeNode* node) {
     case NODE_DO: Do(node); break;
     case NODE_FOR: For(node); break;
     case NODE_REPEAT: Repeat(node); break;
-    case NODE_EXIT: Word(OP_EXIT, VT_INT, 0, 0); break;
+    case NODE_EXIT:
+        DropHeldForLeaving();
+        Word(OP_EXIT, VT_INT, 0, 0);
+        break;
     case NODE_BREAK: Jump(m_break, true); break;
     case NODE_CONTINUE: Jump(m_continue, false); break;
     case NODE_WITH: With(node); break;
@@ -540,7 +543,10 @@ void VMCodeGen::With(const CodeNode* node) {
         cleanUp("CleanUpEnd", m_heldCount);
     Branch(OP_PUSHENV, &popEnv);
     Place(&start);
+    int32_t outerFloor = m_heldFloor;
+    m_heldFloor = m_heldCount;
     Body(&node->children[1], &end, &popEnv);
+    m_heldFloor = outerFloor;
     Place(&popEnv);
     Branch(OP_POPENV, &start);
     if (end.uses > 0) {
@@ -553,7 +559,15 @@ void VMCodeGen::With(const CodeNode* node) {
     }
 }
 
+// Leaving the code drops the values held since the innermost with (a
+// switch's value would otherwise be a text nobody frees).  The type stack
+// keeps them: control does not go on from here.
+void VMCodeGen::DropHeldForLeaving() {
+    for (int32_t k = m_heldCount - 1; k >= m_heldFloor; --k) Word(OP_POPZ, m_held[k], 0, 0);
+}
+
 void VMCodeGen::Return(const CodeNode* node) {
+    DropHeldForLeaving();
     Expression(&node->children[0]);
     Convert(VT_VAR);
     Word(OP_RET, VT_VAR, 0, 0);

@@ -79,6 +79,7 @@ private:
     void With(const CodeNode* node);
     void Switch(const CodeNode* node);
     void Return(const CodeNode* node);
+    void DropHeldForLeaving();
     void Jump(Label* label, bool isBreak);
     void Condition(const CodeNode* node);
     // Compiles a loop body with its break and continue targets.
@@ -98,5 +99,8 @@ private:
     // drops the ones it leaves behind.
     uint8_t m_held[kTypeStackCapacity];
     int32_t m_heldCount = 0;
+    // Held values from here up lie above the innermost with-environment:
+    // return and exit drop those before they leave.
+    int32_t m_heldFloor = 0;
     int32_t m_lastPairOffset = -1;
 };

@@ -28,6 +28,8 @@ void DLL_Call(int32_t index, int32_t argc, ScriptValue* args, ScriptValue* resul
 // Runs every package's initialisation / finalisation function; false at the first failure.
 bool Extension_Initialize();
 bool Extension_Finalize();
+// Shutdown: the packages and their compiled functions are freed.
+void Extension_Free();
 
 // ---- Debug window (exists only in debug mode) ------------------------------------
 int32_t Debug_CreateForm();

@@ -1,5 +1,5 @@
-// Stand-in for the extensions, the debug window and the platform services:
-// no extension package, no debug window, no achievement or purchase queue.
+// Stand-in for the debug window and the platform services: no debug
+// window, no achievement or purchase queue.
 // The pause event is kept, since the window raises it.  The platform-services
 // module replaces this file and keeps platform_services.h.
 #include "services/platform_services.h"
@@ -7,23 +7,9 @@
 #include "foundation/console.h"
 
 namespace {
-constexpr int32_t kNoSuchExtension = -100;
 bool g_pauseRaised = false;
 bool g_pauseEventActive = false;
 }  // namespace
-
-bool Extension_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
-bool Extension_Prepare() { return true; }
-int32_t Extension_FindFunction(const char*) { return -1; }
-int32_t Extension_GetArgCount(int32_t) { return kNoSuchExtension; }
-const char* Extension_GetFunctionName(int32_t) { return nullptr; }
-bool Extension_IsScriptFunction(int32_t) { return false; }
-CCode* Extension_GetScriptCode(int32_t) { return nullptr; }
-int32_t Extension_CallScript(int32_t, CInstance*, CInstance*, int32_t, ScriptValue*, ScriptValue*) { return 0; }
-bool Extension_CallDLL(int32_t, int32_t, ScriptValue*, ScriptValue*) { return false; }
-void DLL_Call(int32_t, int32_t, ScriptValue*, ScriptValue*) {}
-bool Extension_Initialize() { return true; }
-bool Extension_Finalize() { return true; }
 
 int32_t Debug_CreateForm() { return 0; }
 void Debug_CloseForm() {}

@@ -149,8 +149,8 @@ void Command_SetDepth(CInstance* instance, float depth) {
 // ---- rooms and the game -------------------------------------------------------------
 
 void Command_GotoRoom(int32_t index) {
+    // transition_kind stays as the script set it: the change is shown with it.
     g_RoomChangeCode = index;
-    g_RunValues.transitionKind = 0;
     if (!Room_Exists(index)) FatalRoomError(Command_MessageNumber("Unexisting room number: ", index));
 }
 

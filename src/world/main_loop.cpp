@@ -8,12 +8,16 @@
 #include "foundation/memory_manager.h"
 #include "foundation/timer.h"
 #include "graphics/graphics.h"
+#include "graphics/gr_core.h"
+#include "graphics/transition.h"
+#include "services/dialog_overlay.h"
 #include "services/platform_services.h"
 #include "world/command_line.h"
 #include "world/game_flow.h"
 #include "world/input_recording.h"
 #include "world/input_state.h"
 #include "world/main_window.h"
+#include "world/room_draw.h"
 #include "world/startup.h"
 
 bool g_RunFlag = false;
@@ -72,6 +76,15 @@ void LoadRequestedGame() {
     if (g_LoadFileName != nullptr) Command_LoadGame(g_LoadFileName);
 }
 
+// The room being left, drawn once more for a transition: the pending room
+// change would keep it from drawing.
+void DrawLeavingRoom() {
+    int32_t pending = g_RoomChangeCode;
+    g_RoomChangeCode = kRoomChangeNone;
+    Room_Draw(g_RunRoom);
+    g_RoomChangeCode = pending;
+}
+
 // Acts on the room-change code after a step.  Answers false when the run ended.
 bool ActOnRoomChange() {
     switch (g_RoomChangeCode) {
@@ -85,8 +98,14 @@ bool ActOnRoomChange() {
         case kRoomChangeLoadGame: LoadRequestedGame(); return true;
         default: {
             int room = g_RoomChangeCode;
+            // With a transition the room being left is drawn into one picture
+            // and the room's first drawing on entry into the other.
+            const int kind = g_RunValues.transitionKind;
+            const bool transition = g_DrawFlag && kind >= kTransitionFirst && kind <= kTransitionLast;
+            if (transition) GR_Transition_Start(kind, DrawLeavingRoom);
             EndRoom(false);
             StartRoom(room, false);
+            if (transition) GR_Transition_Finish(g_RunRoom != nullptr ? Room_GetSpeed(g_RunRoom) : kRunNoRoomSpeed);
             return true;
         }
     }
@@ -95,7 +114,8 @@ bool ActOnRoomChange() {
 void ResetDisplayIfRequested() {
     if (!g_DisplayResetRequest) return;
     Window_ApplyRequestedState();
-    Graphics::Reset();
+    // The core's reset: surfaces do not outlive it.
+    GR_D3D_Reset();
     g_DisplayResetRequest = false;
 }
 
@@ -179,6 +199,7 @@ int RunFrame() {
         GR_D3D_Start_Frame();
         DoAStep();
         IO_DrawVirtualButtons();
+        DialogOverlay_Draw();
         GR_D3D_Finish_Frame(g_RoomChangeCode < 0 && g_DrawFlag);
         if (!ActOnRoomChange()) return kRunNoRoomSpeed;
     }

@@ -347,11 +347,14 @@ void Shutdown() {
     TempFolder_Delete();
     Graphics::FreeScreen();
     Background_Free();
+    GR_Surface_Shutdown();
+    GR_Transition_Free_Defined();
     GR_Texture_Free_All();
     Script_Free();
     TimeLine_Free();
     Trigger_FreeAll();
     Path_Free();
+    Extension_Free();
     Variable_Free();
     Font_Free();
     GR_Text_Free_Default_Font();

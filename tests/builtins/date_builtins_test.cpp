@@ -121,6 +121,12 @@ TEST_P(DateBuiltins, ValuesBefore1970AndOutsideTheCalendar) {
     EXPECT_EQ(Real("date_get_year", {-5}), 0);
     EXPECT_EQ(Text("date_date_string", {1e9}), "");
     EXPECT_EQ(Real("date_get_year", {Real("date_create_date", {3000, 12, 30})}), 3000);
+    // A time just after midnight lies on day 0 in every zone, also east of
+    // UTC, where that local moment is still the day before in UTC.
+    const double early = Real("date_create_time", {0, 5, 0});
+    EXPECT_EQ(Real("date_get_hour", {early}), 0);
+    EXPECT_EQ(Real("date_get_minute", {early}), 5);
+    EXPECT_EQ(Real("date_get_year", {early}), 1899);
 }
 
 TEST_P(DateBuiltins, TheCurrentTime) {

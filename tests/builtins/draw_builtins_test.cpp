@@ -15,6 +15,7 @@
 #include "graphics/text.h"
 #include "script/error_report.h"
 #include "script/function_table.h"
+#include "support/bmp_files.h"
 #include "support/test_support.h"
 #include "resources/path.h"
 
@@ -220,19 +221,15 @@ protected:
     // The saved image's size and pixels (0xAARRGGBB), empty when there is no file.
     std::vector<uint32_t> Saved(const char* name, int* width, int* height)
     {
-        const std::vector<uint8_t> bytes = qmtest::ReadBytes(dir_.File(std::string("data/shots/") + name));
-        std::vector<uint32_t> out;
-        *width = *height = 0;
-        if (bytes.empty()) return out;
-        uint32_t* pixels = PNG_LoadToBitmap(bytes.data(), int(bytes.size()), width, height, 0);
-        if (pixels != nullptr) out.assign(pixels, pixels + size_t(*width) * *height);
-        PNG_Free();
-        return out;
+        const qmtest::BmpImage image = qmtest::ReadBmp(dir_.File(std::string("data/shots/") + name));
+        *width = image.width;
+        *height = image.height;
+        return image.pixels;
     }
     qmtest::TempDir dir_;
 };
 
-TEST_F(ScreenSaveTest, SavesTheWholeAreaAsPng)
+TEST_F(ScreenSaveTest, SavesTheWholeAreaAsA24BitBmpWhateverTheName)
 {
     Call("draw_rectangle_color", {10, 5, 12, 6, 0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF, 0});
     Call("screen_save", {"whole.png"});
@@ -249,19 +246,19 @@ TEST_F(ScreenSaveTest, SavesTheWholeAreaAsPng)
 TEST_F(ScreenSaveTest, PartIsClippedToTheArea)
 {
     Call("draw_rectangle_color", {0, 0, 0, 0, 0x00FF00, 0x00FF00, 0x00FF00, 0x00FF00, 0});
-    Call("screen_save_part", {"part.png", -10, 0, 30, 4});
+    Call("screen_save_part", {"part.bmp", -10, 0, 30, 4});
     int w = 0, h = 0;
-    std::vector<uint32_t> pixels = Saved("part.png", &w, &h);
+    std::vector<uint32_t> pixels = Saved("part.bmp", &w, &h);
     EXPECT_EQ(w, 20);
     EXPECT_EQ(h, 4);
     ASSERT_FALSE(pixels.empty());
     EXPECT_EQ(pixels[0], 0xFF00FF00u);
-    Call("screen_save_part", {"none.png", -10, 0, 10, 4});
-    Call("screen_save_part", {"none.png", 64, 0, 10, 10});
-    pixels = Saved("none.png", &w, &h);
+    Call("screen_save_part", {"none.bmp", -10, 0, 10, 4});
+    Call("screen_save_part", {"none.bmp", 64, 0, 10, 10});
+    pixels = Saved("none.bmp", &w, &h);
     EXPECT_EQ(w, 0);   // nothing written
-    Call("screen_save_part", {"edge.png", 60, 40, 10, 10});
-    Saved("edge.png", &w, &h);
+    Call("screen_save_part", {"edge.bmp", 60, 40, 10, 10});
+    Saved("edge.bmp", &w, &h);
     EXPECT_EQ(w, 4);
     EXPECT_EQ(h, 8);
     EXPECT_FALSE(Error_Occurred());

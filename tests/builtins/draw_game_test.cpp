@@ -1,5 +1,5 @@
 // A game made by quillpack draws with the drawing built-ins while a frame is
-// open, saves the screen with screen_save and ends; the PNG in its save
+// open, saves the screen with screen_save and ends; the BMP in its save
 // folder is read back and checked pixel by pixel.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "graphics/graphics.h"
 #include "foundation/memory_manager.h"
 #include "graphics/screen_save.h"
+#include "support/bmp_files.h"
 #include "support/test_support.h"
 
 namespace {
@@ -21,8 +22,8 @@ constexpr const char* kDrawCode =
     "draw_set_circle_precision(64);"
     "draw_circle_color(100, 100, 20, c_lime, c_lime, false);"
     "draw_text_color(200, 50, \"QM#OK\", c_white, c_white, c_white, c_white, 1);"
-    "screen_save(\"shot.png\");"
-    "screen_save_part(\"part.png\", 5, 15, 10, 10);"
+    "screen_save(\"shot.bmp\");"
+    "screen_save_part(\"part.bmp\", 5, 15, 10, 10);"
     "game_end();";
 
 // The code as a JSON string's contents.
@@ -43,23 +44,6 @@ std::string Project(bool precompile)
            R"("}]}], "rooms": [{"name": "rm", "width": 640, "height": 480, "instances": [{"object": "obj_draw"}]}]})";
 }
 
-struct Png {
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;   // 0xAARRGGBB, rows from the top
-    uint32_t At(int x, int y) const { return pixels[size_t(y) * width + x]; }
-};
-
-Png ReadPng(const std::string& path)
-{
-    Png png;
-    const std::vector<uint8_t> bytes = qmtest::ReadBytes(path);
-    if (bytes.empty()) return png;
-    uint32_t* pixels = PNG_LoadToBitmap(bytes.data(), int(bytes.size()), &png.width, &png.height, 0);
-    if (pixels != nullptr) png.pixels.assign(pixels, pixels + size_t(png.width) * png.height);
-    PNG_Free();
-    return png;
-}
-
 class DrawGameTest : public testing::TestWithParam<bool> {};
 
 TEST_P(DrawGameTest, StepDrawsAndTheScreenshotShowsIt)
@@ -70,7 +54,7 @@ TEST_P(DrawGameTest, StepDrawsAndTheScreenshotShowsIt)
     unsetenv("XDG_DATA_HOME");
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
-    const Png shot = ReadPng(data.File("drawgame/shot.png"));
+    const qmtest::BmpImage shot = qmtest::ReadBmp(data.File("drawgame/shot.bmp"));
     ASSERT_EQ(shot.width, 640) << run.output;
     ASSERT_EQ(shot.height, 480);
     EXPECT_EQ(shot.At(10, 20), 0xFFFF0000u);    // the red square's corners
@@ -88,7 +72,7 @@ TEST_P(DrawGameTest, StepDrawsAndTheScreenshotShowsIt)
     EXPECT_EQ(shot.At(199, 60), 0xFF000000u);
     EXPECT_EQ(shot.At(200, 49), 0xFF000000u);
 
-    const Png part = ReadPng(data.File("drawgame/part.png"));
+    const qmtest::BmpImage part = qmtest::ReadBmp(data.File("drawgame/part.bmp"));
     ASSERT_EQ(part.width, 10);
     ASSERT_EQ(part.height, 10);
     EXPECT_EQ(part.At(4, 4), 0xFF000000u);      // (9, 19)
@@ -127,7 +111,7 @@ TEST(DrawGameSprites, FramesFollowTheArgumentRulesAndTexturesMapIntoTheFrame)
         "draw_vertex_texture_color(30, 14, 0, 1, c_white, 1); draw_vertex_texture_color(34, 14, 1, 1, c_white, 1);"
         "draw_primitive_end();"
         "draw_sprite(7, 0, 0, 0);"             // reported, nothing drawn
-        "screen_save('sprites.png'); game_end();";
+        "screen_save('sprites.bmp'); game_end();";
     const std::string json = R"({"name": "spritegame", "sprites": [{"name": "spr", "frames": [")" + project.File("red.png") +
                              R"(", ")" + project.File("green.png") + R"(", ")" + project.File("blue.png") + R"("]}],
         "objects": [{"name": "obj", "sprite": "spr", "events": [{"type": "draw", "code": ")" + JsonEscaped(code) +
@@ -138,7 +122,7 @@ TEST(DrawGameSprites, FramesFollowTheArgumentRulesAndTexturesMapIntoTheFrame)
     const qmtest::RunResult run = qmtest::PackAndRun(json);
     unsetenv("XDG_DATA_HOME");
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    const Png shot = ReadPng(data.File("spritegame/sprites.png"));
+    const qmtest::BmpImage shot = qmtest::ReadBmp(data.File("spritegame/sprites.bmp"));
     ASSERT_GT(shot.width, 44) << run.output;
     EXPECT_EQ(shot.At(1, 1), 0xFF0000FFu);
     EXPECT_EQ(shot.At(11, 1), 0xFF00FF00u);

@@ -142,7 +142,7 @@ const SnippetCase kSnippets[] = {
      "p(transition_kind); keyboard_lastchar = 'éa'; p(keyboard_lastchar); keyboard_lastchar = '';"
      "p(keyboard_lastchar); keyboard_string = 'abc'; p(keyboard_string); error_last = 'mine'; p(error_last);"
      "instance_create(0, 0, 99); p(string_pos('non-existing object: 99', error_last) > 0); game_end();",
-     "", {"1", "0", "0", "é", "é", "abc", "mine", "1"}},
+     "", {"1", "0", "5", "é", "é", "abc", "mine", "1"}},
     {"collisions_and_places",
      "b = instance_find(obj_box, 0); p(collision_point(105, 105, obj_box, 0, 0) == b);"
      "p(collision_point(125, 105, obj_box, 0, 0)); p(collision_rectangle(90, 90, 100, 100, obj_box, 0, 0) == b);"

@@ -91,7 +91,8 @@ protected:
 };
 
 TEST_F(InputBuiltins, EntersTheKeyboardMouseAndJoystickBuiltIns) {
-    EXPECT_EQ(EnterOnce(), 37);  // 23 keyboard and mouse, 14 joystick
+    // 33 dialogs, 19 splash screens, 23 keyboard and mouse, 14 joystick, 5 desktop.
+    EXPECT_EQ(EnterOnce(), 94);
     int32_t id = kUnknownFunctionId;
     EXPECT_TRUE(Function_Find("joystick_vpos", &id));
     EXPECT_TRUE(Function_Find("device_mouse_dbclick_enable", &id));

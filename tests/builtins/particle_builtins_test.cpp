@@ -13,6 +13,7 @@
 #include "graphics/graphics.h"
 #include "graphics/particle.h"
 #include "script/function_table.h"
+#include "support/bmp_files.h"
 #include "support/builtin_call.h"
 #include "support/test_support.h"
 
@@ -125,15 +126,14 @@ TEST_F(ParticleBuiltins, EffectsGoToTheirOwnSystems)
 
 // ---- A whole game ---------------------------------------------------------------
 
+// The screenshot's pixels (0xAARRGGBB, rows from the top); screen_save
+// writes 24-bit BMP files.
 std::vector<uint32_t> ReadPixels(const std::string& path, int* width, int* height)
 {
-    std::vector<uint32_t> out;
-    const std::vector<uint8_t> bytes = qmtest::ReadBytes(path);
-    if (bytes.empty()) return out;
-    uint32_t* pixels = PNG_LoadToBitmap(bytes.data(), int(bytes.size()), width, height, 0);
-    if (pixels != nullptr) out.assign(pixels, pixels + size_t(*width) * *height);
-    PNG_Free();
-    return out;
+    const qmtest::BmpImage image = qmtest::ReadBmp(path);
+    *width = image.width;
+    *height = image.height;
+    return image.pixels;
 }
 
 TEST(ParticleGame, StreamsCountAndDrawInARunningGame)
@@ -150,7 +150,7 @@ TEST(ParticleGame, StreamsCountAndDrawInARunningGame)
         "show_debug_message('> ' + string(part_emitter_create(999))); n = 0;";
     const std::string step = "n += 1; show_debug_message('> ' + string(part_particles_count(sys)));";
     const std::string draw =
-        "if (n == 5) { screen_save('shot.png'); part_system_destroy(sys);"
+        "if (n == 5) { screen_save('shot.bmp'); part_system_destroy(sys);"
         "show_debug_message('> ' + string(part_particles_count(sys))); game_end(); }";
     const std::string json = R"({"name": "partgame", "objects": [{"name": "obj_main", "events": [)"
                              R"({"type": "create", "code": ")" + create + R"("},)"
@@ -167,7 +167,7 @@ TEST(ParticleGame, StreamsCountAndDrawInARunningGame)
         << run.output;
 
     int width = 0, height = 0;
-    const std::vector<uint32_t> shot = ReadPixels(data.File("partgame/shot.png"), &width, &height);
+    const std::vector<uint32_t> shot = ReadPixels(data.File("partgame/shot.bmp"), &width, &height);
     ASSERT_EQ(width, 200) << run.output;
     auto at = [&](int x, int y) { return shot[size_t(y) * width + x] & 0xFFFFFFu; };
     EXPECT_EQ(at(100, 60), 0xFF0000u);   // the 16 x 16 square around (100, 60)

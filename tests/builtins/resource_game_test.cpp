@@ -95,7 +95,11 @@ TEST(ResourceGameTest, SpritesAndBackgroundsFromFilesAreQueriedEditedAndSaved) {
         p(sprite_exists(sprite_create_from_screen(0, 0, 8, 8, false, false, 0, 0)));
         e = background_create_from_screen(5000, 5000, 10, 10, false, false); p(background_exists(e));
         p(background_get_width(e));
-        p(sprite_create_from_surface(0, 0, 0, 8, 8, false, false, 0, 0));
+        surf = surface_create(8, 4); surface_set_target(surf); draw_clear(255); surface_reset_target();
+        t = sprite_create_from_surface(surf, 0, 0, 8, 4, false, false, 0, 0); sprite_save(t, 0, 'surf.png');
+        sprite_add_from_surface(t, surf, 0, 0, 8, 4, false, false); p(sprite_get_number(t));
+        p(background_get_width(background_create_from_surface(surf, 0, 0, 8, 4, false, false)));
+        p(sprite_get_number(sprite_create_from_surface(99, 0, 0, 8, 4, false, false, 0, 0)));
         game_end();)";
     qmtest::RunResult run = RunIn(dir, Project(code));
     ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -105,7 +109,7 @@ TEST(ResourceGameTest, SpritesAndBackgroundsFromFilesAreQueriedEditedAndSaved) {
     const std::vector<std::string> expected = {"-1", "0",  "<undefined>", "-1", "3",  "16", "8", "__newsprite0",
                                                "-1", "100", "4", "5", "96", "1",  "4",  "6",  "1", "0",
                                                "1",  "20", "20",          "10", "1", "1", "7",  "1",  "-1", "1",
-                                               "1", "0", "-1"};
+                                               "1", "0", "2", "8", "0"};
     EXPECT_EQ(qmtest::GameLines(run.output), expected) << run.output;
     EXPECT_TRUE(Has(run.output, "unsupported function")) << run.output;
     EXPECT_TRUE(Has(run.output, "Trying to delete non-existing sprite.")) << run.output;
@@ -118,6 +122,9 @@ TEST(ResourceGameTest, SpritesAndBackgroundsFromFilesAreQueriedEditedAndSaved) {
     saved = ReadPng(dir.File("save/g/frame2.png"), &w, &h);
     ASSERT_EQ(saved.size(), 16u * 8u);
     EXPECT_EQ(saved[0], kBlue);
+    saved = ReadPng(dir.File("save/g/surf.png"), &w, &h);
+    ASSERT_EQ(saved.size(), 8u * 4u);
+    EXPECT_EQ(saved[31], kRed);
     saved = ReadPng(dir.File("save/g/colour.png"), &w, &h);
     ASSERT_EQ(saved.size(), 7u * 3u);
     EXPECT_EQ(saved[0], kRed);  // the script colour 255 is red
@@ -204,7 +211,8 @@ TEST(ResourceGameTest, DeletingResourcesInUseLeavesNothingDangling) {
     EXPECT_EQ(qmtest::GameLines(run.output), expected) << run.output;
 }
 
-// font_add renders an installed font: text measures and draws.
+// font_add renders an installed font: text measures and draws (read back
+// through sprite_create_from_screen and sprite_save).
 TEST(ResourceGameTest, FontAddRendersAnInstalledFont) {
     qmtest::TempDir dir;
     const std::string create = R"(
@@ -214,7 +222,10 @@ TEST(ResourceGameTest, FontAddRendersAnInstalledFont) {
         b = font_add('DejaVu Sans', 16, true, false, 32, 127); draw_set_font(b); p(font_get_bold(b));
         p(string_width('Hello') >= 20); font_delete(b); p(string_width('Hello') > 0);
         draw_set_font(f);)";
-    const std::string draw = "draw_text(10, 10, 'Hello'); screen_save_part('text.png', 0, 0, 100, 40); game_end();";
+    // The frame so far becomes a sprite, saved as PNG.
+    const std::string draw = "draw_text(10, 10, 'Hello'); "
+                             "sprite_save(sprite_create_from_screen(0, 0, 100, 40, false, false, 0, 0), 0, 'text.png');"
+                             "game_end();";
     qmtest::RunResult run = RunIn(dir, Project(create, R"(, {"type": "draw", "code": ")" + Json(draw) + "\"}"));
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::vector<std::string> expected = {"1", "DejaVu Sans", "16", "127", "1", "1", "1", "1", "1"};

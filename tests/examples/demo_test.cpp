@@ -25,7 +25,10 @@
 #include <string>
 #include <vector>
 
+#include "foundation/memory_manager.h"
 #include "graphics/graphics.h"
+#include "graphics/screen_save.h"
+#include "support/bmp_files.h"
 #include "support/test_support.h"
 #include "world/input_recording.h"
 #include "world/input_state.h"
@@ -132,7 +135,7 @@ TEST_F(Demo, PlaysFromTheTitleThroughAGameOverAndStartsAgain) {
     EXPECT_EQ(DemoLines(run.output), expected) << run.output;
 }
 
-TEST_F(Demo, F12SavesTheScreenAsAPngOfTheWholeRoom) {
+TEST_F(Demo, F12SavesTheScreenAsABmpOfTheWholeRoom) {
     InputPlan plan;
     plan.Tap(kEnter, 10).Hold(kRight, 20, 45).Hold(kUp, 45, 60).Tap(kF12, 65).Tap(kEscape, 75);
     qmtest::RunResult run = Play(plan);
@@ -140,13 +143,12 @@ TEST_F(Demo, F12SavesTheScreenAsAPngOfTheWholeRoom) {
     const std::vector<std::string> expected = {"room title", "room play", "score 10", "screenshot saved"};
     EXPECT_EQ(DemoLines(run.output), expected) << run.output;
 
-    const std::vector<uint8_t> png = qmtest::ReadBytes(SaveFile("screenshot.png"));
-    ASSERT_FALSE(png.empty());
-    int width = 0, height = 0;
-    const uint32_t* pixels = PNG_LoadToBitmap(png.data(), int(png.size()), &width, &height, 0);
-    ASSERT_NE(pixels, nullptr);
+    const qmtest::BmpImage shot = qmtest::ReadBmp(SaveFile("screenshot.bmp"));
+    ASSERT_GT(shot.width, 0);
+    const int width = shot.width;
+    const uint32_t* pixels = shot.pixels.data();
     EXPECT_EQ(width, 640);
-    EXPECT_EQ(height, 480);
+    EXPECT_EQ(shot.height, 480);
     // The meadow is green (its tile has no blue above 80 and green above
     // 130), and the score bar across the top is dark.
     auto channel = [&](int x, int y, int shift) { return int((pixels[y * width + x] >> shift) & 0xFF); };
@@ -154,10 +156,15 @@ TEST_F(Demo, F12SavesTheScreenAsAPngOfTheWholeRoom) {
     for (int x = 0; x < width; x += 16) green += channel(x, 470, 8) > 120 && channel(x, 470, 0) < 100;
     EXPECT_GT(green, 30);
     EXPECT_LT(channel(600, 2, 16) + channel(600, 2, 8), 80);
-    PNG_Free();
 
-    // A copy for the README when asked for (QM_DEMO_SCREENSHOT=docs/demo.png).
-    if (const char* copy = getenv("QM_DEMO_SCREENSHOT")) qmtest::WriteBytes(copy, png);
+    // A PNG copy for the README when asked for (QM_DEMO_SCREENSHOT=docs/demo.png).
+    if (const char* copy = getenv("QM_DEMO_SCREENSHOT")) {
+        int size = 0;
+        uint8_t* png = PNG_Encode(pixels, width, shot.height, &size);
+        ASSERT_NE(png, nullptr);
+        qmtest::WriteBytes(copy, std::vector<uint8_t>(png, png + size));
+        MemoryManager::Free(png);
+    }
 }
 
 }  // namespace

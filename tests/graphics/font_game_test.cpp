@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "graphics/graphics.h"
+#include "support/bmp_files.h"
 #include "support/test_support.h"
 
 namespace {
@@ -66,7 +67,7 @@ TEST(FontGameTest, AGameMeasuresAndDrawsWithItsTrueTypeFont)
         "show_debug_message('> ' + string(string_width('M')) + ' ' + string(string_width('MHM#H')) + ' ' +"
         " string(string_height('M#M')));"
         "draw_text_color(10, 10, 'H', c_white, c_white, c_white, c_white, 1);"
-        "screen_save('font.png');"
+        "screen_save('font.bmp');"
         "draw_set_font(99);"
         "show_debug_message('> ' + string(string_width('MM')));"
         "game_end();";
@@ -85,11 +86,10 @@ TEST(FontGameTest, AGameMeasuresAndDrawsWithItsTrueTypeFont)
     };
     EXPECT_EQ(GameLines(run.output), expected) << run.output;
 
-    const std::vector<uint8_t> bytes = qmtest::ReadBytes(data.File("fontgame/font.png"));
-    ASSERT_FALSE(bytes.empty()) << run.output;
-    int width = 0, height = 0;
-    const uint32_t* pixels = PNG_LoadToBitmap(bytes.data(), int(bytes.size()), &width, &height, 0);
-    ASSERT_NE(pixels, nullptr);
+    const qmtest::BmpImage shot = qmtest::ReadBmp(data.File("fontgame/font.bmp"));
+    ASSERT_GT(shot.width, 0) << run.output;
+    const int width = shot.width, height = shot.height;
+    const uint32_t* pixels = shot.pixels.data();
     // The H lies within its advance and line; its strokes are white.
     int white = 0, outside = 0;
     for (int y = 0; y < height && y < 80; ++y) {
@@ -100,7 +100,6 @@ TEST(FontGameTest, AGameMeasuresAndDrawsWithItsTrueTypeFont)
             outside += lit && !inside;
         }
     }
-    PNG_Free();
     EXPECT_GT(white, 2 * m.lineHeight / 2);
     EXPECT_EQ(outside, 0);
 }

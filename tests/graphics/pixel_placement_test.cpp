@@ -17,6 +17,7 @@
 #include "graphics_fixture.h"
 #include "resources/sprite.h"
 #include "resources/sprite_table.h"
+#include "support/bmp_files.h"
 #include "support/png_files.h"
 #include "support/test_support.h"
 
@@ -172,7 +173,7 @@ TEST_P(PixelPlacementGameTest, GameFileSpritesLandTexelForPixel)
     qmtest::WriteBytes(project.File("image.png"), qmtest::EncodePng(Image4x4(), kSide, kSide));
     const std::string code = "draw_sprite(spr, 0, 10, 20); draw_sprite(spr_origin, 0, 32, 21);"
                              "draw_sprite_ext(spr, 0, 50, 20, 1, 1, 0, c_white, 1);"
-                             "screen_save('placed.png'); game_end();";
+                             "screen_save('placed.bmp'); game_end();";
     const std::string views = GetParam() ? R"(, "views_enabled": true, "views": [{"visible": true, "xview": 0,
         "yview": 0, "wview": 64, "hview": 48, "xport": 0, "yport": 0, "wport": 64, "hport": 48}])"
                                          : "";
@@ -187,13 +188,10 @@ TEST_P(PixelPlacementGameTest, GameFileSpritesLandTexelForPixel)
     const qmtest::RunResult run = qmtest::PackAndRun(json);
     unsetenv("XDG_DATA_HOME");
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    const std::vector<uint8_t> bytes = qmtest::ReadBytes(data.File("placement/placed.png"));
-    ASSERT_FALSE(bytes.empty()) << run.output;
-    int width = 0, height = 0;
-    const uint32_t* pixels = PNG_LoadToBitmap(bytes.data(), int(bytes.size()), &width, &height, 0);
-    ASSERT_NE(pixels, nullptr);
-    const std::vector<uint32_t> shot(pixels, pixels + size_t(width) * height);
-    PNG_Free();
+    const qmtest::BmpImage placed = qmtest::ReadBmp(data.File("placement/placed.bmp"));
+    ASSERT_GT(placed.width, 0) << run.output;
+    const int width = placed.width, height = placed.height;
+    const std::vector<uint32_t>& shot = placed.pixels;
     ASSERT_EQ(width, 64);
     ASSERT_EQ(height, 48);
     EXPECT_TRUE(PlacedAt(shot, width, 10, 20)) << "draw_sprite";

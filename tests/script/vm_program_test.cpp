@@ -184,6 +184,20 @@ TEST_F(VMProgram, ContinueInsideSwitchDropsTheSwitchedValue) {
     EXPECT_DOUBLE_EQ(vmtest::RunReal(repeatSource, self_), 333340);
 }
 
+// Leaving from inside a switch or repeat drops the held values first: a
+// switched text would otherwise never be freed (the sanitizer build's leak
+// check fails this test program).  Inside a with, only what lies above the
+// environment is dropped.
+TEST_F(VMProgram, ReturnAndExitInsideASwitchDropTheSwitchedText) {
+    InstanceLookup_AddStandIn(100002, 7);
+    vmtest::AddScript("pick", "switch (argument0) { case \"a\": return 1; } repeat (3) { return 2; } return 3;");
+    EXPECT_DOUBLE_EQ(vmtest::RunReal("return pick(\"a\") * 10 + pick(\"b\");", self_), 12);
+    vmtest::AddScript("leave", "switch (argument0) { case \"1\": exit; } return 5;");
+    EXPECT_DOUBLE_EQ(vmtest::RunReal("return leave(\"1\") + leave(\"2\");", self_), 5);
+    vmtest::AddScript("inner", "switch (\"s\") { case \"s\": with (7) { return tag; } } return 0;");
+    EXPECT_DOUBLE_EQ(vmtest::RunReal("return inner();", self_), 0);
+}
+
 TEST_F(VMProgram, ExitLeavesTheResultUntouched) {
     InstanceLookup_AddStandIn(100002, 7);
     // exit at depth 0 inside a with and inside a switch: the stack holds

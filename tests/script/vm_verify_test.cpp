@@ -99,17 +99,18 @@ TEST(Verifier, ADamagedPrecompiledGameIsRefusedAtLoad) {
     const char* project = R"({"name": "g", "precompile": true,
       "scripts": [{"name": "scr_two", "code": "return argument0 + argument1;"}],
       "objects": [{"name": "obj_t", "events": [{"type": "create", "code":
-        "var s; s = scr_two(1, 2); with (all) { s += 1; } show_debug_message(string(s)); game_end();"}]}],
+        "var s; s = scr_two(1, 2); with (all) { s += 1; } repeat (2) { s += 0; } show_debug_message(string(s)); game_end();"}]}],
       "rooms": [{"name": "r0", "instances": [{"object": "obj_t"}]}]})";
     std::vector<uint8_t> game = qmtest::PackBytes(project);
     size_t code = qmtest::FindChunk(game, "CODE");
     ASSERT_NE(code, 0u);
-    // The chunk's entries hold the code words; change the first call's count,
-    // then (in a fresh copy) the first pushenv into a popenv.
+    // The chunk's entries hold the code words; each change (in a fresh copy):
+    // the first call's argument count, the first pushenv into a popenv, the
+    // first dup's count.
     const struct {
         const char* name;
         uint8_t opcode;
-    } kChanges[] = {{"argument_count", OP_CALL}, {"environment", OP_PUSHENV}};
+    } kChanges[] = {{"argument_count", OP_CALL}, {"environment", OP_PUSHENV}, {"dup_count", OP_DUP}};
     for (const auto& change : kChanges) {
         std::vector<uint8_t> bytes = game;
         bool changed = false;
@@ -117,7 +118,10 @@ TEST(Verifier, ADamagedPrecompiledGameIsRefusedAtLoad) {
             uint32_t word;
             memcpy(&word, &bytes[at], 4);
             if (VM_Opcode(word) != change.opcode || (word & 0xFF00u) != 0) continue;
-            word = change.opcode == OP_CALL ? (word & 0xFFFF0000u) | 9u : (word & 0x00FFFFFFu) | (uint32_t(OP_POPENV) << 24);
+            if (change.opcode == OP_PUSHENV)
+                word = (word & 0x00FFFFFFu) | (uint32_t(OP_POPENV) << 24);
+            else
+                word = (word & 0xFFFF0000u) | 9u;  // nine arguments, or ten copies
             memcpy(&bytes[at], &word, 4);
             changed = true;
         }

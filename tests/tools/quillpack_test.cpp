@@ -84,6 +84,13 @@ const ProjectError kErrors[] = {
      "$.options.full_screen: expected true or false"},
     {"constant_not_a_string", R"({"name": "g", "options": {"constants": {"A": 1}}})",
      "$.options.constants.A: expected the constant's value as a string"},
+    {"extension_argument_type",
+     R"({"name": "g", "extensions": [{"name": "e", "files": [{"name": "l.so", "functions": [{"name": "f", "args": [3]}]}]}]})",
+     "$.extensions[0].files[0].functions[0].args[0]: expected an argument type: 1 (string) or 2 (real)"},
+    {"extension_id_twice",
+     R"({"name": "g", "extensions": [{"name": "e", "files": [{"name": "l.so", "functions": [
+        {"name": "f", "id": 4}, {"name": "g", "id": 4}]}]}]})",
+     "$.extensions: two functions have the id 4"},
     {"precompile_compile_error", R"({"name": "g", "precompile": true, "scripts": [{"name": "s", "code": "x = ;"}]})",
      "cannot compile Script.s: "},
 };

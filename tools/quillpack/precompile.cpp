@@ -80,6 +80,34 @@ int32_t FindProjectScript(const char* name) {
 
 const CallableProvider kProjectScripts = {FindProjectScript, nullptr, nullptr};
 
+// The project's extension functions, by name and by id.
+const ExtensionFunctionDef* FindProjectExtension(bool (*match)(const ExtensionFunctionDef&, const void*),
+                                                 const void* key) {
+    for (const ExtensionDef& package : g_project->extensions)
+        for (const ExtensionFileDef& file : package.files)
+            for (const ExtensionFunctionDef& function : file.functions)
+                if (match(function, key)) return &function;
+    return nullptr;
+}
+
+const ExtensionFunctionDef* ExtensionById(int32_t id) {
+    return FindProjectExtension(
+        [](const ExtensionFunctionDef& f, const void* key) { return f.id == *static_cast<const int32_t*>(key); }, &id);
+}
+
+int32_t FindExtensionByName(const char* name) {
+    const ExtensionFunctionDef* function = FindProjectExtension(
+        [](const ExtensionFunctionDef& f, const void* key) { return f.name == static_cast<const char*>(key); }, name);
+    return function != nullptr ? function->id : -1;
+}
+
+int32_t ExtensionArgumentCount(int32_t id) {
+    const ExtensionFunctionDef* function = ExtensionById(id);
+    return function != nullptr ? function->argumentCount : kBadFunctionId;
+}
+
+const CallableProvider kProjectExtensions = {FindExtensionByName, ExtensionArgumentCount, nullptr};
+
 // One place in the code that names something: its position in the entry's code.
 struct Occurrence {
     size_t entry;
@@ -131,6 +159,7 @@ public:
     explicit PrecompiledCodeStore(const Project& project) {
         g_project = &project;
         Function_SetScriptProvider(&kProjectScripts);
+        Function_SetExtensionProvider(&kProjectExtensions);
         if (Function_Count() == 0) {
             QuietStdout quiet;
             InitQSLFunctions();
@@ -150,6 +179,7 @@ public:
     ~PrecompiledCodeStore() override {
         Code_Constant_SetResourceFinder(nullptr);
         Function_SetScriptProvider(nullptr);
+        Function_SetExtensionProvider(nullptr);
         if (g_lastStore == this) g_lastStore = nullptr;
     }
 
@@ -222,6 +252,7 @@ private:
     }
 
     static std::string FunctionName(int32_t id) {
+        if (id >= kExtensionIdBase) return ExtensionById(id - kExtensionIdBase)->name;
         if (id >= kScriptIdBase) return g_project->scripts[static_cast<size_t>(id - kScriptIdBase)].name;
         const char* name = "";
         BuiltinHandler handler = nullptr;

@@ -506,10 +506,11 @@ Project ReadProject(json_object* root, Diagnostics& diag) {
     CheckKeys(root, "$",
               {"name", "display_name", "config", "caption", "header_version", "flags", "game_id", "last_instance_id",
                "last_tile_id", "window", "precompile", "options", "sprites", "backgrounds", "fonts", "sounds", "scripts",
-               "objects", "rooms", "room_order", "timelines", "paths", "triggers"},
+               "objects", "rooms", "room_order", "timelines", "paths", "triggers", "extensions"},
               diag);
     ReadHeader(root, &project, diag);
     ReadOptions(root, &project, diag);
+    project.extensions = ReadExtensions(root, &project.constants, diag);
     Names names;
     CollectNames(Member(root, "scripts"), "$.scripts", diag);
     names.objects = CollectNames(Member(root, "objects"), "$.objects", diag);

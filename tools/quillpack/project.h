@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "extensions.h"
 #include "font_pack.h"
 #include "json_read.h"
 #include "sounds.h"
@@ -110,6 +111,7 @@ struct Project {
     std::vector<ObjectDef> objects;
     std::vector<RoomDef> rooms;
     std::vector<int32_t> roomOrder;
+    std::vector<ExtensionDef> extensions;
 };
 
 // Reads a project description; every problem goes to `diag` with its path.

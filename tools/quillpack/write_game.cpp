@@ -256,6 +256,7 @@ bool WriteGame(const Project& project, CodeStore& code, std::vector<uint8_t>* fi
     Context c{project, code, wad.Strings()};
     WriteHeader(wad, c);
     WriteOptions(wad, c);
+    WriteExtensions(wad, project.extensions);
     WriteSoundChunks(wad, project.sounds);
     PlacedEntries sheets;
     if (!WriteTextureChunks(wad, project.sprites, project.backgrounds, FontSheets(project.fonts), &sheets, error))

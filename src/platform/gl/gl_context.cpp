@@ -330,12 +330,17 @@ bool DisplayChangeMode(int width, int height, int frequency, int bitsPerPixel, b
     if (width > 0) wanted.w = width;
     if (height > 0) wanted.h = height;
     if (frequency > 0) wanted.refresh_rate = frequency;
-    if (bitsPerPixel > 0 && bitsPerPixel != 32 && bitsPerPixel != 16) return false;
+    // The desktop's colour depth cannot be changed from here, and a refresh
+    // rate applies only to a full-screen window: asking for either is refused.
+    const int depth = SDL_BYTESPERPIXEL(desktop.format) == 4 ? 32 : int(SDL_BITSPERPIXEL(desktop.format));
+    if (bitsPerPixel > 0 && bitsPerPixel != depth) return false;
+    SDL_Window* window = Objects().window;
+    const bool fullScreen = window != nullptr && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (frequency > 0 && frequency != desktop.refresh_rate && !fullScreen) return false;
     SDL_DisplayMode closest;
     if (SDL_GetClosestDisplayMode(0, &wanted, &closest) == nullptr) return false;
     if (closest.w != wanted.w || closest.h != wanted.h) return false;
     if (testOnly) return true;
-    SDL_Window* window = Objects().window;
     return window == nullptr || SDL_SetWindowDisplayMode(window, &closest) == 0;
 }
 
