@@ -185,6 +185,7 @@ TEST(ResourceGameTest, DeletingResourcesInUseLeavesNothingDangling) {
         global.s = sprite_add('dot.png', 1, false, false, 0, 0);
         repeat (3) with (instance_create(0, 0, obj_child)) sprite_index = global.s;
         global.victim = instance_create(0, 0, obj_victim);
+        instance_create(0, 0, obj_victim);  // lives on to the end of the game, its object gone
         timeline_index = tl_self; timeline_running = true;
         global.q = path_add(); path_add_point(global.q, 0, 0, 100); path_add_point(global.q, 300, 0, 100);
         path_start(global.q, 1, 0, false);)";
