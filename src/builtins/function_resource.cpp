@@ -5,7 +5,6 @@
 #include "builtins/function_resource.h"
 
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "audio/audio_system.h"
@@ -14,9 +13,7 @@
 #include "builtins/media_services_standin.h"
 #include "foundation/console.h"
 #include "foundation/confined_file.h"
-#include "foundation/int_math.h"
 #include "foundation/memory_manager.h"
-#include "foundation/strings.h"
 #include "graphics/bitmap32.h"
 #include "graphics/graphics.h"
 #include "graphics/screen_save.h"

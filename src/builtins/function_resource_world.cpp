@@ -2,7 +2,6 @@
 // objects and rooms, with their editing at run time.  Table rooms edited
 // here are the definitions the next visit of the room is made from; the
 // room being played is not changed.
-#include <cstring>
 
 #include "builtins/function_resource.h"
 #include "foundation/console.h"
@@ -118,7 +117,8 @@ WORLD_HANDLER(F_PathDelete) {
 }
 
 WORLD_HANDLER(F_PathAddPoint) {
-    if (CPath* path = PathArg(argc, args)) path->AddPoint(Float(argc, args, 1), Float(argc, args, 2), Float(argc, args, 3));
+    if (CPath* path = PathArg(argc, args))
+        path->AddPoint(Float(argc, args, 1), Float(argc, args, 2), Float(argc, args, 3));
 }
 WORLD_HANDLER(F_PathInsertPoint) {
     if (CPath* path = PathArg(argc, args))
@@ -348,7 +348,8 @@ WORLD_HANDLER(F_RoomSetView) {
     v.visible = FlagAt(argc, args, 2);
     int32_t* fields[] = {&v.xview, &v.yview, &v.wview,   &v.hview,   &v.xport,  &v.yport, &v.wport,
                          &v.hport, &v.hborder, &v.vborder, &v.hspeed, &v.vspeed, &v.object};
-    for (int32_t i = 0; i < static_cast<int32_t>(sizeof fields / sizeof fields[0]); ++i) *fields[i] = Int(argc, args, 3 + i);
+    int32_t argument = 3;
+    for (int32_t* field : fields) *field = Int(argc, args, argument++);
 }
 
 WORLD_HANDLER(F_RoomSetViewEnabled) {

@@ -83,6 +83,7 @@ TEST(ResourceGameTest, SpritesAndBackgroundsFromFilesAreQueriedEditedAndSaved) {
         sprite_set_offset(s, 4, 5); p(sprite_get_xoffset(s)); p(sprite_get_yoffset(s)); p(bbox_left);
         sprite_set_bbox_mode(s, 2); sprite_set_bbox(s, 1, 2, 3, 4);
         p(sprite_get_bbox_left(s)); p(sprite_get_bbox_bottom(s));
+        p(sprite_get_precise(s)); sprite_collision_mask(s, 0, 0, 0, 0, 0, 0, 0, 0); p(sprite_get_precise(s));
         sprite_save_strip(s, 'strip_out.png'); sprite_save(s, 2, 'frame2.png');
         d = sprite_duplicate(s); sprite_merge(d, s); p(sprite_get_number(d));
         p(sprite_delete(d)); p(sprite_exists(d)); sprite_delete(d);
@@ -107,7 +108,7 @@ TEST(ResourceGameTest, SpritesAndBackgroundsFromFilesAreQueriedEditedAndSaved) {
     // creators whose preload flag has no argument preload, as
     // background_create_color does.
     const std::vector<std::string> expected = {"-1", "0",  "<undefined>", "-1", "3",  "16", "8", "__newsprite0",
-                                               "-1", "100", "4", "5", "96", "1",  "4",  "6",  "1", "0",
+                                               "-1", "100", "4", "5", "96", "1",  "4",  "0", "1", "6",  "1", "0",
                                                "1",  "20", "20",          "10", "1", "1", "7",  "1",  "-1", "1",
                                                "1", "0", "2", "8", "0"};
     EXPECT_EQ(qmtest::GameLines(run.output), expected) << run.output;
@@ -118,7 +119,8 @@ TEST(ResourceGameTest, SpritesAndBackgroundsFromFilesAreQueriedEditedAndSaved) {
     std::vector<uint32_t> saved = ReadPng(dir.File("save/g/strip_out.png"), &w, &h);
     ASSERT_EQ(w, 48);
     ASSERT_EQ(h, 8);
-    for (int x : {0, 15, 16, 31, 32, 47}) EXPECT_EQ(saved[size_t(7) * 48 + x], x < 16 ? kRed : x < 32 ? kGreen : kBlue) << x;
+    for (int x : {0, 15, 16, 31, 32, 47})
+        EXPECT_EQ(saved[size_t(7) * 48 + x], x < 16 ? kRed : x < 32 ? kGreen : kBlue) << x;
     saved = ReadPng(dir.File("save/g/frame2.png"), &w, &h);
     ASSERT_EQ(saved.size(), 16u * 8u);
     EXPECT_EQ(saved[0], kBlue);
@@ -154,7 +156,8 @@ TEST(ResourceGameTest, ObjectsScriptsTimelinesPathsAndRoomsAtRunTime) {
         p(room_tile_add(r, 999, 0, 0, 1, 1, 0, 0, 0));
         p(room_exists(r)); p(room_get_name(r)); global.r = r;)";
     // The step clears itself: it runs once; the alarm then goes to the new room.
-    const std::string events = R"(, {"type": "step", "code": "p('step'); object_event_clear(obj_main, 3, 0); alarm[0] = 3;"},
+    const std::string events = R"(,
+        {"type": "step", "code": "p('step'); object_event_clear(obj_main, 3, 0); alarm[0] = 3;"},
         {"type": "alarm", "number": 0, "code": "room_goto(global.r);"})";
     std::string json = Project(code, events);
     // A guest object for the new room, that ends the game from there.
@@ -166,7 +169,8 @@ TEST(ResourceGameTest, ObjectsScriptsTimelinesPathsAndRoomsAtRunTime) {
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::vector<std::string> expected = {
         "-1", "-1", "2", "1", "1", "0", "-1", "-1", "8", "1", "1", "0", "-1", "-1", "1", "tl_a", "15", "4x",
-        "scr_join", "0", "50", "40", "0", "15", "10", "1", "1", "-1", "1", "__newroom1", "step", "guest 5 6 __newroom1"};
+        "scr_join", "0", "50", "40", "0", "15", "10", "1", "1", "-1", "1", "__newroom1", "step",
+        "guest 5 6 __newroom1"};
     EXPECT_EQ(qmtest::GameLines(run.output), expected) << run.output;
     EXPECT_TRUE(Has(run.output, "Creating a cycle in the parent relation.")) << run.output;
     EXPECT_TRUE(Has(run.output, "Setting a non-existing parent.")) << run.output;
@@ -192,7 +196,9 @@ TEST(ResourceGameTest, DeletingResourcesInUseLeavesNothingDangling) {
     const std::string step = R"(
         c += 1;
         if (c == 3) { sprite_delete(global.s); path_delete(global.q); p(sprite_exists(global.s)); }
-        if (c == 4) { p(instance_number(obj_parent)); object_set_parent(obj_child, -1); p(instance_number(obj_parent)); }
+        if (c == 4) {
+            p(instance_number(obj_parent)); object_set_parent(obj_child, -1); p(instance_number(obj_parent));
+        }
         if (c == 5) with (obj_child) instance_destroy();
         if (c == 6) { object_set_parent(obj_child, obj_parent); p(instance_number(obj_parent)); }
         if (c == 7) global.kill = 1;
@@ -202,7 +208,7 @@ TEST(ResourceGameTest, DeletingResourcesInUseLeavesNothingDangling) {
     json.insert(json.find(R"(],
       "rooms")"), R"(, {"name": "obj_parent"}, {"name": "obj_child", "parent": "obj_parent"},
         {"name": "obj_victim", "events": [{"type": "step", "code":
-          "if (global.kill == 1) { global.kill = 2; object_delete(object_index); p(object_exists(object_index)); }"}]})");
+          "if (global.kill == 1) {global.kill = 2; object_delete(object_index); p(object_exists(object_index));}"}]})");
     json.insert(json.size() - 1, R"(, "timelines": [{"name": "tl_self", "moments": [
         {"step": 0, "code": "p('moment 0'); timeline_moment_clear(tl_self, 0);"},
         {"step": 1, "code": "p('moment 1'); timeline_delete(tl_self);"}]}])");
@@ -256,7 +262,9 @@ TEST(ResourceGameTest, SpritesFromAUrlArriveAsTheImageLoadedEvent) {
     const std::string loaded = R"(
         if (ds_map_find_value(async_load, 'id') == global.s) {
             p('loaded ' + string(ds_map_find_value(async_load, 'status')) + ' ' + string(sprite_get_width(global.s)));
-        } else p('bad ' + string(ds_map_find_value(async_load, 'status')) + ' ' + string(sprite_get_number(global.bad)));
+        } else {
+            p('bad ' + string(ds_map_find_value(async_load, 'status')) + ' ' + string(sprite_get_number(global.bad)));
+        }
         global.answers += 1; if (global.answers == 2) game_end();)";
     std::string json = Project("global.answers = 0; " + create,
                                R"(, {"type": "other", "number": 60, "code": ")" + Json(loaded) + "\"}");

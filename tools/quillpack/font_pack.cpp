@@ -1,7 +1,6 @@
 // Fonts of a project: description, FreeType rendering, the FONT chunk.
 #include "font_pack.h"
 
-#include <algorithm>
 #include <cassert>
 
 #include "platform/glyph_sheet.h"
@@ -48,7 +47,8 @@ bool RenderFont(const std::string& file, FontDef* font, std::string* error) {
     font->sheet.width = sheet.width;
     font->sheet.height = sheet.height;
     font->sheet.pixels.resize(sheet.coverage.size());
-    for (size_t i = 0; i < sheet.coverage.size(); ++i) font->sheet.pixels[i] = uint32_t(sheet.coverage[i]) << 24 | kWhite;
+    for (size_t i = 0; i < sheet.coverage.size(); ++i)
+        font->sheet.pixels[i] = uint32_t(sheet.coverage[i]) << 24 | kWhite;
     for (const GlyphSheetGlyph& g : sheet.glyphs)
         font->glyphs.push_back(GlyphDef{int16_t(g.character), int16_t(g.x), int16_t(g.y), int16_t(g.width),
                                         int16_t(g.height), int16_t(g.shift), int16_t(g.offset)});
