@@ -2,8 +2,8 @@
 // objects and rooms, with their editing at run time.  Table rooms edited
 // here are the definitions the next visit of the room is made from; the
 // room being played is not changed.
-
 #include "builtins/function_resource.h"
+
 #include "foundation/console.h"
 #include "resources/background.h"
 #include "resources/object.h"
