@@ -3,9 +3,21 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
+
+// fontconfig keeps its configuration from the first use; it is released
+// when the program ends, so that nothing of it is left behind.
+bool StartFontconfig() {
+    static bool started = false;
+    if (started) return true;
+    if (FcInit() == FcFalse) return false;
+    started = true;
+    std::atexit(FcFini);
+    return true;
+}
 
 // The matched font file and how it must be styled.
 struct Match {
@@ -14,7 +26,7 @@ struct Match {
 };
 
 bool FindFont(const char* face, bool bold, bool italic, Match* out) {
-    if (FcInit() == FcFalse) return false;
+    if (!StartFontconfig()) return false;
     FcPattern* pattern = FcPatternCreate();
     if (pattern == nullptr) return false;
     if (face != nullptr && face[0] != '\0')
