@@ -232,7 +232,10 @@ void CSprite::Merge(const CSprite* other)
         m_width = other->m_width;
         m_height = other->m_height;
     }
-    for (int i = 0; i < other->m_bitmapCount; ++i) {
+    // Counted once: a sprite merged into itself doubles rather than growing
+    // without end.
+    const int count = other->m_bitmapCount;
+    for (int i = 0; i < count; ++i) {
         auto* copy = new CBitmap32(*other->m_bitmaps[i]);
         copy->Resize(m_width, m_height);
         AppendBitmap(copy);

@@ -86,6 +86,7 @@ TEST(ResourceGameTest, SpritesAndBackgroundsFromFilesAreQueriedEditedAndSaved) {
         p(sprite_get_precise(s)); sprite_collision_mask(s, 0, 0, 0, 0, 0, 0, 0, 0); p(sprite_get_precise(s));
         sprite_save_strip(s, 'strip_out.png'); sprite_save(s, 2, 'frame2.png');
         d = sprite_duplicate(s); sprite_merge(d, s); p(sprite_get_number(d));
+        sprite_merge(d, d); p(sprite_get_number(d));
         p(sprite_delete(d)); p(sprite_exists(d)); sprite_delete(d);
         p(sprite_replace(s, 'bg.png', 1, false, false, 0, 0)); p(sprite_get_width(s));
         b = background_add('bg.png', false, false); p(background_get_width(b)); p(background_get_height(b));
@@ -108,7 +109,7 @@ TEST(ResourceGameTest, SpritesAndBackgroundsFromFilesAreQueriedEditedAndSaved) {
     // creators whose preload flag has no argument preload, as
     // background_create_color does.
     const std::vector<std::string> expected = {"-1", "0",  "<undefined>", "-1", "3",  "16", "8", "__newsprite0",
-                                               "-1", "100", "4", "5", "96", "1",  "4",  "0", "1", "6",  "1", "0",
+                                               "-1", "100", "4", "5", "96", "1",  "4",  "0", "1", "6", "12",  "1", "0",
                                                "1",  "20", "20",          "10", "1", "1", "7",  "1",  "-1", "1",
                                                "1", "0", "2", "8", "0"};
     EXPECT_EQ(qmtest::GameLines(run.output), expected) << run.output;
@@ -315,6 +316,40 @@ TEST(ResourceGameTest, SoundsAreAddedAndDeletedUnderTheOlderSystemOnly) {
         ASSERT_EQ(run.exitCode, 0) << run.output;
         EXPECT_EQ(qmtest::GameLines(run.output), c.lines) << c.newAudio << run.output;
     }
+}
+
+// NaN, infinities and the ends of the int range as sizes, counts, indices
+// and coordinates, and a sprite merged into itself: each is refused or
+// converted, so the game runs on (the sanitizer build fails on any
+// undefined conversion or overflow).
+TEST(ResourceGameTest, HostileArgumentsLeaveTheGameRunning) {
+    qmtest::TempDir dir;
+    const std::string code = R"(
+        i = power(10, 400); n = i - i; m = -2147483648; M = 2147483647;
+        b = background_create_color(100000, 100000, 0); p(background_get_width(b));
+        b = background_create_gradient(i, n, 0, 0, m); b = background_create_color(-5, m, n);
+        s = sprite_create_from_screen(n, i, i, n, i, n, i, n); s = sprite_create_from_screen(0, 0, M, M, 0, 0, 0, 0);
+        sprite_set_bbox(s, n, i, m, n); sprite_set_offset(s, i, n); sprite_set_bbox_mode(s, n);
+        sprite_collision_mask(s, 0, 0, 0, 0, 0, 0, 0, 0);
+        surf = surface_create(4, 4); t = sprite_create_from_surface(surf, m, m, M, M, 0, 0, 0, 0);
+        sprite_add_from_surface(t, surf, n, i, i, n, 0, 0);
+        background_create_from_surface(surf, -3, -3, 100, 100, 1, 1);
+        f = font_add('DejaVu Sans', i, n, n, m, M); f = font_add('', 1000, 1, 1, 0, 255);
+        f = font_add('DejaVu Sans', -3, 0, 0, 300, 10); p(font_exists(f));
+        q = path_add(); path_add_point(q, n, i, n); v = path_get_x(q, n); path_insert_point(q, m, 0, 0, 0);
+        path_delete_point(q, m); path_rescale(q, i, n); path_set_precision(q, m); path_set_kind(q, M);
+        r = room_add(); room_set_view(r, m, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1);
+        room_set_view(r, 0, n, i, n, i, n, i, n, i, n, i, n, i, n, i);
+        room_set_background(r, 7, 1, 1, m, n, i, 1, 1, n, i, n);
+        room_instance_add(r, n, i, m); room_tile_add_ext(r, b, n, i, n, i, n, i, n, i, n, i);
+        object_set_parent(object_add(), M); object_is_ancestor(obj_main, n); object_event_clear(obj_main, m, m);
+        object_event_clear(obj_main, 3, M); timeline_moment_clear(m, m); sprite_save(s, m, '');
+        sprite_save_strip(t, 'x.png'); sprite_merge(s, s); sprite_assign(s, s); sprite_assign(m, s);
+        background_assign(m, b); p('done'); game_end();)";
+    qmtest::RunResult run = RunIn(dir, Project(code));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(qmtest::GameLines(run.output), (std::vector<std::string>{"0", "1", "done"})) << run.output;
+    EXPECT_TRUE(Has(run.output, "font_add: the glyphs need a sheet taller than 16384 pixels")) << run.output;
 }
 
 }  // namespace
