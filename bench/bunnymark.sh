@@ -9,74 +9,7 @@
 # configured as a Release build on first use).  RUNS=3 takes the best of
 # three runs of each (default 1), for a machine that is busy with other work.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-source scripts/setup.sh
-build=${1:-build-bunnymark}
-runs=${RUNS:-1}
-
-# What only this benchmark needs: LÖVE, Xvfb for when LÖVE cannot open a
-# window on SDL's offscreen driver, and Python for drawing the bunny and
-# writing the projects.
-missing=()
-command -v love >/dev/null || missing+=(love)
-command -v xvfb-run >/dev/null || missing+=(xvfb)
-command -v python3 >/dev/null || missing+=(python3)
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
-fi
-qm_install_missing
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_TESTS=OFF >/dev/null
-fi
-cmake --build "$build" --target quillmark quillpack >/dev/null
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-# One folder holds the bunny, the QSL projects and the LÖVE game.
-python3 bench/bunnymark/make_bunny.py "$work"
-cp bench/bunnymark/love/main.lua bench/bunnymark/love/conf.lua "$work/"
-export SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null XDG_DATA_HOME="$work/data"
-
-# The fps figure of a run's "bunnymark N fps F" line.
-fps_of() { sed -n 's/^bunnymark [0-9]* fps \([0-9.]*\).*/\1/p' | tail -1; }
-
-ours() {
-  python3 - "$1" "$work/bunnymark_$1.json" <<'PY'
-import json, sys
-project = json.load(open("bench/bunnymark/bunnymark.json"))
-project["options"]["constants"]["BUNNIES"] = sys.argv[1]
-json.dump(project, open(sys.argv[2], "w"))
-PY
-  "$build/tools/quillpack" "$work/bunnymark_$1.json" -o "$work/bunnymark_$1.win" >/dev/null
-  "$build/quillmark" -game "$work/bunnymark_$1.win" 2>&1 | fps_of
-}
-
-theirs() {
-  local out
-  out=$(love "$work" "$1" 2>&1 | fps_of || true)
-  if [ -z "$out" ]; then
-    out=$(SDL_VIDEODRIVER=x11 xvfb-run -a -s "-screen 0 800x600x24" love "$work" "$1" 2>&1 | fps_of || true)
-  fi
-  echo "$out"
-}
-
-# The best figure of `runs` runs of a command.
-best_of() {
-  local best="" value i
-  for ((i = 0; i < runs; i++)); do
-    value=$("$@")
-    best=$(awk -v a="$best" -v b="$value" 'BEGIN { if (b != "" && (a == "" || b + 0 > a + 0)) print b; else print a }')
-  done
-  echo "$best"
-}
-
-printf '%8s %12s %12s %8s\n' sprites "ours (fps)" "LÖVE (fps)" ratio
-for n in 1000 10000 50000; do
-  a=$(best_of ours "$n")
-  b=$(best_of theirs "$n")
-  ratio=$(awk -v a="$a" -v b="$b" 'BEGIN { if (a == "" || b == "" || b == 0) print "-"; else printf "%.2f", a / b }')
-  printf '%8s %12s %12s %8s\n' "$n" "${a:--}" "${b:--}" "$ratio"
-done
+scene=bunnymark unit=fps label=sprites counts="1000 10000 50000"
+prepare() { python3 bench/bunnymark/make_bunny.py "$work"; }  # the bunny, for both games
+make_project() { project_with_constant BUNNIES "$1"; }
+source "$(dirname "$0")/love_compare.sh" "$@"

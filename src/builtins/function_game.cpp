@@ -19,6 +19,7 @@
 #include "world/main_loop.h"
 #include "world/motion_planning.h"
 #include "world/room_table.h"
+#include "world/saved_game.h"
 
 namespace {
 
@@ -140,12 +141,18 @@ GAME_HANDLER(F_RoomNext) { ScriptValue_SetReal(result, Room_Next(Int(argc, args,
 
 GAME_HANDLER(F_GameRestart) { Command_RestartGame(); }
 
-// Saved games do not exist yet: nothing is written, and the answer is -1
-// as it is after a save.
+// The save of the name's path in the save area is done at the end of the
+// frame (a failure is reported then); the answer is -1 in every case.
 GAME_HANDLER(F_GameSave) {
     ScriptValue_SetReal(result, -1);
-    if (argc == 1 && MathArg_IsString(argc, args, 0))
-        dbg_csol.Output("game_save - saved games are not available, %s not written\n", MathArg_Text(argc, args, 0));
+    if (argc != 1 || !MathArg_IsString(argc, args, 0)) return;
+    char path[kSavePathSize];
+    LoadSave_SavePath(path, sizeof path, MathArg_Text(argc, args, 0));
+    if (path[0] == '\0') {
+        Error_Show_Action("game_save - the file name is not allowed", false);
+        return;
+    }
+    SavedGame_RequestSave(path);
 }
 
 // Found in the save area or the program area: the load is requested for the
@@ -155,7 +162,8 @@ GAME_HANDLER(F_GameLoad) {
     if (argc != 1 || !MathArg_IsString(argc, args, 0)) return;
     const char* name = MathArg_Text(argc, args, 0);
     char path[kSavePathSize];
-    LoadSave_BundlePath(path, sizeof path, name);
+    LoadSave_SavePath(path, sizeof path, name);
+    if (path[0] == '\0' || !FileExists(path)) LoadSave_BundlePath(path, sizeof path, name);
     if (path[0] == '\0' || !FileExists(path)) {
         dbg_csol.Output("game_load - unable to find file %s\n", name);
         ScriptValue_SetReal(result, 0);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "builtins/function_highscore.h"
 #include "builtins/function_input.h"
 #include "foundation/confined_file.h"
 #include "foundation/console.h"
@@ -397,6 +398,7 @@ void InitInteractionFunctions() {
     MathFamily_Add(kSplashFunctions);
     MathFamily_Add(Input_KeyboardMouseFunctions());
     MathFamily_Add(Input_JoystickFunctions());
+    MathFamily_Add(Highscore_Functions());
     // The clipboard, the priority and the title belong to the desktop
     // layer; they are entered with this family.
     MathFamily_Add(kDesktopFunctions);

@@ -6,11 +6,17 @@ TConsole dbg_csol;
 
 namespace {
 TConsole::Sink g_debugSink = nullptr;
+bool g_holdFlush = false;
 // The longest line that the debug window's message list receives.
 constexpr size_t kConsoleBufferSize = 4096;
 }
 
 void TConsole::SetDebugSink(Sink sink) { g_debugSink = sink; }
+
+void TConsole::HoldFlush(bool hold) {
+    g_holdFlush = hold;
+    if (!hold) fflush(stdout);
+}
 
 void TConsole::OutputV(const char* format, va_list args) {
     if (format == nullptr) return;
@@ -25,7 +31,7 @@ void TConsole::OutputV(const char* format, va_list args) {
         g_debugSink(buffer);
     }
     va_end(forBuffer);
-    fflush(stdout);
+    if (!g_holdFlush) fflush(stdout);
 }
 
 void TConsole::Output(const char* format, ...) {

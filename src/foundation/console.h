@@ -19,6 +19,11 @@ public:
     // Where the debug window takes the console's lines; null while it is not active.
     using Sink = void (*)(const char* text);
     static void SetDebugSink(Sink sink);
+
+    // While held, standard output is not flushed after every line (the C
+    // runtime buffers it) and releasing the hold flushes it: for bursts of
+    // many lines, such as a saved game's variables as they are loaded.
+    static void HoldFlush(bool hold);
 };
 
 // The one console of the whole system.

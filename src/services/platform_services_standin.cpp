@@ -4,6 +4,7 @@
 // module replaces this file and keeps platform_services.h.
 #include "services/platform_services.h"
 
+#include "builtins/function_virtual_key.h"
 #include "foundation/console.h"
 
 namespace {
@@ -19,7 +20,8 @@ void Debug_HandleKeys(const void*) {}
 void Debug_ConsoleOutput(const char*) {}
 void Run_SetDebugStepRequest() {}
 
-void InitKiboFunctions() {}
+// Of the family only the virtual keys are built so far.
+void InitKiboFunctions() { MathFamily_Add(VirtualKey_Functions()); }
 void InitOSConstants() {}
 void InitOSVariables() {}
 

@@ -1,5 +1,8 @@
 #include "world/game_room.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "foundation/array.h"
 #include "foundation/console.h"
 #include "foundation/memory_manager.h"
@@ -22,6 +25,7 @@
 #include "world/room.h"
 #include "world/room_draw.h"
 #include "world/room_table.h"
+#include "world/virtual_buttons.h"
 
 namespace {
 
@@ -205,6 +209,41 @@ void GameRoom_InstallLookups() {
 int32_t Run_CurrentRoomIndex() { return g_currentRoom; }
 CRoom* Run_RoomState(int32_t index) { return g_roomStates.Get(index); }
 int32_t Run_PersistentCount() { return g_persistent.length; }
+int32_t Run_RoomStateCount() { return g_roomStates.length; }
+
+void GameRoom_FreeStates() {
+    FreeRoomStates();
+    g_persistent.setLength(0);
+    g_currentRoom = -1;
+}
+
+void GameRoom_InstallStates(CRoom* const* states, int32_t count, int32_t current) {
+    FreeRoomStates();
+    g_roomStates.setLength(count);
+    for (int32_t i = 0; i < count; ++i) {
+        g_roomStates.items[i] = states[i];
+        if (states[i] != nullptr && Room_Data(i) != nullptr) states[i]->SetName(Room_Data(i)->Name());
+    }
+    g_currentRoom = current;
+    CRoom* room = g_roomStates.Get(current);
+    Run_SetCurrentRoom(room);
+    if (room == nullptr) return;
+    std::vector<CInstance*> active;
+    active.reserve(static_cast<size_t>(room->Active().count));
+    for (CInstance* instance = room->Active().head; instance != nullptr; instance = instance->next)
+        active.push_back(instance);
+    std::stable_sort(active.begin(), active.end(),
+                     [](const CInstance* a, const CInstance* b) { return a->GetId() < b->GetId(); });
+    for (CInstance* instance : active) {
+        instance->JoinObjectList();
+        instance->createDone = true;
+        InstanceTable_Insert(instance);
+    }
+    for (CInstance* instance = room->Deactivated().head; instance != nullptr; instance = instance->next) {
+        instance->createDone = true;
+        InstanceTable_Insert(instance);
+    }
+}
 
 bool StartGame() {
     dbg_csol.Output("StartGame()\n");
@@ -272,7 +311,7 @@ void EndRoom(bool gameEnd) {
     Perform_Event_All(EVENT_OTHER, kOtherRoomEnd);
     if (gameEnd) Perform_Event_All(EVENT_OTHER, kOtherGameEnd);
     g_RoomChangeCode = pending;
-    // The virtual buttons are released here once they exist.
+    IO_VirtualButtonClearAll();
     CarryPersistent(room);
     if (room->persistent) {
         KeepRoomState(room);

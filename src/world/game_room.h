@@ -20,6 +20,18 @@ int32_t Run_CurrentRoomIndex();
 CRoom* Run_RoomState(int32_t index);
 // Number of persistent instances waiting to be taken over by the next room.
 int32_t Run_PersistentCount();
+// Number of room-state slots (Run_RoomState answers each, null when empty).
+int32_t Run_RoomStateCount();
+
+// Loading a saved game: FreeStates deletes every room state (the running
+// room's instances leave the instance table and their objects' lists) and
+// the carried persistent instances; InstallStates then takes `count` loaded
+// states (null for an absent one), makes `current` the running room, enters
+// its instances into the instance table and its active ones into their
+// objects' lists, in id order: the order in which they were made.  No event
+// runs.
+void GameRoom_FreeStates();
+void GameRoom_InstallStates(CRoom* const* states, int32_t count, int32_t current);
 
 // Makes the script engine's lookups (Instance_Find, Object_Find, walks over
 // the current room and an object's instances) and the event layer answer

@@ -7,14 +7,22 @@
 // input_recording.cpp): 2 + 2050 + 4 + 4 + 3 x 256 + 2 x 20 + 3 x 15 + 2 x 5
 // + 8 + 4 + 4 = 2939 bytes.
 
+#include <string>
+
 constexpr int kInputRecordSize = 2939;
 
 // Opens the file: for playback "rb" (recording is then off), else for
 // recording "w+b"; without a name, or without either flag, nothing is opened.
-// A file that cannot be opened leaves both without effect.
+// A file that cannot be opened leaves both without effect.  A playback file
+// is read through once first: one that is not whole records, or has a record
+// that fails IO_CheckInputRecord, is refused with a message and not played.
 void IO_OpenRecordFile(const char* name, bool record, bool playback);
 void IO_CloseRecordFile();
 bool IO_IsPlayingBack();
+// "" for a record the step state can take, else what is wrong with it: the
+// typed text without its end, a key outside 0..255, a mouse button outside
+// 0..3, or a flag other than 0 and 1.
+std::string IO_CheckInputRecord(const unsigned char* record);
 bool IO_IsRecording();
 // Reads one step's record into the step state; at the end of the file reads
 // nothing.

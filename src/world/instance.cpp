@@ -508,7 +508,7 @@ float ReadF32(CStream* stream) { return static_cast<float>(stream->ReadReal()); 
 
 }  // namespace
 
-void CInstance::Load(CStream* stream) {
+void CInstance::Load(CStream* stream, bool joinObjectList) {
     LeaveObjectList();
     carried = false;
     m_id = stream->ReadInteger();
@@ -530,7 +530,7 @@ void CInstance::Load(CStream* stream) {
     int32_t objectIndex = stream->ReadInteger();
     m_objectIndex = objectIndex == -1 ? 0 : objectIndex;
     m_object = Object_Data(m_objectIndex);
-    JoinObjectList();
+    if (joinObjectList) JoinObjectList();
     for (int32_t& alarm : m_alarm) alarm = stream->ReadInteger();
     markedForDeletion = stream->ReadBoolean();
     deactivated = stream->ReadBoolean();

@@ -125,7 +125,9 @@ public:
     void Assign(const CInstance* source, bool joinObjectList);
     // The instance record of saved games (the box recomputed first when dirty).
     void Save(CStream* stream);
-    void Load(CStream* stream);
+    // Without joinObjectList the instance stays out of its object's lists
+    // (the saved-game loader joins the current room's instances itself).
+    void Load(CStream* stream, bool joinObjectList = true);
 
     CVariableList* Variables() const { return m_variables; }
     // Start of a step: the previous position and path position.

@@ -18,6 +18,7 @@
 #include "world/input_state.h"
 #include "world/main_window.h"
 #include "world/room_draw.h"
+#include "world/saved_game.h"
 #include "world/startup.h"
 
 bool g_RunFlag = false;
@@ -201,6 +202,7 @@ int RunFrame() {
         IO_DrawVirtualButtons();
         DialogOverlay_Draw();
         GR_D3D_Finish_Frame(g_RoomChangeCode < 0 && g_DrawFlag);
+        SavedGame_PerformPendingSave();
         if (!ActOnRoomChange()) return kRunNoRoomSpeed;
     }
     if (g_Paused && g_RunSettings.debugMode) Debug_Update();
@@ -216,6 +218,7 @@ void RunFrameDebug() {
     }
     bool ending = g_RoomChangeCode == kRoomChangeEndGame || g_RoomChangeCode == kRoomChangeFatalError;
     bool changed = g_RoomChangeCode != kRoomChangeNone;
+    SavedGame_PerformPendingSave();
     ActOnRoomChange();
     if (changed && !ending) ProcessMessages();
 }

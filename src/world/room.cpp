@@ -480,7 +480,7 @@ int32_t ReadCount(CStream* stream) {
 
 }  // namespace
 
-bool CRoom::LoadFromStream(CStream* stream) {
+bool CRoom::LoadFromStream(CStream* stream, bool joinObjectLists) {
     Clear();
     if (stream->ReadInteger() != kRoomStateVersion) return false;
     char* text = stream->ReadStringCopy();
@@ -510,13 +510,13 @@ bool CRoom::LoadFromStream(CStream* stream) {
     count = ReadCount(stream);
     for (int32_t i = 0; i < count; ++i) {
         auto* instance = new CInstance(0, 0, 0, 0, false);
-        instance->Load(stream);
+        instance->Load(stream, joinObjectLists);
         InsertByDepth(instance);
     }
     count = ReadCount(stream);
     for (int32_t i = 0; i < count; ++i) {
         auto* instance = new CInstance(0, 0, 0, 0, false);
-        instance->Load(stream);
+        instance->Load(stream, joinObjectLists);
         Append(&m_deactivated, instance);
     }
     count = ReadCount(stream);

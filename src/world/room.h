@@ -138,7 +138,8 @@ public:
 
     void SaveToStream(CStream* stream);
     // Refuses (false, the room left cleared) any record but version 540.
-    bool LoadFromStream(CStream* stream);
+    // The instances join their objects' lists unless joinObjectLists is clear.
+    bool LoadFromStream(CStream* stream, bool joinObjectLists = true);
 
     void SetName(const char* text);
     void SetCaption(const char* text);

@@ -50,6 +50,7 @@
 #include "world/event.h"
 #include "world/game_room.h"
 #include "world/highscore.h"
+#include "world/virtual_buttons.h"
 #include "world/input_state.h"
 #include "world/main_loop.h"
 #include "world/main_window.h"
@@ -299,6 +300,7 @@ void StartUp() {
     if (!CreateMainWindow()) return;
     if (!InitGraphicsForStartup()) return;
     IO_Init();
+    IO_LoadVirtualButtons(Runner_OptionsIni());
     ProcessMessages();
     DrawStartupFrames();
     GR_D3D_Start_Frame();

@@ -52,4 +52,68 @@ TEST(InputRecording, AFileThatCannotBeOpenedLeavesBothOff) {
     EXPECT_FALSE(IO_IsPlayingBack());
 }
 
+TEST(InputRecording, DamagedPlaybackFilesAreRefusedWhole) {
+    qmtest::TempDir dir;
+    std::vector<uint8_t> good(2 * kInputRecordSize, 0);
+    struct Case {
+        const char* name;
+        size_t at;     // a byte of the second record changed
+        uint8_t value;
+        size_t extra;  // bytes after the last whole record
+        bool played;
+    };
+    constexpr size_t kSecond = kInputRecordSize;
+    constexpr size_t kLastKey = 2 + 2050;
+    const Case cases[] = {
+        {"whole records", 0, 0, 0, true},
+        {"a record cut short", 0, 0, 100, false},
+        {"a key past 255", kSecond + kLastKey + 1, 1, 0, false},
+        {"a negative current key", kSecond + kLastKey + 4 + 3, 0x80, 0, false},
+        {"a held flag of 2", kSecond + kLastKey + 8 + 65, 2, 0, false},
+        {"a mouse button 4", kSecond + kLastKey + 8 + 768 + 20, 4, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes = good;
+        bytes.resize(bytes.size() + c.extra, 0);
+        bytes[c.at] = c.value;
+        std::string file = dir.File("plan.rec");
+        qmtest::WriteBytes(file, bytes);
+        IO_OpenRecordFile(file.c_str(), false, true);
+        EXPECT_EQ(IO_IsPlayingBack(), c.played);
+        IO_CloseRecordFile();
+    }
+    // A typed text that fills all 1025 units has no end.
+    std::vector<uint8_t> bytes = good;
+    for (size_t i = 0; i < 2050; ++i) bytes[kSecond + 2 + i] = 'a';
+    EXPECT_EQ(IO_CheckInputRecord(bytes.data() + kSecond), "the typed text has no end");
+}
+
+// Game "a" presses and releases space from its own code; game "b" is the
+// same game without the presses.  "b" played from a's recording must see
+// the keys exactly as "a" saw them.
+std::string KeysGame(bool presses) {
+    std::string press = presses ? "if (n == 2) keyboard_key_press(vk_space); if (n == 4) keyboard_key_release(vk_space);" : "";
+    return R"({"name": "keys", "objects": [{"name": "obj_main", "events": [
+      {"type": "create", "code": "n = 0;"},
+      {"type": "step", "code": "n += 1; )" + press + R"( show_debug_message('> ' + string(n) + ' ' + string(keyboard_check(vk_space)) + string(keyboard_check_pressed(vk_space)) + string(keyboard_check_released(vk_space)) + ' ' + string(keyboard_lastkey)); if (n == 6) game_end();"}]}],
+      "rooms": [{"name": "r0", "speed": 1000, "instances": [{"object": "obj_main"}]}]})";
+}
+
+TEST(InputRecordingRun, APlayedBackRecordingGivesTheRecordedRunsTrace) {
+    qmtest::TempDir dir;
+    const std::string file = dir.File("keys.rec");
+    qmtest::RunResult recorded = qmtest::PackAndRun(KeysGame(true), {"-record", file});
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
+    std::vector<std::string> trace = qmtest::GameLines(recorded.output);
+    EXPECT_EQ(trace, (std::vector<std::string>{"1 000 0", "2 000 0", "3 110 32", "4 100 32", "5 001 32", "6 000 32"}));
+    EXPECT_EQ(qmtest::ReadBytes(file).size(), 6u * kInputRecordSize) << "one record per step";
+
+    qmtest::RunResult played = qmtest::PackAndRun(KeysGame(false), {"-playback", file});
+    ASSERT_EQ(played.exitCode, 0) << played.output;
+    EXPECT_EQ(qmtest::GameLines(played.output), trace);
+    qmtest::RunResult live = qmtest::PackAndRun(KeysGame(false));
+    EXPECT_NE(qmtest::GameLines(live.output), trace) << "without the recording no key is seen";
+}
+
 }  // namespace
