@@ -6,6 +6,7 @@
 #include FT_OUTLINE_H
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -109,6 +110,21 @@ int ChooseWidth(const std::vector<Rendered>& glyphs, int lineHeight, int asked) 
     return std::max(kWidestSheet, widest);
 }
 
+// One FreeType library for the program (starting one loads every module),
+// released when the program ends; null when FreeType cannot start.
+FT_Library Library() {
+    static FT_Library library = nullptr;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        if (FT_Init_FreeType(&library) != 0)
+            library = nullptr;
+        else
+            std::atexit([] { FT_Done_FreeType(library); });
+    }
+    return library;
+}
+
 }  // namespace
 
 bool GlyphSheet_Render(const char* file, int points, int first, int last, const GlyphStyle& style, int sheetWidth,
@@ -118,8 +134,8 @@ bool GlyphSheet_Render(const char* file, int points, int first, int last, const 
         *error = "the size " + std::to_string(points) + " lies outside 1.." + std::to_string(kGlyphSheetMaxPoints);
         return false;
     }
-    FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0) {
+    FT_Library library = Library();
+    if (library == nullptr) {
         *error = "FreeType cannot start";
         return false;
     }
@@ -148,6 +164,5 @@ bool GlyphSheet_Render(const char* file, int points, int first, int last, const 
         }
     }
     if (face != nullptr) FT_Done_Face(face);
-    FT_Done_FreeType(library);
     return ok;
 }

@@ -4,6 +4,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 
 namespace {
@@ -25,7 +26,7 @@ struct Match {
     GlyphStyle style;
 };
 
-bool FindFont(const char* face, bool bold, bool italic, Match* out) {
+bool MatchFont(const char* face, bool bold, bool italic, Match* out) {
     if (!StartFontconfig()) return false;
     FcPattern* pattern = FcPatternCreate();
     if (pattern == nullptr) return false;
@@ -53,6 +54,21 @@ bool FindFont(const char* face, bool bold, bool italic, Match* out) {
     }
     FcPatternDestroy(match);
     return found;
+}
+
+// The installed fonts do not change while a game runs: each request is
+// matched once.
+bool FindFont(const char* face, bool bold, bool italic, Match* out) {
+    static std::map<std::string, Match> matched;
+    const std::string key = std::string(bold ? "b" : "-") + (italic ? "i" : "-") + (face != nullptr ? face : "");
+    auto found = matched.find(key);
+    if (found != matched.end()) {
+        *out = found->second;
+        return true;
+    }
+    if (!MatchFont(face, bold, italic, out)) return false;
+    matched.emplace(key, *out);
+    return true;
 }
 
 }  // namespace
