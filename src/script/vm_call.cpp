@@ -49,7 +49,7 @@ void SaveArguments(VMFrame* frame) {
     slots->used = 0;
 }
 
-void RestoreArguments(VMFrame* frame) {
+__attribute__((always_inline)) inline void RestoreArguments(VMFrame* frame) {
     ArgumentSlots* slots = g_slots;
     for (int32_t i = 0; i < slots->used; ++i) {
         if (slots->slot[i].text != nullptr) MEM_FREE(slots->slot[i].text);
@@ -93,12 +93,15 @@ uint8_t* CallBuiltIn(int32_t id, uint8_t* sp, int32_t n, VMState* state) {
     if (g_VMTrace) dbg_csol.Output("func call = %s\n", entry->name);
     ScriptValue result = ScriptValue_Zero();
     entry->handler(&result, state->self, state->other, n, reinterpret_cast<ScriptValue*>(sp));
+    // A fatal error in code the built-in ran ends this run too.
+    if (VM_FatalErrorOccurred()) state->failed = true;
     return ReplaceArguments(sp, n, result);
 }
 
 uint8_t* CallExtension(int32_t id, uint8_t* sp, int32_t n, VMState* state) {
     ScriptValue result = ScriptValue_Zero();
     Function_Call(id, &result, state->self, state->other, n, reinterpret_cast<ScriptValue*>(sp));
+    if (VM_FatalErrorOccurred()) state->failed = true;
     return ReplaceArguments(sp, n, result);
 }
 
@@ -270,6 +273,17 @@ uint8_t* CloseEnv(uint8_t* sp, VMState* state) {
 }  // namespace
 
 void VM_SetScriptCodeSource(ScriptCodeSource source) { g_scriptSource = source; }
+
+void VM_AbandonFrames(VMState* state) {
+    while (state->depth > 0) {
+        VMFrame* frame = VM_FrameAt(state, state->frame);
+        --state->depth;
+        VM_ReleaseLocals();
+        g_VMArgumentCount = frame->argumentCount;
+        RestoreArguments(frame);  // frees the callee's texts, gives the caller its own back
+        state->frame = frame->outerFrame;
+    }
+}
 
 uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, int32_t nextPc, VMState* state) {
     if (VM_T1(word) != VT_INT) {

@@ -26,6 +26,10 @@ uint8_t* VM_ExitFrame(uint8_t* sp, VMState* state);
 // Turns the top value of type t1 into a ScriptValue in place; returns the new sp.
 uint8_t* VM_ToValue(uint8_t t1, uint8_t* sp);
 
+// After a silenced error: closes the frames the run left open, innermost
+// first, as their returns would (locals levels, argument slots and count).
+void VM_AbandonFrames(VMState* state);
+
 // pushenv: *skip is set when the body must be skipped (branch taken).
 uint8_t* VM_PushEnv(uint8_t* sp, VMState* state, bool* skip);
 // popenv: *again is set when the body runs once more (branch taken).

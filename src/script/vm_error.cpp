@@ -16,6 +16,7 @@
 namespace {
 
 bool g_silent = false;
+bool g_fatal = false;
 
 constexpr int32_t kErrStreamInitial = 102400;  // bytes of a new report collector
 constexpr int32_t kLineTextSize = 256;         // the line-text buffer, terminator included
@@ -77,6 +78,8 @@ void BuildReport(tagIConsole* out, const VMState* state, const char* message) {
 
 void VM_SetSilentErrors(bool silent) { g_silent = silent; }
 bool VM_SilentErrors() { return g_silent; }
+bool VM_FatalErrorOccurred() { return g_fatal; }
+void VM_ResetFatalError() { g_fatal = false; }
 
 void VM_Error(VMState* state, const char* format, ...) {
     char message[kVMErrorMessageSize];
@@ -85,16 +88,20 @@ void VM_Error(VMState* state, const char* format, ...) {
     vsnprintf(message, sizeof(message), format, args);
     va_end(args);
     if (g_silent) {
-        // The run ends at once; its frames are abandoned.
+        // The run ends at once; VM_Execute closes the frames it leaves.
         state->pc = state->codeSize;
-        state->depth = 0;
         state->failed = true;
         return;
     }
+    // The game ends through the error reporter's fatal end and the main
+    // loop's shutdown; this run, and every run around it, stops now.
+    state->pc = state->codeSize;
+    state->failed = true;
+    if (g_fatal) return;
+    g_fatal = true;
     TErrStreamConsole report;
     BuildReport(&report, state, message);
     Error_Show_Action(report.Text(), true);
-    exit(kVMExitCode);
 }
 
 // ---- source lines ------------------------------------------------------------
@@ -110,11 +117,13 @@ const uint32_t* VM_DebugFind(const VMBuffer* debug, int32_t pc) {
 
 int32_t VM_SourceLine(const uint32_t* pair, const char* source) {
     if (pair == nullptr || source == nullptr) return -1;
+    // The line feeds before the position: the line whose text
+    // VM_SourceLineText gives (code that starts with a line feed is on line 1).
     int64_t length = static_cast<int64_t>(strlen(source));
     int64_t position = pair[1];
-    int64_t last = position <= length ? position : length - 1;
+    int64_t end = position <= length ? position : length;
     int32_t line = 0;
-    for (int64_t i = 1; i <= last && i < length; ++i)
+    for (int64_t i = 0; i < end; ++i)
         if (source[i] == '\n') ++line;
     return line;
 }

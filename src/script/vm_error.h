@@ -4,9 +4,11 @@
 // Every error the VM finds (bad operand types, a variable that cannot be read
 // or written, division by zero, a stack overflow) is fatal: the report names
 // the message, the source line, the local, self and global variables and the
-// script call chain, goes to the error reporter as a fatal error, and the
-// program ends with exit code -1.  Only while errors are silenced (the debug
-// window evaluating a watch) does an error end the run quietly instead.
+// script call chain, and goes to the error reporter as a fatal error, which
+// ends the game through the normal shutdown; the run ends at once, every run
+// around it too, no code runs afterwards, and the program's exit code is -1.
+// Only while errors are silenced (the debug window evaluating a watch) does
+// an error end the run quietly instead.
 #include <cstdint>
 
 #include "foundation/console.h"
@@ -18,11 +20,13 @@ constexpr int kVMExitCode = -1;           // the process's exit code after a VM 
 constexpr int kVMErrorMessageSize = 1024;  // the formatted message is cut here
 constexpr int kVMRuleLength = 92;          // the "#" rule around the report
 
-// Reports the error; returns only while errors are silenced (the run is then
-// marked failed and ends at once).
+// Reports the error and marks the run failed: it ends at once.
 void VM_Error(VMState* state, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 void VM_SetSilentErrors(bool silent);
+// A fatal VM error was reported: the program is ending (exit code kVMExitCode).
+bool VM_FatalErrorOccurred();
+void VM_ResetFatalError();  // a fresh program state (tests)
 bool VM_SilentErrors();
 
 // The last debug pair at or before pc, or null.

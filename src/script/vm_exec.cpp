@@ -13,6 +13,7 @@
 #include "script/variables.h"
 #include "script/vm_buffer.h"
 #include "script/vm_call.h"
+#include "script/vm_debug.h"
 #include "script/vm_error.h"
 #include "script/vm_ops.h"
 #include "script/vm_state.h"
@@ -181,6 +182,15 @@ inline ScriptValue ArgumentValue(const ArgumentSlot* slot) {
     return ScriptValue{VALUE_STRING, CopySlotText(slot->text), 0.0};
 }
 
+// The variable accesses of the per-instruction trace, out of the way of
+// the code around them.
+__attribute__((noinline, cold)) void TraceRead(int32_t target, int32_t id, int32_t index, const ScriptValue* v) {
+    if (VM_InstructionTrace()) VM_TraceRead(target, id, index, v);
+}
+__attribute__((noinline, cold)) void TraceWrite(int32_t id, const ScriptValue* v) {
+    if (VM_InstructionTrace()) VM_TraceWrite(id, v);
+}
+
 uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState* state) {
     uint32_t reference = Reference(operand);
     int32_t id = static_cast<int32_t>(reference & kVarRefIdMask);
@@ -195,11 +205,15 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMStat
     const ScriptValue* element = DirectElement(state, target, id, index);
     if (element != nullptr) {
         VM_Value(sp) = CopyOf(element);
+        if (__builtin_expect(state->watching, 0)) TraceRead(target, id, index, &VM_Value(sp));
         return sp;
     }
     ScriptValue* out = &VM_Value(sp);
     *out = ScriptValue_Zero();
-    if (ReadByTarget(state, target, id, index, out)) return sp;
+    if (ReadByTarget(state, target, id, index, out)) {
+        if (__builtin_expect(state->watching, 0)) TraceRead(target, id, index, out);
+        return sp;
+    }
     const ArrayAccessReportRecord& r = ArrayAccessReport;
     if (r.failed)
         VM_Error(state, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)", r.row,
@@ -471,6 +485,7 @@ uint8_t* PopVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMState
     sp += VM_SlotSize(type);
     if (form == VT_INT) sp = PopReference(word, reference, sp, &target, &index);
     ScriptValue value = VM_SlotValue(type, slot);
+    if (__builtin_expect(state->watching, 0)) TraceWrite(id, &value);
     CVariableList* list = DirectList(state, target, id);
     ScriptValue* element = ExistingElement(list, id, index);
     if (element != nullptr) {
@@ -603,6 +618,7 @@ bool TakeStack(VMState* state) {
     state->size = g_stackSizes[level];
     state->limit = state->base + kVMStackMargin;
     state->floor = VM_InitialSp(state);
+    VM_SetLoopBounds(state);
     // What an underflowing instruction of damaged code reads: real 0s, no texts.
     memset(state->floor, 0, kVMTopReserve);
     return true;
@@ -660,9 +676,24 @@ uint8_t* VM_GrowStack(VMState* state, uint8_t* sp) {
     state->floor = VM_InitialSp(state);
     g_stackBlocks[state->level] = block;
     g_stackSizes[state->level] = newSize;
+    if (VM_Top(state) - moved > kVMTraceThreshold) VM_SetInstructionTrace(true);  // and it stays on
+    VM_SetLoopBounds(state);
     return moved;
 }
 
+
+void VM_SetLoopBounds(VMState* state) {
+    state->watching = VM_Watching();
+    if (state->watching) {
+        // sp never equals the block's start (the stack grows before), so
+        // sp - base > 0 sends every instruction through the rare path.
+        state->loopLimit = state->base;
+        state->loopSpan = 0;
+    } else {
+        state->loopLimit = state->limit;
+        state->loopSpan = static_cast<uintptr_t>(state->floor - state->limit);
+    }
+}
 
 bool VM_ExecutionFailed() { return g_lastRunFailed; }
 int32_t VM_ArgumentCount() { return g_VMArgumentCount; }
@@ -679,6 +710,10 @@ void VM_Execute(const char* name, CInstance* self, CInstance* other, const VMBuf
     if (g_runLevel == 0) g_lastRunFailed = false;
     if (g_VMTrace) dbg_csol.Output("script = %s\n", name != nullptr ? name : "");
     if (code == nullptr || code->Size() <= 0) return;
+    if (VM_FatalErrorOccurred()) {
+        g_lastRunFailed = true;  // the program is ending: no more code runs
+        return;
+    }
     VMState state{};
     state.self = self;
     state.other = other;
@@ -703,8 +738,9 @@ void VM_Execute(const char* name, CInstance* self, CInstance* other, const VMBuf
     Run(&state, result);
     --g_runLevel;
     VM_FreeEnvLists(&state, 0);
-    // Frames abandoned by a silenced error still hold their locals levels.
-    while (state.depth-- > 0) VM_ReleaseLocals();
+    // Frames abandoned by a silenced error still hold locals levels and the
+    // callers' argument slots.
+    VM_AbandonFrames(&state);
     VM_ReleaseLocals();
     g_VMArgumentCount = savedArgumentCount;
     if (state.failed) g_lastRunFailed = true;
@@ -753,8 +789,8 @@ void Run(VMState* state, ScriptValue* result) {
     int32_t size = state->codeSize;
     // The stack bounds, which only a helper (growing the stack) changes:
     // PROTECT reloads them.  sp is in bounds when sp - limit <= span.
-    uint8_t* limit = state->limit;
-    uintptr_t span = static_cast<uintptr_t>(state->floor - limit);
+    uint8_t* limit = state->loopLimit;
+    uintptr_t span = state->loopSpan;
     int32_t pc = 0;
     uint8_t* sp = VM_InitialSp(state);
     uint32_t word = 0;
@@ -769,8 +805,8 @@ void Run(VMState* state, ScriptValue* result) {
     do {                                                     \
         sp = (call);                                         \
         if (state->failed) goto done;                        \
-        limit = state->limit;                                \
-        span = static_cast<uintptr_t>(state->floor - limit); \
+        limit = state->loopLimit;                            \
+        span = state->loopSpan;                              \
     } while (0)
 #define SWITCHED()                     \
     do {                               \
@@ -804,7 +840,8 @@ next:
             SWITCHED();
             NEXT();
         }
-        if (sp < limit) PROTECT(VM_GrowStack(state, sp));
+        if (sp < state->limit) PROTECT(VM_GrowStack(state, sp));
+        if (state->watching) VM_Watch(state, sp, pc);
     }
     memcpy(&word, data + pc, sizeof(word));
     state->pc = pc;

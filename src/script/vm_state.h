@@ -85,6 +85,13 @@ struct VMState {
     uint8_t* limit;  // base + margin: below this the stack must grow first
     uint8_t* floor;  // the empty stack's sp (top - reserve): above it the stack underflowed
     int32_t level;   // nesting level of this run (its cached stack block)
+    // What the loop tests sp against before each instruction: limit and
+    // floor - limit normally; while the diagnostics watch (trace, break
+    // points) a bound that every sp fails, so each instruction takes the
+    // rare path, where they look.
+    uint8_t* loopLimit;
+    uintptr_t loopSpan;
+    bool watching;
 
     CVariableList* locals;
     CInstance* self;
@@ -161,6 +168,9 @@ extern bool g_VMTrace;
 // Takes one level of the locals pool (a cleared list) / gives it back.
 CVariableList* VM_TakeLocals();
 void VM_ReleaseLocals();
+
+// Sets loopLimit, loopSpan and watching from the stack bounds and the diagnostics.
+void VM_SetLoopBounds(VMState* state);
 
 // Grows the stack block by one step, keeping every value; returns the moved
 // sp.  Beyond the limit it reports "Stack overflow..." (fatal).

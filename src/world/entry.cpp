@@ -10,6 +10,9 @@
 #include "platform/termination.h"
 #include "resources/options.h"
 #include "script/code.h"
+#include "script/tree_exec.h"
+#include "script/vm_debug.h"
+#include "script/vm_error.h"
 #include "script/vm_exec.h"
 #include "world/command_line.h"
 #include "world/crash_dump.h"
@@ -49,12 +52,21 @@ void ChooseGameFile() {
 void ApplyRunSettings() {
     VM_SetTrace(g_RunSettings.trace);
     Code_SetOldExec(!g_RunSettings.useVM);
+    Code_SetTreeExecutor(TreeExec_Run);
+    // "-bp" lines count from 1, the VM's from 0.
+    VM_ClearBreakpoints();
+    for (int i = 0; i < CommandLine_BreakPointCount(); ++i) {
+        const char* name = nullptr;
+        int32_t line = 0;
+        if (CommandLine_BreakPoint(i, &name, &line)) VM_AddBreakpoint(name, line - 1);
+    }
     Option_SetInAWindow(g_RunSettings.inAWindow);
 }
 
 int ExitCode() {
     // A run ended by SIGTERM or SIGINT says so, as a killed process would.
     if (Termination_Signal() != 0) return kExitSignalBase + Termination_Signal();
+    if (VM_FatalErrorOccurred()) return kVMExitCode;
     if (!StartUp_Succeeded()) return kExitStartupFailed;
     return g_RunEndedByFatalError ? kExitFatalError : kExitOk;
 }

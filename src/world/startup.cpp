@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "audio/sound_services.h"
-#include "builtins/buffer_family_standin.h"
+#include "builtins/function_buffer.h"
 #include "builtins/general_families.h"
 #include "builtins/media_services_standin.h"
 #include "foundation/confined_file.h"
@@ -36,6 +36,7 @@
 #include "resources/sprite_table.h"
 #include "resources/timeline.h"
 #include "resources/trigger.h"
+#include "script/buffer.h"
 #include "script/builtin_vars.h"
 #include "script/constants.h"
 #include "script/error_report.h"
@@ -43,6 +44,7 @@
 #include "script/function_table.h"
 #include "script/variable_list.h"
 #include "script/variables.h"
+#include "script/vm_debug.h"
 #include "script/vm_exec.h"
 #include "services/platform_services.h"
 #include "world/command_line.h"
@@ -362,6 +364,8 @@ void Shutdown() {
     GR_Text_Free_Default_Font();
     Library_FreeCode();
     File_CloseBinaryFiles();
+    Buffer_FreeAll();
+    VM_ClearBreakpoints();
     Debug_Free();
     Runner_FreeOptionsIni();
     Wad_Free();

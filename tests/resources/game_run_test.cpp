@@ -58,17 +58,33 @@ const GameCase kGames[] = {
 
 class GameRunTest : public testing::TestWithParam<GameCase> {};
 
+// From source also on the tree walker ("-oldexec"): the same lines.
 TEST_P(GameRunTest, SourceAndPrecompiledPrintTheSameLines) {
     for (bool precompile : {false, true}) {
-        qmtest::RunResult run = qmtest::PackAndRun(WithPrecompile(GetParam().json, precompile));
-        EXPECT_EQ(run.exitCode, 0) << run.output;
-        EXPECT_EQ(GameLines(run.output), GetParam().expected) << (precompile ? "precompiled\n" : "source\n")
-                                                              << run.output;
+        for (bool oldExec : {false, true}) {
+            if (precompile && oldExec) continue;  // precompiled games carry VM code only
+            std::vector<std::string> args;
+            if (oldExec) args.push_back("-oldexec");
+            qmtest::RunResult run = qmtest::PackAndRun(WithPrecompile(GetParam().json, precompile), args);
+            EXPECT_EQ(run.exitCode, 0) << run.output;
+            EXPECT_EQ(GameLines(run.output), GetParam().expected)
+                << (precompile ? "precompiled\n" : oldExec ? "tree walker\n" : "source\n") << run.output;
+        }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, GameRunTest, testing::ValuesIn(kGames),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// "-oldexec" really runs the tree walker: a script's last assignment is its value there only.
+TEST(GameRunTest, OldExecRunsTheTreeWalker) {
+    const std::string json = R"({"name": "g", "scripts": [{"name": "scr_last", "code": "x = 5;"}],
+        "objects": [{"name": "obj_a", "events": [{"type": "create", "code":
+          "show_debug_message(\"> \" + string(scr_last())); game_end();"}]}],
+        "rooms": [{"name": "r", "instances": [{"object": "obj_a"}]}]})";
+    EXPECT_EQ(GameLines(qmtest::PackAndRun(json).output), std::vector<std::string>{"0"});
+    EXPECT_EQ(GameLines(qmtest::PackAndRun(json, {"-oldexec"}).output), std::vector<std::string>{"5"});
+}
 
 TEST(GameRunTest, ACompileErrorIsAFatalReportAndTheGameDoesNotStart) {
     const std::string script = R"({"name": "g", "scripts": [{"name": "scr_bad", "code": "x = ;"}],

@@ -23,6 +23,14 @@
 
 namespace {
 
+// What the runtime does once the run that reported a fatal VM error has
+// ended and the game shut down: the process ends with the VM's exit code.
+void EndLikeTheRuntime() {
+    if (!VM_FatalErrorOccurred()) return;
+    vmtest::ClearScripts();  // the shutdown frees what the game held
+    exit(kVMExitCode);
+}
+
 // Assembles words and runs them.
 struct Asm {
     VMWriteBuffer buffer;
@@ -38,6 +46,7 @@ struct Asm {
         buffer.Finish();
         ScriptValue result{VALUE_REAL, nullptr, -999};
         VM_Execute("asm", nullptr, nullptr, &buffer, &result, nullptr, nullptr);
+        EndLikeTheRuntime();
         return result;
     }
     double Real() {
@@ -201,7 +210,9 @@ using VMDeathTest = ::testing::Test;
 
 void RunQSL(const char* source) {
     CInstance* self = InstanceLookup_AddStandIn(100001, 1);
-    vmtest::RunProgram(source, self, self);
+    ScriptValue result = vmtest::RunProgram(source, self, self);
+    ScriptValue_Free(&result);
+    EndLikeTheRuntime();
 }
 
 TEST(VMDeathTest, OperatorErrorsAreFatal) {

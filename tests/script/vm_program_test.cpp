@@ -5,6 +5,7 @@
 #include <string>
 
 #include "script/instance_lookup.h"
+#include "script/tree_exec.h"
 #include "script/variables.h"
 #include "vm_support_test.h"
 
@@ -13,17 +14,25 @@ namespace {
 struct RealCase {
     const char* source;
     double expected;
+    bool vmOnly = false;  // the tree walker's own rules give another value (tree_exec_test.cpp)
 };
 
-class VMProgram : public ::testing::Test {
+// The cases an executor runs.
+bool Runs(const RealCase& c, bool treeWalker) { return !(treeWalker && c.vmOnly); }
+
+// Every table runs on the VM and on the tree walker (true).
+class VMProgram : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
+        Code_SetTreeExecutor(TreeExec_Run);
+        Code_SetOldExec(GetParam());
         Variable_Init();
         self_ = InstanceLookup_AddStandIn(100001, 1);
     }
     void TearDown() override {
         InstanceLookup_ClearStandIns();
         vmtest::ClearScripts();
+        Code_SetOldExec(false);
     }
     CInstance* self_ = nullptr;
 };
@@ -46,7 +55,7 @@ const RealCase kArithmetic[] = {
     {"a = 0; return not a;", 1},
     {"return 40000 + 1;", 40001},
     {"a = 2147483647; return a + 1;", 2147483648.0},
-    {"a = 0.1; return a + 0.2 == 0.3;", 1},
+    {"a = 0.1; return a + 0.2 == 0.3;", 1, true},  // the VM compares within the epsilon
     {"a = 1; return a == 1.0001;", 0},
     {"a = 3; return (a > 2) + (a >= 3) + (a < 4) + (a <= 2) + (a != 3) + (a <> 4);", 4},
     // Shift operands are converted to int32, which shifts by the count's low 5 bits.
@@ -54,8 +63,11 @@ const RealCase kArithmetic[] = {
     {"x = 1; return 1 << 40;", 256},
 };
 
-TEST_F(VMProgram, ArithmeticAndComparisons) {
-    for (const RealCase& c : kArithmetic) EXPECT_DOUBLE_EQ(vmtest::RunReal(c.source, self_), c.expected) << c.source;
+TEST_P(VMProgram, ArithmeticAndComparisons) {
+    for (const RealCase& c : kArithmetic) {
+        if (!Runs(c, GetParam())) continue;
+        EXPECT_DOUBLE_EQ(vmtest::RunReal(c.source, self_), c.expected) << c.source;
+    }
 }
 
 // A decimal literal's k-th digit after the point adds d / 10^k: each literal
@@ -72,7 +84,7 @@ const RealCase kLiterals[] = {
     {"return (0.1 + 0.2) == 0.3;", 0},
 };
 
-TEST_F(VMProgram, DecimalLiteralsAreTheNearestDoubles) {
+TEST_P(VMProgram, DecimalLiteralsAreTheNearestDoubles) {
     for (const RealCase& c : kLiterals) EXPECT_EQ(vmtest::RunReal(c.source, self_), c.expected) << c.source;
 }
 
@@ -87,7 +99,7 @@ const RealCase kLogic[] = {
     {"a = 1; b = a or test_count(); return test_count();", 2},
 };
 
-TEST_F(VMProgram, LogicalOperatorsEvaluateBothSides) {
+TEST_P(VMProgram, LogicalOperatorsEvaluateBothSides) {
     for (const RealCase& c : kLogic) {
         vmtest::RunReal("return 0;");  // registers the built-ins
         double before = vmtest::CountCalls();
@@ -97,7 +109,7 @@ TEST_F(VMProgram, LogicalOperatorsEvaluateBothSides) {
     }
 }
 
-TEST_F(VMProgram, Strings) {
+TEST_P(VMProgram, Strings) {
     EXPECT_EQ(vmtest::RunString("a = \"ab\"; b = \"cd\"; return a + b;", self_), "abcd");
     EXPECT_EQ(vmtest::RunString("a = \"ab\"; return 3 * a;", self_), "ababab");
     EXPECT_EQ(vmtest::RunString("a = \"ab\"; n = 0; return n * a;", self_), "");
@@ -123,7 +135,7 @@ const RealCase kControl[] = {
     {"a = \"b\"; switch (a) { case \"a\": r = 1; break; case \"b\": r = 2; break; } return r;", 2},
     {"if 1 then r = 1 else r = 2; return r;", 1},
     {"a = 0; if (a) r = 1; else r = 2; return r;", 2},
-    {"r = 0; break; continue; return 7;", 7},
+    {"r = 0; break; continue; return 7;", 7, true},
     {"a[3] = 5; a[1] = 2; return a[3] + a[1] + a[0] + a;", 7},
     {"a[2, 3] = 4; a[0, 1] = 1; return a[2, 3] * 10 + a[0, 1];", 41},
     {"for (i = 0; i < 100; i += 1) b[i] = i * i; s = 0; for (i = 0; i < 100; i += 1) s += b[i]; return s;",
@@ -133,8 +145,11 @@ const RealCase kControl[] = {
     {"global.q = 2; return global.q;", 2},
 };
 
-TEST_F(VMProgram, ControlFlowAndArrays) {
-    for (const RealCase& c : kControl) EXPECT_DOUBLE_EQ(vmtest::RunReal(c.source, self_), c.expected) << c.source;
+TEST_P(VMProgram, ControlFlowAndArrays) {
+    for (const RealCase& c : kControl) {
+        if (!Runs(c, GetParam())) continue;
+        EXPECT_DOUBLE_EQ(vmtest::RunReal(c.source, self_), c.expected) << c.source;
+    }
 }
 
 // Arrays grown element by element through every list the VM writes directly
@@ -153,15 +168,19 @@ const RealCase kGrowing[] = {
     {"var v, i, s; for (i = 0; i < 40; i += 1) v[i] = i; s = 0; for (i = 0; i < 40; i += 1) s += v[i]; return s;",
      780},
     {"c[10] = 4; return c[10] + c[9] + c[0] + c;", 4},
-    {"r[31999] = 1; r[32000] = 2; r[64005] = 3; return r[31999] + r[32000] * 10 + r[64005] * 100 + r[64004];", 321},
+    {"r[31999] = 1; r[32000] = 2; r[64005] = 3; return r[31999] + r[32000] * 10 + r[64005] * 100 + r[64004];", 321,
+     true},
     {"m[1, 2] = 5; m[0, 3] = 6; return m[1, 2] + m[1, 0] + m[1, 1] + m[0, 3] * 10;", 65},
     {"n = 7; n[2] = 1; return n + n[1] + n[2];", 8},
     {"var w; w[3] = 2; return w[3] + w[2] + w;", 2},
 };
 
-TEST_F(VMProgram, GrowingArraysThroughEveryDirectList) {
+TEST_P(VMProgram, GrowingArraysThroughEveryDirectList) {
     const std::string kTwentyAb = "abababababababababababababababababababab";
-    for (const RealCase& c : kGrowing) EXPECT_DOUBLE_EQ(vmtest::RunReal(c.source, self_), c.expected) << c.source;
+    for (const RealCase& c : kGrowing) {
+        if (!Runs(c, GetParam())) continue;
+        EXPECT_DOUBLE_EQ(vmtest::RunReal(c.source, self_), c.expected) << c.source;
+    }
     EXPECT_EQ(vmtest::RunString("for (i = 0; i < 20; i += 1) t[i] = \"ab\"; s = \"\"; "
                                 "for (i = 0; i < 20; i += 1) s += t[i]; return s;",
                                 self_),
@@ -175,7 +194,7 @@ TEST_F(VMProgram, GrowingArraysThroughEveryDirectList) {
 
 // continue inside a switch inside a loop must drop the switched value: a
 // loop of many passes would otherwise exhaust the stack.
-TEST_F(VMProgram, ContinueInsideSwitchDropsTheSwitchedValue) {
+TEST_P(VMProgram, ContinueInsideSwitchDropsTheSwitchedValue) {
     const char* source =
         "s = 0; for (i = 0; i < 100000; i += 1) { switch (i mod 2) { case 0: continue; default: s += 1; } } return s;";
     EXPECT_DOUBLE_EQ(vmtest::RunReal(source, self_), 50000);
@@ -188,7 +207,7 @@ TEST_F(VMProgram, ContinueInsideSwitchDropsTheSwitchedValue) {
 // switched text would otherwise never be freed (the sanitizer build's leak
 // check fails this test program).  Inside a with, only what lies above the
 // environment is dropped.
-TEST_F(VMProgram, ReturnAndExitInsideASwitchDropTheSwitchedText) {
+TEST_P(VMProgram, ReturnAndExitInsideASwitchDropTheSwitchedText) {
     InstanceLookup_AddStandIn(100002, 7);
     vmtest::AddScript("pick", "switch (argument0) { case \"a\": return 1; } repeat (3) { return 2; } return 3;");
     EXPECT_DOUBLE_EQ(vmtest::RunReal("return pick(\"a\") * 10 + pick(\"b\");", self_), 12);
@@ -198,7 +217,8 @@ TEST_F(VMProgram, ReturnAndExitInsideASwitchDropTheSwitchedText) {
     EXPECT_DOUBLE_EQ(vmtest::RunReal("return inner();", self_), 0);
 }
 
-TEST_F(VMProgram, ExitLeavesTheResultUntouched) {
+TEST_P(VMProgram, ExitLeavesTheResultUntouched) {
+    if (GetParam()) GTEST_SKIP() << "the tree walker's result is the last value assigned";
     InstanceLookup_AddStandIn(100002, 7);
     // exit at depth 0 inside a with and inside a switch: the stack holds
     // environment words or the switched value, never a result.
@@ -208,7 +228,7 @@ TEST_F(VMProgram, ExitLeavesTheResultUntouched) {
     EXPECT_DOUBLE_EQ(vmtest::RunReal("a = 1;", self_), -999);
 }
 
-TEST_F(VMProgram, ScriptsWithArgumentsAndRecursion) {
+TEST_P(VMProgram, ScriptsWithArgumentsAndRecursion) {
     vmtest::AddScript("fib", "if (argument0 < 2) return argument0; return fib(argument0 - 1) + fib(argument0 - 2);");
     vmtest::AddScript("args", "return argument0 * 100 + argument1 * 10 + argument2 + argument_count * 1000;");
     vmtest::AddScript("noreturn", "x = argument0;");
@@ -217,9 +237,10 @@ TEST_F(VMProgram, ScriptsWithArgumentsAndRecursion) {
     EXPECT_DOUBLE_EQ(vmtest::RunReal("return fib(15);", self_), 610);
     EXPECT_DOUBLE_EQ(vmtest::RunReal("return args(1, 2);", self_), 2120);
     EXPECT_DOUBLE_EQ(vmtest::RunReal("return args(1, 2) + argument_count;", self_), 2120);
-    EXPECT_DOUBLE_EQ(vmtest::RunReal("return noreturn(4);", self_), 0);
+    // On the tree walker a script's last assignment is its value.
+    EXPECT_DOUBLE_EQ(vmtest::RunReal("return noreturn(4);", self_), GetParam() ? 4 : 0);
     EXPECT_DOUBLE_EQ(vmtest::RunReal("return x;", self_), 4);
-    EXPECT_DOUBLE_EQ(vmtest::RunReal("return noreturn(4) + x;", self_), 4);
+    EXPECT_DOUBLE_EQ(vmtest::RunReal("return noreturn(4) + x;", self_), GetParam() ? 8 : 4);
     EXPECT_DOUBLE_EQ(vmtest::RunReal("return early() + 1;", self_), 1);
     EXPECT_EQ(vmtest::RunString("return concat3(\"a\", \"b\", \"c\");", self_), "abc");
     EXPECT_DOUBLE_EQ(vmtest::RunReal("return test_sum(1, 2, 3, 4);", self_), 10);
@@ -227,13 +248,13 @@ TEST_F(VMProgram, ScriptsWithArgumentsAndRecursion) {
 
 // Deep recursion grows the stack block (every frame's position must survive
 // the move) well past its first size.
-TEST_F(VMProgram, DeepRecursionGrowsTheStack) {
+TEST_P(VMProgram, DeepRecursionGrowsTheStack) {
     vmtest::AddScript("depth", "if (argument0 <= 0) return \"end\"; var s; s = depth(argument0 - 1); return s;");
     EXPECT_EQ(vmtest::RunString("return depth(400);", self_), "end");
     EXPECT_EQ(vmtest::RunString("return depth(3);", self_), "end");
 }
 
-TEST_F(VMProgram, ScriptArgumentsAreRestoredAfterTheCall) {
+TEST_P(VMProgram, ScriptArgumentsAreRestoredAfterTheCall) {
     vmtest::AddScript("inner", "return argument0 + argument1;");
     vmtest::AddScript("outer", "a = inner(10, 20); return a + argument0 + argument1 + argument2;");
     EXPECT_DOUBLE_EQ(vmtest::RunReal("return outer(1, 2);", self_), 33);
@@ -255,7 +276,7 @@ std::string JoinArguments(int count) {
     return sum;
 }
 
-TEST_F(VMProgram, ArgumentsMoveInWhateverTheCallerHolds) {
+TEST_P(VMProgram, ArgumentsMoveInWhateverTheCallerHolds) {
     for (int inner : {1, 2, 8, 15, 16}) {
         std::string innerName = "join" + std::to_string(inner);
         vmtest::AddScript(innerName.c_str(), ("return " + JoinArguments(inner) + ";").c_str());
@@ -275,9 +296,12 @@ TEST_F(VMProgram, ArgumentsMoveInWhateverTheCallerHolds) {
     }
 }
 
-TEST_F(VMProgram, LocalsBelongToTheirScript) {
+TEST_P(VMProgram, LocalsBelongToTheirScript) {
     vmtest::AddScript("setlocal", "var v; v = 99; return v;");
     EXPECT_DOUBLE_EQ(vmtest::RunReal("var v; v = 1; w = setlocal(); return v * 1000 + w;", self_), 1099);
 }
+
+INSTANTIATE_TEST_SUITE_P(Executors, VMProgram, testing::Bool(),
+                         [](const auto& info) { return info.param ? "TreeWalker" : "VM"; });
 
 }  // namespace

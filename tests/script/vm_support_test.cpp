@@ -39,7 +39,27 @@ int32_t FindScript(const char* name) {
 CCode* ScriptCode(int32_t index) {
     return index >= 0 && index < static_cast<int32_t>(Scripts().size()) ? Scripts()[index].code : nullptr;
 }
-const CallableProvider kScripts = {FindScript, nullptr, nullptr};
+// What the tree walker calls (the VM opens its own frames): the caller's
+// argument slots saved, the arguments put in, the slots restored afterwards.
+bool CallScript(int32_t index, ScriptValue* result, CInstance* self, CInstance* other, int32_t argc,
+                ScriptValue* args) {
+    CCode* code = ScriptCode(index);
+    if (code == nullptr) return false;
+    ScriptValue saved[kArgumentSlotCount];
+    for (int32_t i = 0; i < kArgumentSlotCount; ++i) {
+        saved[i] = ScriptValue_Zero();
+        Code_Argument_Get(i, &saved[i].kind, &saved[i].str, &saved[i].real);
+        const ScriptValue value = i < argc ? args[i] : ScriptValue_Zero();
+        Code_Argument_Set(i, value.kind, value.str, value.real);
+    }
+    bool ok = Code_Execute(self, other, code, result);
+    for (int32_t i = 0; i < kArgumentSlotCount; ++i) {
+        Code_Argument_Set(i, saved[i].kind, saved[i].str, saved[i].real);
+        MEM_FREE(saved[i].str);
+    }
+    return ok;
+}
+const CallableProvider kScripts = {FindScript, nullptr, CallScript};
 
 // The instance-target constants (the constants module is not part of these tests).
 bool FindConstant(const char* name, ScriptValue* value) {

@@ -3,22 +3,30 @@
 #include <gtest/gtest.h>
 
 #include "script/instance_lookup.h"
+#include "script/tree_exec.h"
 #include "script/variable_list.h"
 #include "script/variables.h"
 #include "vm_support_test.h"
 
 namespace {
 
-class VMWith : public ::testing::Test {
+// On the VM and on the tree walker (true), which visits several instances
+// in list order where the VM runs three or more from the last.
+class VMWith : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
+        Code_SetTreeExecutor(TreeExec_Run);
+        Code_SetOldExec(GetParam());
         Variable_Init();
         runner_ = Add(100001, 1, 9);
     }
     void TearDown() override {
         InstanceLookup_ClearStandIns();
         vmtest::ClearScripts();
+        Code_SetOldExec(false);
     }
+    // The value on the VM, or on the tree walker.
+    double Either(double vm, double tree) const { return GetParam() ? tree : vm; }
 
     // An instance whose variable tag holds a digit, so that visits can be
     // written down as a number.
@@ -36,28 +44,28 @@ protected:
     CInstance* runner_ = nullptr;
 };
 
-TEST_F(VMWith, ObjectWithThreeInstancesRunsFromTheLast) {
+TEST_P(VMWith, ObjectWithThreeInstancesRunsFromTheLast) {
     Add(100002, 7, 1);
     Add(100003, 7, 2);
     Add(100004, 7, 3);
-    EXPECT_EQ(Run("global.order = 0; with (7) global.order = global.order * 10 + tag; return global.order;"), 321);
+    EXPECT_EQ(Run("global.order = 0; with (7) global.order = global.order * 10 + tag; return global.order;"), Either(321, 123));
 }
 
-TEST_F(VMWith, ObjectWithTwoInstancesRunsInListOrder) {
+TEST_P(VMWith, ObjectWithTwoInstancesRunsInListOrder) {
     Add(100002, 7, 1);
     Add(100003, 7, 2);
     EXPECT_EQ(Run("global.order = 0; with (7) global.order = global.order * 10 + tag; return global.order;"), 12);
 }
 
-TEST_F(VMWith, AllSkipsDeletedInstances) {
+TEST_P(VMWith, AllSkipsDeletedInstances) {
     Add(100002, 7, 1);
     CInstance* gone = Add(100003, 8, 2);
     Add(100004, 7, 3);
     InstanceLookup_MarkStandInDeleted(gone, true);
-    EXPECT_EQ(Run("global.order = 0; with (all) global.order = global.order * 10 + tag; return global.order;"), 319);
+    EXPECT_EQ(Run("global.order = 0; with (all) global.order = global.order * 10 + tag; return global.order;"), Either(319, 913));
 }
 
-TEST_F(VMWith, SelfOtherAndInstanceIds) {
+TEST_P(VMWith, SelfOtherAndInstanceIds) {
     Add(100002, 7, 5);
     // Inside with (other) and with an id, other is the instance that ran the statement.
     EXPECT_EQ(Run("with (100002) { r = other.tag * 10 + tag; } return r;"), 0);
@@ -70,13 +78,14 @@ TEST_F(VMWith, SelfOtherAndInstanceIds) {
     EXPECT_EQ(Run("return (100002).tag;"), 6);
 }
 
-TEST_F(VMWith, BreakAndContinueInsideTheBody) {
+TEST_P(VMWith, BreakAndContinueInsideTheBody) {
     Add(100002, 7, 1);
     Add(100003, 7, 2);
     Add(100004, 7, 3);
     Add(100005, 7, 4);
     // break leaves the walk and restores self: tag is the runner's again.
-    EXPECT_EQ(Run("global.n = 0; with (7) { global.n += 1; if (tag == 3) break; } return global.n * 10 + tag;"), 29);
+    EXPECT_EQ(Run("global.n = 0; with (7) { global.n += 1; if (tag == 3) break; } return global.n * 10 + tag;"),
+              Either(29, 39));
     EXPECT_EQ(Run("global.n = 0; with (7) { if (tag == 3) continue; global.n += tag; } return global.n * 10 + tag;"),
               79);
     // A switch inside the body: continue drops the switched value before stepping.
@@ -85,13 +94,16 @@ TEST_F(VMWith, BreakAndContinueInsideTheBody) {
     EXPECT_EQ(Run("global.n = 0; with (7) { with (7) { global.n += 1; } } return global.n * 10 + tag;"), 169);
 }
 
-TEST_F(VMWith, ReturnAndExitOutOfABody) {
+TEST_P(VMWith, ReturnAndExitOutOfABody) {
     Add(100002, 7, 1);
     Add(100003, 7, 2);
     Add(100004, 7, 3);
     vmtest::AddScript("first_tag", "with (7) return tag; return -1;");
-    EXPECT_EQ(Run("a = first_tag(); return a * 10 + tag;"), 39);
-    EXPECT_EQ(Run("with (7) { return tag; }"), 3);
+    EXPECT_EQ(Run("a = first_tag(); return a * 10 + tag;"), Either(39, 19));
+    EXPECT_EQ(Run("with (7) { return tag; }"), Either(3, 1));
 }
+
+INSTANTIATE_TEST_SUITE_P(Executors, VMWith, testing::Bool(),
+                         [](const auto& info) { return info.param ? "TreeWalker" : "VM"; });
 
 }  // namespace

@@ -163,6 +163,9 @@ RunResult PackAndRun(const std::string& json, const std::vector<std::string>& ar
     if (packed.exitCode != 0) return packed;
     std::vector<std::string> argv = {RuntimePath(), "-game", game};
     argv.insert(argv.end(), args.begin(), args.end());
+    // The same games once more on the tree walker: ctest runs the game suites
+    // a second time with QM_TEST_OLDEXEC set.
+    if (getenv("QM_TEST_OLDEXEC") != nullptr) argv.push_back("-oldexec");
     return Run(argv);
 }
 

@@ -218,7 +218,9 @@ private:
             if (m_error.empty()) m_error = "cannot compile " + unit + ": " + Code_Error_LastText();
             return -1;
         }
-        CodeEntry entry{unit, {}, text, {}};
+        // The unit's name as compiling made it (white space as "_"), the
+        // name the runtime gives the same code when it compiles it itself.
+        CodeEntry entry{code.Name() != nullptr ? code.Name() : unit, {}, text, {}};
         if (code.Code() != nullptr)
             entry.code.assign(code.Code()->Data(), code.Code()->Data() + code.Code()->Size());
         if (code.DebugTable() != nullptr)

@@ -1,5 +1,7 @@
 #include "write_game.h"
 
+#include "resources/event_table.h"
+
 namespace quillpack {
 
 namespace {
@@ -124,6 +126,22 @@ void WriteObjectPhysics(ChunkWriter& out, const ObjectPhysics& physics, int vers
     }
 }
 
+// The unit name the runtime gives an event's code when it compiles it:
+// "Object.<object>.<event>.<action>" with the event's short name (a
+// collision event names the other object), so that errors, traces and
+// break points read the same for precompiled games.
+std::string EventUnitName(const Project& project, const ObjectDef& object, const EventDef& event) {
+    constexpr int kCollisionEvent = 4;
+    std::string eventName;
+    if (event.type == kCollisionEvent)
+        eventName = event.number >= 0 && static_cast<size_t>(event.number) < project.objects.size()
+                        ? project.objects[static_cast<size_t>(event.number)].name
+                        : "<undefined>";
+    else
+        eventName = Event_GetName(event.type, event.number);
+    return "Object." + object.name + "." + eventName + ".0";  // one action per event
+}
+
 // An event entry: u32 sub-event, then its action list {u32 count, offsets};
 // the one action record follows.
 void WriteEvent(ChunkWriter& out, const Context& c, const ObjectDef& object, const EventDef& event) {
@@ -133,7 +151,7 @@ void WriteEvent(ChunkWriter& out, const Context& c, const ObjectDef& object, con
     size_t record = out.Here();
     out.SetLocal(actionSlot, record);
     Zeros(out, kActionWords);
-    std::string unit = "Object." + object.name + "." + std::to_string(event.type) + "." + std::to_string(event.number);
+    std::string unit = EventUnitName(c.project, object, event);
     c.code.WriteActionCode(out, c.strings, record, event.code, unit);
 }
 
@@ -206,7 +224,8 @@ void WriteInstanceRecords(ChunkWriter& out, const Context& c, const RoomDef& roo
         out.I32(instance.y);
         out.I32(instance.object);
         out.I32(instance.id);
-        c.code.WriteCodeWord(out, c.strings, instance.code, "Instance." + std::to_string(instance.id));
+        // Named as the runtime names it: the room and the record's index.
+        c.code.WriteCodeWord(out, c.strings, instance.code, "Instance." + room.name + "." + std::to_string(i));
         out.F32(instance.xscale);
         out.F32(instance.yscale);
         out.U32(instance.colour);

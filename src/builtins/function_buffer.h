@@ -1,0 +1,3 @@
+#pragma once
+// Registration of the binary-buffer built-ins ("Buffers..").
+void InitBufferFunctions();

@@ -1,0 +1,106 @@
+// What a VM error leaves behind: the source line it names, and after a
+// silenced error the frames it abandoned closed again (argument slots back
+// to the caller's, their texts freed).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/memory_manager.h"
+#include "script/code.h"
+#include "script/error_report.h"
+#include "script/fold.h"
+#include "script/function_table.h"
+#include "script/instance_lookup.h"
+#include "script/variables.h"
+#include "script/vm_error.h"
+#include "vm_support_test.h"
+
+namespace {
+
+TEST(VMSourceLine, CountsTheLineFeedsBeforeThePosition) {
+    const uint32_t threeLines[2] = {0, 4};
+    EXPECT_EQ(VM_SourceLine(threeLines, "a\nb\nc"), 2);
+    EXPECT_STREQ(VM_SourceLineText(threeLines, "a\nb\nc"), "c");
+    // Code that starts with a line feed: its first statement is on line 1.
+    const uint32_t second[2] = {0, 1};
+    EXPECT_EQ(VM_SourceLine(second, "\nx = 1;"), 1);
+    EXPECT_STREQ(VM_SourceLineText(second, "\nx = 1;"), "x = 1;");
+    const uint32_t beyond[2] = {0, 99};
+    EXPECT_EQ(VM_SourceLine(beyond, "a\nb"), 1);
+    EXPECT_EQ(VM_SourceLine(nullptr, "a\nb"), -1);
+    EXPECT_STREQ(VM_SourceLineText(nullptr, "a"), "<unknown source line>");
+}
+
+TEST(VMSilencedError, ClosesTheFramesItAbandons) {
+    Variable_Init();
+    CInstance* self = InstanceLookup_AddStandIn(100001, 1);
+    vmtest::AddScript("inner_fails", "var k; k = argument0 + \"!\"; z = 0; return 1 / z;");
+    vmtest::AddScript("outer_calls", "return inner_fails(argument0 + \"?\");");
+    ScriptValue compiled = vmtest::RunProgram("return 0;");  // compiles the scripts
+    ScriptValue_Free(&compiled);
+    VM_SetSilentErrors(true);
+    Code_Argument_Set(0, VALUE_STRING, "mine", 0);
+    CCode code("x = outer_calls(\"text argument\");", false);
+    ASSERT_TRUE(code.Compile("watch"));
+    ScriptValue result = ScriptValue_Zero();
+    EXPECT_FALSE(Code_Execute(self, self, &code, &result));  // warms the pools
+    uint32_t before = MemoryManager::BytesInUse();
+    for (int i = 0; i < 50; ++i) EXPECT_FALSE(Code_Execute(self, self, &code, &result));
+    EXPECT_EQ(MemoryManager::BytesInUse(), before);
+    // The caller's own argument is back in its slot.
+    int32_t kind = VALUE_REAL;
+    char* text = nullptr;
+    double real = 0;
+    Code_Argument_Get(0, &kind, &text, &real);
+    EXPECT_EQ(kind, VALUE_STRING);
+    EXPECT_STREQ(text, "mine");
+    MEM_FREE(text);
+    ScriptValue_Free(&result);
+    Code_Argument_Set(0, VALUE_REAL, nullptr, 0);
+    VM_SetSilentErrors(false);
+    vmtest::ClearScripts();
+    InstanceLookup_ClearStandIns();
+}
+
+// A fatal error does not end the process from inside the VM: the run ends,
+// the runs around it end, no code runs afterwards, and the error reporter's
+// fatal end takes the game down through the normal shutdown.
+CCode* g_failing = nullptr;
+void RunFailing(ScriptValue* result, CInstance* self, CInstance* other, int32_t, ScriptValue*) {
+    Code_Execute(self, other, g_failing, result);
+}
+
+TEST(VMFatalError, EndsTheRunsAndLetsTheProgramShutDown) {
+    Variable_Init();
+    Error_Report_Reset();
+    CInstance* self = InstanceLookup_AddStandIn(100001, 1);
+    vmtest::RegisterBuiltIns();
+    Function_Add("test_run_failing", RunFailing, 0);
+    CCode failing("a = 1; b = \"x\" + a; global.after_inner = 1;", false);
+    ASSERT_TRUE(failing.Compile("inner"));
+    g_failing = &failing;
+    CCode outer("test_run_failing(); global.after_outer = 1;", false);
+    ASSERT_TRUE(outer.Compile("outer"));
+    ScriptValue result = ScriptValue_Zero();
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(Code_Execute(self, self, &outer, &result));
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(VM_FatalErrorOccurred());
+    EXPECT_TRUE(Error_Fatal());
+    EXPECT_NE(std::string(Error_Last()).find("DoAdd :: Execution Error"), std::string::npos) << Error_Last();
+    CCode later("global.later = 1;", false);
+    ASSERT_TRUE(later.Compile("later"));
+    EXPECT_FALSE(Code_Execute(self, self, &later, &result));
+    ScriptValue value = ScriptValue_Zero();
+    for (const char* name : {"after_inner", "after_outer", "later"}) {
+        int32_t id = Code_Variable_Find(name);
+        EXPECT_FALSE(id >= 0 && Variable_Global_GetValue(id, 0, &value) && value.real == 1) << name;
+    }
+    VM_ResetFatalError();
+    Error_Report_Reset();
+    InstanceLookup_ClearStandIns();
+}
+
+}  // namespace
