@@ -9,7 +9,13 @@ qm_install_missing
 export SDL_VIDEODRIVER=offscreen
 export ALSOFT_DRIVERS=null
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan_gl_driver.supp
+# The leak checker's tracking of dynamic thread-local storage (blocks of
+# modules loaded with dlopen, such as the GL driver's) misreads a block in
+# some memory layouts and stops the program with a fatal error of its own
+# (two graphics tests, depending on how the program is laid out).  It is
+# left off: those blocks are then not searched for pointers, so a block
+# reachable only from one would be reported as a leak.
+export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan_gl_driver.supp:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 jobs=$(nproc)
 

@@ -8,7 +8,7 @@ QM_PACKAGES=(
   libsdl2-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0 mesa-utils-bin
   libopenal-dev libalut-dev libmpg123-dev
   libcurl4-openssl-dev libffi-dev libbox2d-dev
-  libfreetype-dev fonts-dejavu-core xvfb
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core xvfb
   lua5.4 liblua5.4-dev
   libimgui-dev xauth libssl-dev
 )

@@ -3,4 +3,3 @@
 #include "builtins/media_services_standin.h"
 
 void InitActionFunctions() {}
-void InitResourceFunctions() {}

@@ -5,8 +5,8 @@
 //
 // These are stand-ins: the families are not built yet, so each enters
 // nothing.  The issue that builds a family replaces its body.  The resource
-// family will choose its sprite_* and background_* forms by
-// Wad_DataFormatVersion() (resources/game_file.h): below 800 the older forms.
+// family (builtins/function_resource.h) enters the sprite_* and
+// background_* forms of data format 800 and later.
 void InitGraphicFunctions();
 void InitActionFunctions();
 void InitResourceFunctions();

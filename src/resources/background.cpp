@@ -104,9 +104,21 @@ bool CBackground::LoadFromFile(const char* name, bool transparent, bool smooth, 
 
 // Width and height keep what was asked (0 stays 0, so nothing is drawn
 // stretched); the bitmap is at least 1 x 1.
+namespace {
+
+// The largest side of a background made at run time, as for images read
+// from files: a larger one (a script's mistake) stays empty instead of
+// asking for gigabytes.
+constexpr int kMaxCreatedSide = 16384;
+
+bool SidesFit(int width, int height) { return width <= kMaxCreatedSide && height <= kMaxCreatedSide; }
+
+}  // namespace
+
 void CBackground::CreateColor(int width, int height, int colour, bool preload)
 {
     Clear();
+    if (!SidesFit(width, height)) return;
     m_width = width;
     m_height = height;
     TakeBitmap(new CBitmap32(width, height, colour), preload);
@@ -115,6 +127,7 @@ void CBackground::CreateColor(int width, int height, int colour, bool preload)
 void CBackground::CreateGradient(int width, int height, int colour1, int colour2, int kind, bool preload)
 {
     Clear();
+    if (!SidesFit(width, height)) return;
     m_width = width;
     m_height = height;
     TakeBitmap(CBitmap32::CreateGradient(width, height, colour1, colour2, kind), preload);

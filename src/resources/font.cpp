@@ -17,6 +17,8 @@
 #include "graphics/primitives.h"
 #include "graphics/texture_page.h"
 #include "foundation/utf8.h"
+#include "foundation/console.h"
+#include "platform/system_font.h"
 #include "resources/sprite.h"
 #include "resources/sprite_table.h"
 
@@ -184,6 +186,29 @@ void CFontQL::InitSystem(const char* face, int size, bool bold, bool italic, int
     m_last = std::min(last, 255);
     m_charset = 0;
     m_antialias = 3;
+    GlyphSheet sheet;
+    std::string error;
+    if (!SystemFont_Render(face, size, bold, italic, m_first, m_last, &sheet, &error)) {
+        dbg_csol.Output("font_add: %s\n", error.c_str());
+        return;
+    }
+    SetGlyphs(int(sheet.glyphs.size()));
+    for (int i = 0; i < m_glyphCount; ++i) {
+        const GlyphSheetGlyph& g = sheet.glyphs[size_t(i)];
+        m_glyphs[i] = FontGlyph{int16_t(g.character), int16_t(g.x),     int16_t(g.y),     int16_t(g.width),
+                                int16_t(g.height),    int16_t(g.shift), int16_t(g.offset)};
+    }
+    // The texture needs a face name: an empty one names the face found.
+    if (m_face == nullptr || m_face[0] == '\0') {
+        MEM_FREE(m_face);
+        m_face = String_Copy(sheet.family.c_str());
+    }
+    m_bitmapWidth = sheet.width;
+    m_bitmapHeight = sheet.height;
+    m_bitmap = static_cast<uint8_t*>(MEM_ALLOC(sheet.coverage.size()));
+    std::memcpy(m_bitmap, sheet.coverage.data(), sheet.coverage.size());
+    FinishMetrics();
+    CreateTexture();
 }
 
 void CFontQL::InitDebug(const uint8_t* table, int tableGlyphs, int first, int last, int texture, int textureWidth,

@@ -59,7 +59,9 @@ public:
     // entry of a chunk font, the bitmap of a stream font (CreateTexture then
     // makes the copy's own texture).
     void Assign(const CFontQL& other);
-    // A system font: no glyphs here.
+    // A system font: the glyphs of first..last rendered from the installed
+    // font that best matches the face name and style (none when no font
+    // could be rendered; the console says why).
     void InitSystem(const char* face, int size, bool bold, bool italic, int first, int last);
     // The debug font: `tableGlyphs` entries of 4 bytes (x, y, width, height)
     // for the characters from `first`; glyphs past the table are not made,

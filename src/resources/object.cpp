@@ -3,6 +3,8 @@
 #include <cassert>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 #include "foundation/console.h"
 #include "foundation/hash.h"
@@ -68,6 +70,11 @@ struct ObjectTable {
     bool spriteMarker = false;  // some object's sprite word carried the marker
     IndexList lists[kEventTypeCount][kEventNumberCount];
     IndexList pairs;  // flattened (a, b) pairs
+    // Objects deleted at run time and events cleared at run time.  Instances
+    // keep pointers to their object, and a cleared event's code may be the
+    // code running now, so neither is destroyed before the table is.
+    std::vector<CObject*> retiredObjects;
+    std::vector<CEvent*> retiredEvents;
 };
 ObjectTable g_objects;
 
@@ -471,6 +478,10 @@ bool Object_Prepare() {
 void Object_FreeAll() {
     g_objects.count = 0;
     delete g_objects.hash;  // deletes every object
+    for (CObject* object : g_objects.retiredObjects) delete object;
+    for (CEvent* event : g_objects.retiredEvents) delete event;
+    g_objects.retiredObjects.clear();
+    g_objects.retiredEvents.clear();
     g_objects.hash = nullptr;
     g_objects.spriteMarker = false;
     Object_Free_Event_Lists();
@@ -515,7 +526,69 @@ int32_t Object_Add() {
 }
 
 bool Object_Delete(int32_t index) {
-    if (g_objects.hash != nullptr && index >= 0) g_objects.hash->Delete(static_cast<uint32_t>(index), kHashDelete);
+    CObject* object = Object_Data(index);
+    if (object == nullptr) return false;
+    g_objects.hash->Delete(static_cast<uint32_t>(index), kHashKeep);
+    g_objects.retiredObjects.push_back(object);
+    Object_RelinkDescendants();
+    return true;
+}
+
+namespace {
+
+// True when `ancestor` is `object` or lies on its parent chain.
+bool InFamilyOf(const CObject* object, const CObject* ancestor) {
+    int32_t steps = 0;
+    for (const CObject* o = object; o != nullptr && steps <= g_objects.count; o = o->Parent(), ++steps)
+        if (o == ancestor) return true;
+    return false;
+}
+
+// Every object, live or retired.
+template <class Visit>
+void ForEachLiveOrRetired(Visit visit) {
+    for (int32_t i = 0; i < g_objects.count; ++i)
+        if (CObject* object = Object_Data(i)) visit(object);
+    for (CObject* object : g_objects.retiredObjects) visit(object);
+}
+
+}  // namespace
+
+void Object_RelinkDescendants() {
+    ForEachLiveOrRetired([](CObject* target) { target->RelinkDescendants(); });
+}
+
+void CObject::RelinkDescendants() {
+    std::vector<CInstance*> wanted;
+    ForEachLiveOrRetired([&](CObject* source) {
+        if (!InFamilyOf(source, this)) return;
+        for (ObjectInstanceList::Node* node = source->m_instances.Head(); node != nullptr; node = node->next)
+            if (node->value != nullptr) wanted.push_back(node->value);
+    });
+    const std::unordered_set<CInstance*> wantedSet(wanted.begin(), wanted.end());
+    // Instances that no longer descend from this object leave its list (a
+    // walk under way only sees their nodes emptied)...
+    std::unordered_set<CInstance*> kept;
+    std::vector<CInstance*> leaving;
+    for (ObjectInstanceList::Node* node = m_withDescendants.Head(); node != nullptr; node = node->next) {
+        if (node->value == nullptr) continue;
+        if (wantedSet.count(node->value) != 0)
+            kept.insert(node->value);
+        else
+            leaving.push_back(node->value);
+    }
+    for (CInstance* instance : leaving) m_withDescendants.Remove(instance);
+    // ...and those that now descend from it join at the end.
+    for (CInstance* instance : wanted)
+        if (kept.count(instance) == 0) m_withDescendants.Append(instance);
+}
+
+bool CObject::ClearEvent(int32_t type, int32_t number) {
+    if (type < 0 || type >= kEventTypeCount || number < 0 || number >= m_events[type].length) return false;
+    CEvent* event = m_events[type][number];
+    if (event == nullptr) return false;
+    m_events[type][number] = nullptr;
+    g_objects.retiredEvents.push_back(event);
     return true;
 }
 

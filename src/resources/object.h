@@ -121,6 +121,13 @@ public:
     bool HasAncestor(int32_t index) const;
     // The slot of an event, made when missing (loaders and object_event_add).
     CEvent* EnsureEvent(int32_t type, int32_t number);
+    // Removes an event of this object's own (object_event_clear); the event
+    // lives on until the table is freed, as its code may be running.  False
+    // when the object has no such event.
+    bool ClearEvent(int32_t type, int32_t number);
+    // Brings the with-descendants list in line with the parent chains as
+    // they are now (see Object_RelinkDescendants).
+    void RelinkDescendants();
 
     // Lists the instance here and in every ancestor's with-descendants list.
     void AddInstance(CInstance* instance);
@@ -194,8 +201,15 @@ int32_t Object_Find_By_Name(const char* name);
 int32_t Object_Count();
 // object_add: a new object "__newobject<index>" at index = the count.
 int32_t Object_Add();
-// object_delete: the index loses its object; the count stays.
+// object_delete: the index loses its object; the count stays.  The object
+// itself lives on (unreachable by index) until the table is freed, since its
+// instances keep pointing at it.  False when the index names no object.
 bool Object_Delete(int32_t index);
+// After parents changed at run time (object_set_parent, object_delete):
+// every object's with-descendants list holds exactly the instances of the
+// objects whose chain leads to it, so that no list keeps an instance that
+// leaves its object later without passing through that list.
+void Object_RelinkDescendants();
 
 // The event (type, number) for an object or its nearest ancestor that has
 // it (and, for a collision, for the other object's ancestors); `foundIn`

@@ -208,6 +208,23 @@ bool CSprite::LoadFromFile(const char* name, int frames, bool precise, bool tran
     return loaded;
 }
 
+bool CSprite::CreateFromSurface(const uint32_t* pixels, int width, int height, bool precise, bool transparent,
+                                bool smooth, bool preload, int xorig, int yorig, bool copyAlpha)
+{
+    if (!BuildFromImage(pixels, width, height, 1, transparent, smooth, copyAlpha)) return false;
+    FinishPixelLoad(xorig, yorig, precise);
+    m_preload = preload;
+    return true;
+}
+
+void CSprite::AddFromSurface(const uint32_t* pixels, int width, int height, bool transparent, bool smooth,
+                             bool copyAlpha)
+{
+    CSprite frame;
+    if (!frame.BuildFromImage(pixels, width, height, 1, transparent, smooth, copyAlpha)) return;
+    Merge(&frame);
+}
+
 void CSprite::Merge(const CSprite* other)
 {
     if (other == nullptr || other->m_bitmapCount == 0 || m_tpe != nullptr) return;
@@ -215,7 +232,10 @@ void CSprite::Merge(const CSprite* other)
         m_width = other->m_width;
         m_height = other->m_height;
     }
-    for (int i = 0; i < other->m_bitmapCount; ++i) {
+    // Counted once: a sprite merged into itself doubles rather than growing
+    // without end.
+    const int count = other->m_bitmapCount;
+    for (int i = 0; i < count; ++i) {
         auto* copy = new CBitmap32(*other->m_bitmaps[i]);
         copy->Resize(m_width, m_height);
         AppendBitmap(copy);

@@ -58,6 +58,15 @@ public:
     // 32-bit pixels already decoded (0xAARRGGBB), transparent 0.
     bool LoadFromPixels(const uint32_t* pixels, int width, int height, int frames, bool precise, bool smooth,
                         int xorig, int yorig, bool keepAlpha);
+    // A one-frame sprite from 0xAARRGGBB pixels read off the screen or a
+    // surface: with `transparent` the bottom-left colour becomes see-through,
+    // with `copyAlpha` the pixels' own alpha is kept.  False when no image
+    // could be made (the sprite is then empty).
+    bool CreateFromSurface(const uint32_t* pixels, int width, int height, bool precise, bool transparent,
+                           bool smooth, bool preload, int xorig, int yorig, bool copyAlpha);
+    // Appends such an image as a frame (resized to the sprite's size).
+    void AddFromSurface(const uint32_t* pixels, int width, int height, bool transparent, bool smooth,
+                        bool copyAlpha);
     // Appends copies of another sprite's bitmaps, resized to this one's size.
     void Merge(const CSprite* other);
     // Makes this sprite a copy of another (entries shared, bitmaps copied).

@@ -25,6 +25,18 @@ struct TimeLineTable {
 };
 TimeLineTable g_timelines;
 
+// Timelines deleted and moments cleared at run time: the code of a moment
+// may be the code running now (a moment that deletes its own timeline), so
+// they are destroyed with the table.
+cARRAY_CLASS<CTimeLine> g_retiredTimelines;
+cARRAY_CLASS<CEvent> g_retiredMoments;
+
+template <class T>
+void Retire(cARRAY_CLASS<T>* list, T* item) {
+    list->setLength(list->length + 1);
+    list->items[list->length - 1] = item;
+}
+
 // The event layer's look-up of a moment.
 CEvent* MomentOf(int32_t timeline, int32_t moment, int32_t* time) {
     CTimeLine* data = TimeLine_Data(timeline);
@@ -117,7 +129,7 @@ void CTimeLine::DeleteMoment(int32_t t) {
     int32_t at = FindTime(t);
     if (at < 0) return;
     int32_t count = m_times.length;
-    delete m_events[at];
+    Retire(&g_retiredMoments, m_events[at]);
     memmove(&m_times.items[at], &m_times.items[at + 1], sizeof(int32_t) * size_t(count - at - 1));
     memmove(&m_events.items[at], &m_events.items[at + 1], sizeof(CEvent*) * size_t(count - at - 1));
     // The last slots now hold copies; they are dropped without releasing.
@@ -152,6 +164,8 @@ void TimeLine_Free() {
     if (g_timelines.timelines != nullptr) MEM_FREE(g_timelines.timelines);
     if (g_timelines.names != nullptr) MEM_FREE(g_timelines.names);
     g_timelines = TimeLineTable();
+    g_retiredTimelines.setLength(0);
+    g_retiredMoments.setLength(0);
 }
 
 void TimeLine_Init() {
@@ -215,7 +229,7 @@ int32_t TimeLine_Add() { return -1; }
 
 bool TimeLine_Delete(int32_t index) {
     if (!TimeLine_Exists(index)) return false;
-    delete g_timelines.timelines[index];
+    Retire(&g_retiredTimelines, g_timelines.timelines[index]);
     g_timelines.timelines[index] = nullptr;
     if (g_timelines.names[index] != nullptr) MEM_FREE(g_timelines.names[index]);
     g_timelines.names[index] = nullptr;

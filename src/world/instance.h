@@ -98,6 +98,8 @@ public:
     int32_t GetBBoxRight();
     int32_t GetBBoxBottom();
     bool IsBBoxDirty() const { return m_bboxDirty; }
+    // The sprite or mask changed under the instance: the box is recomputed on the next read.
+    void MarkBBoxDirty() { m_bboxDirty = true; }
     bool IsMaskPrecise() const { return m_maskPrecise; }
     void ComputeBoundingBox();
 

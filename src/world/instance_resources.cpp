@@ -1,9 +1,22 @@
 // Sprite and background geometry for instances and rooms, from their tables.
 #include "world/instance_resources.h"
 
+#include <initializer_list>
+
 #include "resources/background.h"
 #include "resources/sprite.h"
 #include "resources/sprite_table.h"
+#include "world/game_room.h"
+#include "world/instance.h"
+#include "world/room.h"
+
+void Sprite_MarkInstancesDirty(int32_t sprite) {
+    const CRoom* room = Run_RoomState(Run_CurrentRoomIndex());
+    if (room == nullptr) return;
+    for (const InstanceList* list : {&room->Active(), &room->Deactivated()})
+        for (CInstance* instance = list->head; instance != nullptr; instance = instance->next)
+            if (instance->GetSpriteIndex() == sprite || instance->GetMaskIndex() == sprite) instance->MarkBBoxDirty();
+}
 
 bool InstanceSprite_Geometry(int32_t sprite, SpriteGeometry* out) {
     const CSprite* data = Sprite_Data(sprite);

@@ -17,6 +17,11 @@ bool InstanceSprite_Geometry(int32_t sprite, SpriteGeometry* out);
 // Frames of the sprite; 0 when it does not exist.
 int32_t InstanceSprite_Frames(int32_t sprite);
 
+// Flags every instance of the current room, active or deactivated, whose
+// sprite or mask is `sprite` for a bounding-box recomputation (the sprite's origin,
+// box or mask changed).
+void Sprite_MarkInstancesDirty(int32_t sprite);
+
 // The size of a background resource; false when the index names none.
 bool InstanceBackground_Size(int32_t background, int32_t* width, int32_t* height);
 

@@ -265,8 +265,10 @@ void CRoom::CreateInfo() {
 int32_t CRoom::AddInstanceDef(float x, float y, int32_t objectIndex) {
     if (m_definition == nullptr) CreateInfo();
     int32_t id = Instance_NextId();
-    AppendRecord(&m_definition->instances, RoomInstanceRecord{static_cast<int32_t>(x), static_cast<int32_t>(y),
-                                                               objectIndex, id, nullptr, 1, 1, 0xFFFFFFFFu, 0});
+    // A script's coordinates may be anything (NaN, infinities): converted explicitly.
+    AppendRecord(&m_definition->instances,
+                 RoomInstanceRecord{int_math::TruncToInt32(x), int_math::TruncToInt32(y), objectIndex, id, nullptr, 1,
+                                    1, 0xFFFFFFFFu, 0});
     return id;
 }
 
@@ -276,8 +278,9 @@ int32_t CRoom::AddTileDef(int32_t background, int32_t left, int32_t top, int32_t
     int32_t id = Tile_NextId();
     uint32_t alphaByte = static_cast<uint32_t>(Color_AlphaByte(static_cast<float>(alpha)));
     AppendRecord(&m_definition->tiles,
-                 RoomTileRecord{static_cast<int32_t>(x), static_cast<int32_t>(y), background, left, top, width, height,
-                                static_cast<int32_t>(depth), id, xscale, yscale, (colour & 0xFFFFFF) | alphaByte << 24});
+                 RoomTileRecord{int_math::TruncToInt32(x), int_math::TruncToInt32(y), background, left, top, width,
+                                height, int_math::TruncToInt32(depth), id, xscale, yscale,
+                                (colour & 0xFFFFFF) | alphaByte << 24});
     return id;
 }
 
@@ -285,6 +288,11 @@ void CRoom::ClearInstanceDefs() {
     if (m_definition == nullptr) return;
     for (int32_t i = 0; i < m_definition->instances.length; ++i) delete m_definition->instances[i].creationCode;
     m_definition->instances.setLength(0);
+}
+
+void CRoom::ClearTileDefs() {
+    if (m_definition != nullptr) m_definition->tiles.setLength(0);
+    ClearTiles();
 }
 
 // ---- copying ----------------------------------------------------------------------------------

@@ -133,6 +133,8 @@ public:
     int32_t AddTileDef(int32_t background, int32_t left, int32_t top, int32_t width, int32_t height, float x,
                        float y, float depth, float xscale, float yscale, uint32_t colour, float alpha);
     void ClearInstanceDefs();
+    // room_tile_clear: the tile records of the definition and the tiles.
+    void ClearTileDefs();
 
     void SaveToStream(CStream* stream);
     // Refuses (false, the room left cleared) any record but version 540.

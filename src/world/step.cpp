@@ -279,6 +279,8 @@ void TimelineForward(CInstance* instance, int32_t timeline, const int32_t* times
     int32_t last = first;
     while (last < count && times[last] < instance->timeline_position) ++last;
     for (int32_t m = first; m < last; ++m) Perform_Event_Timeline(instance, instance, timeline, m);
+    // A moment may have cleared moments or deleted the timeline: look again.
+    if (!StepTimeline_Moments(timeline, &times, &count) || count < 1) return;
     if (instance->timeline_loop && instance->timeline_position > times[count - 1]) instance->timeline_position = 0;
 }
 
@@ -291,6 +293,7 @@ void TimelineBackward(CInstance* instance, int32_t timeline, const int32_t* time
     int32_t low = high;
     while (low >= 0 && times[low] > instance->timeline_position) --low;
     for (int32_t m = high; m > low; --m) Perform_Event_Timeline(instance, instance, timeline, m);
+    if (!StepTimeline_Moments(timeline, &times, &count) || count < 1) return;
     if (instance->timeline_loop && instance->timeline_position < 0)
         instance->timeline_position = static_cast<float>(times[count - 1]);
 }

@@ -225,8 +225,8 @@ TEST_F(FontTest, RunTimeFontsAppendAndAreNamedByIndex)
     const CFontQL* font = Font_Data(added);
     EXPECT_EQ(font->GetFirst(), 0);
     EXPECT_EQ(font->GetLast(), 255);
-    EXPECT_EQ(font->GlyphCount(), 0);   // no glyph builder: measures 0
-    EXPECT_EQ(font->StringWidth(Wide("abc").data()), 0);
+    EXPECT_GT(font->GlyphCount(), 200);   // rendered from the installed font that matches
+    EXPECT_GT(font->StringWidth(Wide("abc").data()), 0);
     EXPECT_TRUE(Font_Replace(0, "Serif", 20, true, false, 32, 127));
     EXPECT_STREQ(Font_GetName(0), "fnt_test");
     EXPECT_STREQ(Font_Data(0)->GetFontName(), "Serif");

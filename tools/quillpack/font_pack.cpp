@@ -1,29 +1,19 @@
 // Fonts of a project: description, FreeType rendering, the FONT chunk.
 #include "font_pack.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
-#include <algorithm>
 #include <cassert>
+
+#include "platform/glyph_sheet.h"
 
 namespace quillpack {
 
 namespace {
 
-// Glyphs are rendered at this resolution: point sizes are those of a desktop.
-constexpr unsigned kDotsPerInch = 96;
-// FreeType's 26.6 fixed point.
-constexpr int kFixedShift = 6;
 // Sheets are this wide; rows of glyphs are added downwards.
 constexpr int kSheetWidth = 256;
-// Empty pixels around each glyph, so a glyph drawn with half a texel more on
-// each side never shows its neighbours.
-constexpr int kGlyphPadding = 1;
 // The largest character a font covers (the table of characters has 256).
 constexpr int kLastCharacter = 255;
 constexpr int kCharacterTableEntries = 256;
-constexpr int kMaxPointSize = 1000;
 constexpr uint32_t kWhite = 0x00FFFFFFu;
 
 FontDef ReadFont(json_object* item, const std::string& path, Diagnostics& diag) {
@@ -35,7 +25,7 @@ FontDef ReadFont(json_object* item, const std::string& path, Diagnostics& diag) 
     ReadString(item, "name", path, &font.name, diag);
     if (Member(item, "ttf") == nullptr) diag.Error(PathKey(path, "ttf"), "missing");
     ReadString(item, "ttf", path, &font.ttf, diag);
-    ReadInt32(item, "size", path, 1, kMaxPointSize, &font.size, diag);
+    ReadInt32(item, "size", path, 1, kGlyphSheetMaxPoints, &font.size, diag);
     ReadBool(item, "bold", path, &font.bold, diag);
     ReadBool(item, "italic", path, &font.italic, diag);
     ReadInt32(item, "first", path, 0, kLastCharacter, &font.first, diag);
@@ -49,79 +39,20 @@ std::string Resolve(const std::string& baseDir, const std::string& file) {
     return baseDir + "/" + file;
 }
 
-// One rendered glyph before it is placed on the sheet.
-struct Rendered {
-    int character;
-    int width, rows;
-    int left, top;        // bitmap offset from the pen and above the baseline
-    int advance;
-    std::vector<uint8_t> coverage;   // width x rows bytes
-};
-
-bool RenderGlyph(FT_Face face, int character, Rendered* out) {
-    if (FT_Load_Char(face, FT_ULong(character), FT_LOAD_RENDER) != 0) return false;
-    const FT_GlyphSlot slot = face->glyph;
-    const FT_Bitmap& bitmap = slot->bitmap;
-    *out = Rendered{character, int(bitmap.width), int(bitmap.rows), slot->bitmap_left, slot->bitmap_top,
-                    int(slot->advance.x >> kFixedShift), {}};
-    out->coverage.resize(size_t(out->width) * out->rows);
-    for (int y = 0; y < out->rows; ++y) {
-        const uint8_t* row = bitmap.buffer + ptrdiff_t(y) * bitmap.pitch;
-        std::copy_n(row, out->width, &out->coverage[size_t(y) * out->width]);
-    }
-    return true;
-}
-
-// Places the glyphs in rows of cells one line high: a glyph's rectangle is
-// its bitmap's width by the line height, the bitmap sitting on the baseline.
-void LayOut(FontDef* font, const std::vector<Rendered>& glyphs, int ascender, int lineHeight) {
-    int x = kGlyphPadding, y = kGlyphPadding;
-    std::vector<std::pair<int, int>> places;
-    for (const Rendered& g : glyphs) {
-        if (x + g.width + kGlyphPadding > kSheetWidth) x = kGlyphPadding, y += lineHeight + kGlyphPadding;
-        places.emplace_back(x, y);
-        x += g.width + kGlyphPadding;
-    }
-    font->sheet.width = kSheetWidth;
-    font->sheet.height = y + lineHeight + kGlyphPadding;
-    font->sheet.pixels.assign(size_t(font->sheet.width) * font->sheet.height, kWhite);
-    for (size_t i = 0; i < glyphs.size(); ++i) {
-        const Rendered& g = glyphs[i];
-        const int top = places[i].second + ascender - g.top;
-        for (int row = 0; row < g.rows; ++row) {
-            const int sheetRow = top + row;
-            if (sheetRow < places[i].second || sheetRow >= places[i].second + lineHeight) continue;
-            for (int col = 0; col < g.width; ++col) {
-                const uint32_t alpha = g.coverage[size_t(row) * g.width + col];
-                font->sheet.pixels[size_t(sheetRow) * kSheetWidth + places[i].first + col] = alpha << 24 | kWhite;
-            }
-        }
-        font->glyphs.push_back(GlyphDef{int16_t(g.character), int16_t(places[i].first), int16_t(places[i].second),
-                                        int16_t(g.width), int16_t(lineHeight), int16_t(g.advance), int16_t(g.left)});
-    }
-}
-
-bool RenderFont(FT_Library library, const std::string& file, FontDef* font, std::string* error) {
-    FT_Face face = nullptr;
-    if (FT_New_Face(library, file.c_str(), 0, &face) != 0) {
-        *error = "cannot read the font file " + file;
+bool RenderFont(const std::string& file, FontDef* font, std::string* error) {
+    GlyphSheet sheet;
+    if (!GlyphSheet_Render(file.c_str(), font->size, font->first, font->last, GlyphStyle(), kSheetWidth, &sheet, error))
         return false;
-    }
-    bool ok = FT_Set_Char_Size(face, 0, FT_F26Dot6(font->size) << kFixedShift, kDotsPerInch, kDotsPerInch) == 0;
-    if (!ok) *error = "the font cannot be set to size " + std::to_string(font->size);
-    std::vector<Rendered> glyphs;
-    for (int c = font->first; ok && c <= font->last; ++c) {
-        Rendered g;
-        if (RenderGlyph(face, c, &g)) glyphs.push_back(std::move(g));
-    }
-    if (ok) {
-        font->face = face->family_name != nullptr ? face->family_name : "";
-        const int ascender = int(face->size->metrics.ascender >> kFixedShift);
-        const int lineHeight = std::max(1, int((face->size->metrics.ascender - face->size->metrics.descender) >> kFixedShift));
-        LayOut(font, glyphs, ascender, lineHeight);
-    }
-    FT_Done_Face(face);
-    return ok;
+    font->face = sheet.family;
+    font->sheet.width = sheet.width;
+    font->sheet.height = sheet.height;
+    font->sheet.pixels.resize(sheet.coverage.size());
+    for (size_t i = 0; i < sheet.coverage.size(); ++i)
+        font->sheet.pixels[i] = uint32_t(sheet.coverage[i]) << 24 | kWhite;
+    for (const GlyphSheetGlyph& g : sheet.glyphs)
+        font->glyphs.push_back(GlyphDef{int16_t(g.character), int16_t(g.x), int16_t(g.y), int16_t(g.width),
+                                        int16_t(g.height), int16_t(g.shift), int16_t(g.offset)});
+    return true;
 }
 
 void WriteFontEntry(ChunkWriter& out, StringPool& strings, const FontDef& font, const ChunkWriter& entries,
@@ -159,17 +90,10 @@ std::vector<FontDef> ReadFonts(json_object* root, Diagnostics& diag) {
 }
 
 void RenderFonts(const std::string& baseDir, std::vector<FontDef>* fonts, Diagnostics& diag) {
-    if (fonts->empty()) return;
-    FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0) {
-        diag.Error("$.fonts", "FreeType cannot start");
-        return;
-    }
     for (FontDef& font : *fonts) {
         std::string error;
-        if (!RenderFont(library, Resolve(baseDir, font.ttf), &font, &error)) diag.Error(PathKey(font.path, "ttf"), error);
+        if (!RenderFont(Resolve(baseDir, font.ttf), &font, &error)) diag.Error(PathKey(font.path, "ttf"), error);
     }
-    FT_Done_FreeType(library);
 }
 
 std::vector<const Image*> FontSheets(const std::vector<FontDef>& fonts) {
