@@ -741,7 +741,7 @@ FILE_HANDLER(F_FileFindFirst) {
     size_t cut = mask.find_last_of("/\\");
     std::string folder = cut == std::string::npos ? "." : mask.substr(0, cut + 1) + ".";
     std::string pattern = cut == std::string::npos ? mask : mask.substr(cut + 1);
-    int32_t requested = static_cast<int32_t>(Real(argc, args, 1));
+    int32_t requested = int_math::TruncToInt32(Real(argc, args, 1));
     char path[kPathSize];
     LoadSave_SavePath(path, kPathSize, folder.c_str());
     CollectFrom(path, pattern.c_str(), requested);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -292,7 +293,7 @@ TEST_F(FileBuiltinsTest, FindMatchesWildcardsWithoutCaseInNameOrder) {
     ASSERT_TRUE(CreateDirectoryTree((m_save + "dir.txt").c_str()));
     struct Case {
         const char* mask;
-        int attributes;
+        double attributes;
         std::vector<std::string> names;
     };
     const Case cases[] = {
@@ -303,6 +304,9 @@ TEST_F(FileBuiltinsTest, FindMatchesWildcardsWithoutCaseInNameOrder) {
         {"*.txt", 0x10, {"C.TXT", "a.txt", "b.txt", "dir.txt", "p.txt"}},
         {"b*", 0, {"b.txt"}},
         {"*.png", 0, {}},
+        // Attributes that are no number ask for no extra kinds.
+        {"*.txt", std::nan(""), {"C.TXT", "a.txt", "b.txt", "p.txt"}},
+        {"*.txt", -1e300, {"C.TXT", "a.txt", "b.txt", "p.txt"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> found;
