@@ -3,6 +3,7 @@
 // and the tables driven directly.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,9 @@ TEST_F(SoundSystemTest, PoolOfVoicesStealsFromLowerPriorityOnlyAndNeverForAFaile
     EXPECT_FALSE(Audio_IsPlaying(id));
     // Rebuilding the pool retires the voices; the old sources are freed.
     Audio_PlaySimple(0, 1.0f, 1);
+    // A gain the device refused leaves its error pending: the new pool is
+    // made all the same.
+    Audio_MasterGain(std::nanf(""));
     Audio_ChannelNum(16);
     EXPECT_EQ(Audio_ChannelCount(), 16);
     EXPECT_FALSE(Audio_IsPlaying(0));
