@@ -88,6 +88,13 @@ TEST_F(SoundSystemTest, AFadeToSilenceOverASecondIsAtHalfAfterFifteenTicks) {
     EXPECT_NEAR(handle->volume, 0.0f, 1e-4);
     EXPECT_EQ(handle->fadeSteps, 0);
     EXPECT_TRUE(Sound_IsPlaying(tone->fileName.c_str(), slot));  // faded out, still playing
+    // A volume that is no number is silence, and a later fade starts from there.
+    Sound_Volume(slot, std::nanf(""), 0);
+    Sound_Tick();
+    EXPECT_EQ(handle->volume, 0.0f);
+    Sound_Volume(slot, 1.0f, 0);
+    Sound_Tick();
+    EXPECT_EQ(handle->volume, 1.0f);
     Sound_Stop(tone->fileName.c_str(), slot);
     EXPECT_FALSE(Sound_IsPlaying(tone->fileName.c_str(), slot));
 }
