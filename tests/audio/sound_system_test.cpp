@@ -258,4 +258,21 @@ TEST_F(SoundSystemTest, EmittersComeBackAsTheyWereLeftAndCarryTheirVoices) {
     EXPECT_EQ(AudioEmitter_Create(), kEmitterGrowth);
 }
 
+TEST_F(SoundSystemTest, AVoiceRecordTakenAgainLeavesTheEmitterThatHeldIt) {
+    Load(true);
+    int32_t e = AudioEmitter_Create();
+    AudioEmitter_Position(e, 500, 0, 0);
+    int32_t first = Audio_PlaySound(e, 0, 1, 1.0f);
+    ASSERT_GE(first, kFirstVoiceId);
+    Audio_StopSound(first);
+    int32_t simple = Audio_PlaySimple(0, 1.0f, 1);  // takes the stopped voice's record
+    const AudioVoice* voice = Audio_Voice(simple);
+    ASSERT_NE(voice, nullptr);
+    for (const AudioVoice* place : Audio_Emitter(e)->voices) EXPECT_NE(place, voice);
+    int32_t second = Audio_PlaySound(e, 0, 1, 1.0f);
+    Audio_Tick();
+    EXPECT_TRUE(Audio_IsPlaying(simple));
+    EXPECT_TRUE(Audio_IsPlaying(second));
+}
+
 }  // namespace
