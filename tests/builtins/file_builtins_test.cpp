@@ -322,6 +322,12 @@ TEST_F(FileBuiltinsTest, FindMatchesWildcardsWithoutCaseInNameOrder) {
     EXPECT_EQ(CallBuiltinText("file_find_next"), "");
     qmtest::WriteFile(m_save + "dir.txt/in.dat", "");
     EXPECT_EQ(CallBuiltinText("file_find_first", {"dir.txt\\*.dat", 0}), "in.dat");
+    // Many stars against a long name: answered, not searched through every split.
+    const std::string longName(120, 'a');
+    qmtest::WriteFile(m_save + longName, "");
+    EXPECT_EQ(CallBuiltinText("file_find_first", {"*a*a*a*a*a*a*a*a*a*a*b", 0}), "");
+    EXPECT_EQ(CallBuiltinText("file_find_first", {"*a*a*a*a*a*a*a*a*a*a*", 0}), longName);
+    EXPECT_EQ(CallBuiltinText("file_find_first", {"**A?**A", 0}), longName);
 }
 
 TEST_F(FileBuiltinsTest, FileNamesAreTakenApartAsText) {
