@@ -122,6 +122,14 @@ AudioVoice* AllocVoice(int32_t sound, int32_t source, int32_t loop, float priori
     if (voice == nullptr) {
         g_voices.push_back(std::make_unique<AudioVoice>());
         voice = g_voices.back().get();
+    } else {
+        // A record taken again leaves the emitter that held it: that emitter
+        // would otherwise move and retune the new sound as its own.
+        for (auto& emitter : g_emitters) {
+            if (emitter == nullptr) continue;
+            for (AudioVoice*& place : emitter->voices)
+                if (place == voice) place = nullptr;
+        }
     }
     voice->active = true;
     voice->stolen = false;

@@ -1,5 +1,6 @@
 #include "audio/sound_hardware.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -22,6 +23,10 @@ int32_t Sound_FadeSteps(int32_t timeMs) {
     int32_t steps = timeMs / frameMs;
     return steps < 1 ? 1 : steps;
 }
+
+// Kept as NaN, a volume would poison every later fade of the sound and be
+// refused by the device at every tick.
+float SoundHardware_Volume(float volume) { return std::isnan(volume) ? 0.0f : volume; }
 
 void SoundHardware::CheckErrors() {
     if (!AudioDevice_IsOpen()) return;
@@ -111,6 +116,7 @@ bool SoundHardware::Playing(SoundHandle* handle) {
 void SoundHardware::SetVolume(SoundHandle* handle, float target, int32_t timeMs) {
     if (Sound_Disabled() || handle == nullptr) return;
     int32_t steps = Sound_FadeSteps(timeMs);
+    target = SoundHardware_Volume(target);
     handle->fadeDelta = static_cast<float>((static_cast<double>(target) - handle->volume) / steps);
     handle->fadeSteps = steps;
 }
@@ -118,6 +124,7 @@ void SoundHardware::SetVolume(SoundHandle* handle, float target, int32_t timeMs)
 void SoundHardware::SetMusicVolume(float target, int32_t timeMs) {
     if (Sound_Disabled()) return;
     int32_t steps = Sound_FadeSteps(timeMs);
+    target = SoundHardware_Volume(target);
     if (m_musicName[0] == '\0') {
         m_musicVolume = target;
         return;

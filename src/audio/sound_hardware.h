@@ -27,6 +27,8 @@ bool Sound_Disabled();
 // The number of frames a fade over `timeMs` takes at the current room's
 // speed (30 without a room; a speed below 1 counts as 1).
 int32_t Sound_FadeSteps(int32_t timeMs);
+// A volume as the hardware keeps it: one that is no number is silence (0).
+float SoundHardware_Volume(float volume);
 
 class SoundHardware {
 public:
@@ -39,7 +41,7 @@ public:
     void Play(SoundHandle* handle, bool loop);
     void Stop(SoundHandle* handle);
     bool Playing(SoundHandle* handle);
-    void SetMasterVolume(float volume) { m_masterVolume = volume; }
+    void SetMasterVolume(float volume) { m_masterVolume = SoundHardware_Volume(volume); }
     float MasterVolume() const { return m_masterVolume; }
     // Starts a fade of the handle (or of the music channel) to `target`.
     void SetVolume(SoundHandle* handle, float target, int32_t timeMs);

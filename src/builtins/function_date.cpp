@@ -9,6 +9,7 @@
 // made in July reads back at the hour it was made with.
 #include "builtins/function_date.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
@@ -120,10 +121,16 @@ double Built(std::tm* fields) {
     return Date_FromUnixTime(seconds);
 }
 
+// A field less an offset, held at the ends of int (such a field is refused
+// by the conversion anyway).
+int Offset(int32_t value, int32_t offset) {
+    return static_cast<int>(std::clamp<int64_t>(int64_t{value} - offset, INT32_MIN, INT32_MAX));
+}
+
 std::tm Fields(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second) {
     std::tm fields{};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
+    fields.tm_year = Offset(year, 1900);
+    fields.tm_mon = Offset(month, 1);
     fields.tm_mday = day;
     fields.tm_hour = hour;
     fields.tm_min = minute;

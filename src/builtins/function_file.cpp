@@ -704,19 +704,36 @@ CFileNameList g_found;
 
 // Windows wildcard matching, letters compared without case: '*' any run, '?'
 // any one character; a pattern ending in ".*" also matches a name without a
-// dot, so "*.*" matches every name.
+// dot, so "*.*" matches every name.  Only the latest '*' is ever tried again
+// (a later one can take whatever an earlier one would have), so a pattern
+// of many stars costs at most pattern x name steps, never exponential time.
+bool SameLetter(char a, char b) {
+    return tolower(static_cast<unsigned char>(a)) == tolower(static_cast<unsigned char>(b));
+}
+
 bool WildMatch(const char* pattern, const char* name) {
-    if (*pattern == '\0') return *name == '\0';
-    if (*pattern == '*') {
-        for (const char* at = name;; ++at) {
-            if (WildMatch(pattern + 1, at)) return true;
-            if (*at == '\0') return false;
+    const char* retryPattern = nullptr;  // just after the latest '*'
+    const char* retryName = nullptr;     // where that star's run ends so far
+    while (true) {
+        if (*pattern == '*') {
+            retryPattern = ++pattern;
+            retryName = name;
+            continue;
         }
+        if (*name == '\0') {
+            // The rest must match nothing: stars, or a final ".*" or ".".
+            while (*pattern == '*') ++pattern;
+            return *pattern == '\0' || strcmp(pattern, ".*") == 0 || strcmp(pattern, ".") == 0;
+        }
+        if (*pattern != '\0' && (*pattern == '?' || SameLetter(*pattern, *name))) {
+            ++pattern;
+            ++name;
+            continue;
+        }
+        if (retryPattern == nullptr) return false;
+        pattern = retryPattern;
+        name = ++retryName;
     }
-    if (*name == '\0') return strcmp(pattern, ".*") == 0 || strcmp(pattern, ".") == 0;
-    if (*pattern != '?' && tolower(static_cast<unsigned char>(*pattern)) != tolower(static_cast<unsigned char>(*name)))
-        return false;
-    return WildMatch(pattern + 1, name + 1);
 }
 
 // An entry passes when every special bit it carries (hidden, system,
@@ -741,7 +758,7 @@ FILE_HANDLER(F_FileFindFirst) {
     size_t cut = mask.find_last_of("/\\");
     std::string folder = cut == std::string::npos ? "." : mask.substr(0, cut + 1) + ".";
     std::string pattern = cut == std::string::npos ? mask : mask.substr(cut + 1);
-    int32_t requested = static_cast<int32_t>(Real(argc, args, 1));
+    int32_t requested = int_math::TruncToInt32(Real(argc, args, 1));
     char path[kPathSize];
     LoadSave_SavePath(path, kPathSize, folder.c_str());
     CollectFrom(path, pattern.c_str(), requested);

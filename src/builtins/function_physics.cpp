@@ -239,24 +239,12 @@ GAME_HANDLER(F_PhysicsFixtureDelete) { CPhysicsFixture_Delete(R(argc, args, 0));
 
 // ---- forces and mass --------------------------------------------------------------------------
 
-GAME_HANDLER(F_PhysicsApplyForce) {
+// The four pushes differ only in what the body does with the point (pixels,
+// turned into metres) and the vector (taken as it is).
+template <void (CPhysicsObject::*Push)(float, float, float, float)>
+GAME_HANDLER(F_PhysicsPush) {
     if (CPhysicsObject* body = SelfBody(self, true))
-        body->ApplyForce(S(argc, args, 0), S(argc, args, 1), F(argc, args, 2), F(argc, args, 3));
-}
-
-GAME_HANDLER(F_PhysicsApplyImpulse) {
-    if (CPhysicsObject* body = SelfBody(self, true))
-        body->ApplyImpulse(S(argc, args, 0), S(argc, args, 1), F(argc, args, 2), F(argc, args, 3));
-}
-
-GAME_HANDLER(F_PhysicsApplyLocalForce) {
-    if (CPhysicsObject* body = SelfBody(self, true))
-        body->ApplyLocalForce(S(argc, args, 0), S(argc, args, 1), F(argc, args, 2), F(argc, args, 3));
-}
-
-GAME_HANDLER(F_PhysicsApplyLocalImpulse) {
-    if (CPhysicsObject* body = SelfBody(self, true))
-        body->ApplyLocalImpulse(S(argc, args, 0), S(argc, args, 1), F(argc, args, 2), F(argc, args, 3));
+        (body->*Push)(S(argc, args, 0), S(argc, args, 1), F(argc, args, 2), F(argc, args, 3));
 }
 
 GAME_HANDLER(F_PhysicsApplyTorque) {
@@ -392,10 +380,10 @@ const MathFamilyEntry kPhysicsFunctions[] = {
     {"physics_fixture_add_point", F_PhysicsFixtureAddPoint, 3},
     {"physics_fixture_bind", F_PhysicsFixtureBind, 2},
     {"physics_fixture_delete", F_PhysicsFixtureDelete, 1},
-    {"physics_apply_force", F_PhysicsApplyForce, 4},
-    {"physics_apply_impulse", F_PhysicsApplyImpulse, 4},
-    {"physics_apply_local_force", F_PhysicsApplyLocalForce, 4},
-    {"physics_apply_local_impulse", F_PhysicsApplyLocalImpulse, 4},
+    {"physics_apply_force", F_PhysicsPush<&CPhysicsObject::ApplyForce>, 4},
+    {"physics_apply_impulse", F_PhysicsPush<&CPhysicsObject::ApplyImpulse>, 4},
+    {"physics_apply_local_force", F_PhysicsPush<&CPhysicsObject::ApplyLocalForce>, 4},
+    {"physics_apply_local_impulse", F_PhysicsPush<&CPhysicsObject::ApplyLocalImpulse>, 4},
     {"physics_apply_torque", F_PhysicsApplyTorque, 1},
     {"physics_mass_properties", F_PhysicsMassProperties, 4},
     {"physics_draw_debug", F_PhysicsDrawDebug, 0},

@@ -18,6 +18,11 @@ std::set<ALuint> g_sources;
 
 ALenum PcmFormat(int channels) { return channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16; }
 
+// An error an earlier call left pending would read as this call's failure
+// (and a pool or a stream would be given up for it): the calls that judge
+// their own success clear it first.
+void ClearStaleError() { alGetError(); }
+
 }  // namespace
 
 bool AudioDevice_Open() {
@@ -62,6 +67,7 @@ uint32_t AudioDevice_BufferFromImage(const uint8_t* image, size_t length) {
 uint32_t AudioDevice_BufferFromPcm(const int16_t* samples, size_t frames, int channels, int rate) {
     if (!g_open) return 0;
     ALuint buffer = 0;
+    ClearStaleError();
     alGenBuffers(1, &buffer);
     if (alGetError() != AL_NO_ERROR) return 0;
     g_buffers.insert(buffer);
@@ -76,6 +82,7 @@ void AudioDevice_DeleteBuffer(uint32_t buffer) {
 
 bool AudioDevice_BufferInfo(uint32_t buffer, BufferInfo* info) {
     if (!g_open) return false;
+    ClearStaleError();
     alGetBufferi(buffer, AL_SIZE, &info->size);
     alGetBufferi(buffer, AL_BITS, &info->bits);
     alGetBufferi(buffer, AL_CHANNELS, &info->channels);
@@ -85,6 +92,7 @@ bool AudioDevice_BufferInfo(uint32_t buffer, BufferInfo* info) {
 
 bool AudioDevice_GenBuffers(uint32_t* buffers, int count) {
     if (!g_open || count <= 0) return false;
+    ClearStaleError();
     alGenBuffers(count, buffers);
     if (alGetError() != AL_NO_ERROR) return false;
     for (int i = 0; i < count; ++i) g_buffers.insert(buffers[i]);
@@ -103,6 +111,7 @@ void AudioDevice_FillBuffer(uint32_t buffer, const int16_t* samples, size_t fram
 
 bool AudioDevice_GenSources(uint32_t* sources, int count) {
     if (!g_open || count <= 0) return false;
+    ClearStaleError();
     alGenSources(count, sources);
     if (alGetError() != AL_NO_ERROR) return false;
     for (int i = 0; i < count; ++i) g_sources.insert(sources[i]);
@@ -189,6 +198,7 @@ int AudioDevice_Processed(uint32_t source) {
 uint32_t AudioDevice_Unqueue(uint32_t source) {
     if (!g_open) return 0;
     ALuint buffer = 0;
+    ClearStaleError();
     alSourceUnqueueBuffers(source, 1, &buffer);
     return alGetError() == AL_NO_ERROR ? buffer : 0;
 }

@@ -29,6 +29,17 @@ void SetName(Row* row, const char* name, size_t length) {
     row->name = name != nullptr ? File_CopyRange(name, length) : nullptr;
 }
 
+// A name as the table keeps it: at most the longest the file can give back
+// (a longer one would make the next run refuse it and every row after it),
+// cut where no UTF-8 character is split.
+size_t KeptLength(const char* name) {
+    size_t length = strlen(name);
+    if (length <= static_cast<size_t>(kHighscoreMaxNameLength)) return length;
+    length = kHighscoreMaxNameLength;
+    while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80) --length;
+    return length;
+}
+
 bool IsClearedDefault() {
     for (const Row& row : g_rows)
         if (row.score != 0 || row.name == nullptr || strcmp(row.name, kHighscoreNobody) != 0) return false;
@@ -56,7 +67,7 @@ void Highscore_Clear() {
 
 void Highscore_SetEntry(int32_t row, const char* name, int32_t score) {
     if (row < 1 || row > kHighscoreRows) return;
-    SetName(&g_rows[row - 1], name != nullptr ? name : "", name != nullptr ? strlen(name) : 0);
+    SetName(&g_rows[row - 1], name != nullptr ? name : "", name != nullptr ? KeptLength(name) : 0);
     g_rows[row - 1].score = score;
 }
 
@@ -73,7 +84,7 @@ void Highscore_Add(const char* name, int32_t score) {
     g_lastInserted = index;
     if (g_rows[kHighscoreRows - 1].name != nullptr) MEM_FREE(g_rows[kHighscoreRows - 1].name);
     for (int32_t i = kHighscoreRows - 1; i > index; --i) g_rows[i] = g_rows[i - 1];
-    g_rows[index].name = name != nullptr ? File_CopyText(name) : nullptr;
+    g_rows[index].name = name != nullptr ? File_CopyRange(name, KeptLength(name)) : nullptr;
     g_rows[index].score = score;
 }
 

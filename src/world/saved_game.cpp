@@ -21,6 +21,7 @@
 #include "world/main_loop.h"
 #include "world/room.h"
 #include "world/room_draw.h"
+#include "world/room_table.h"
 
 namespace {
 
@@ -239,6 +240,10 @@ std::string SavedGame_Check(const uint8_t* bytes, int32_t size) {
     check.Skip(8, "the last ids");
     if (!check.Failed() && !currentPresent)
         check.Fail("the current room " + std::to_string(current) + " has no saved state");
+    // The game goes on in the current room: one the game does not have
+    // would leave it running nowhere.
+    if (!check.Failed() && Room_Data(current) == nullptr)
+        check.Fail("the current room " + std::to_string(current) + " is not a room of this game");
     if (!check.Failed()) return "";
     return "Cannot load game: the save file is damaged (" + check.Why() + ").";
 }

@@ -1,11 +1,13 @@
 #include "world/virtual_buttons.h"
 
+#include <algorithm>
 #include <bitset>
 #include <cctype>
 #include <cstdio>
 #include <string>
 
 #include "foundation/ini.h"
+#include "foundation/int_math.h"
 #include "graphics/graphics.h"
 #include "script/constants.h"
 #include "world/input_recording.h"
@@ -38,7 +40,7 @@ int32_t ConstantValue(const char* name) {
     std::string lower = name;
     for (char& c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     const ScriptValue* value = Code_Constant_FindValue(lower.c_str());
-    return value != nullptr && value->kind == VALUE_REAL ? static_cast<int32_t>(value->real) : 0;
+    return value != nullptr && value->kind == VALUE_REAL ? int_math::TruncToInt32(value->real) : 0;
 }
 
 bool StartsWith(const char* text, const char* prefix) { return std::string(text).rfind(prefix, 0) == 0; }
@@ -52,6 +54,12 @@ int32_t KeyOf(const char* text) {
 }
 
 int32_t ButtonOf(const char* text) { return text != nullptr && StartsWith(text, "MB_") ? ConstantValue(text) : 0; }
+
+// A rectangle's far edge; the options file may hold any int, and an edge
+// past the int range stays at its end.
+int32_t FarEdge(int32_t start, int32_t size) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{start} + size, INT32_MIN, INT32_MAX));
+}
 
 void GuiScale(int* guiWidth, int* guiHeight, int* windowWidth, int* windowHeight) {
     GR_Get_GUI_Size(guiWidth, guiHeight);
@@ -122,8 +130,8 @@ void IO_LoadVirtualButtons(const IniFile* options) {
         b->top = options->ReadInt(section, "Y", 0);
         b->width = options->ReadInt(section, "W", 0);
         b->height = options->ReadInt(section, "H", 0);
-        b->right = b->left + b->width;
-        b->bottom = b->top + b->height;
+        b->right = FarEdge(b->left, b->width);
+        b->bottom = FarEdge(b->top, b->height);
         b->u = options->ReadInt(section, "U", 0);
         b->v = options->ReadInt(section, "V", 0);
         b->key = KeyOf(options->ReadString(section, "KEY", ""));

@@ -3,6 +3,7 @@
 // and the tables driven directly.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,13 @@ TEST_F(SoundSystemTest, AFadeToSilenceOverASecondIsAtHalfAfterFifteenTicks) {
     EXPECT_NEAR(handle->volume, 0.0f, 1e-4);
     EXPECT_EQ(handle->fadeSteps, 0);
     EXPECT_TRUE(Sound_IsPlaying(tone->fileName.c_str(), slot));  // faded out, still playing
+    // A volume that is no number is silence, and a later fade starts from there.
+    Sound_Volume(slot, std::nanf(""), 0);
+    Sound_Tick();
+    EXPECT_EQ(handle->volume, 0.0f);
+    Sound_Volume(slot, 1.0f, 0);
+    Sound_Tick();
+    EXPECT_EQ(handle->volume, 1.0f);
     Sound_Stop(tone->fileName.c_str(), slot);
     EXPECT_FALSE(Sound_IsPlaying(tone->fileName.c_str(), slot));
 }
@@ -206,6 +214,9 @@ TEST_F(SoundSystemTest, PoolOfVoicesStealsFromLowerPriorityOnlyAndNeverForAFaile
     EXPECT_FALSE(Audio_IsPlaying(id));
     // Rebuilding the pool retires the voices; the old sources are freed.
     Audio_PlaySimple(0, 1.0f, 1);
+    // A gain the device refused leaves its error pending: the new pool is
+    // made all the same.
+    Audio_MasterGain(std::nanf(""));
     Audio_ChannelNum(16);
     EXPECT_EQ(Audio_ChannelCount(), 16);
     EXPECT_FALSE(Audio_IsPlaying(0));
@@ -245,6 +256,23 @@ TEST_F(SoundSystemTest, EmittersComeBackAsTheyWereLeftAndCarryTheirVoices) {
     // Every place of the list is taken: the next create grows it by a block.
     for (int i = 1; i < kEmitterGrowth; ++i) EXPECT_EQ(AudioEmitter_Create(), i);
     EXPECT_EQ(AudioEmitter_Create(), kEmitterGrowth);
+}
+
+TEST_F(SoundSystemTest, AVoiceRecordTakenAgainLeavesTheEmitterThatHeldIt) {
+    Load(true);
+    int32_t e = AudioEmitter_Create();
+    AudioEmitter_Position(e, 500, 0, 0);
+    int32_t first = Audio_PlaySound(e, 0, 1, 1.0f);
+    ASSERT_GE(first, kFirstVoiceId);
+    Audio_StopSound(first);
+    int32_t simple = Audio_PlaySimple(0, 1.0f, 1);  // takes the stopped voice's record
+    const AudioVoice* voice = Audio_Voice(simple);
+    ASSERT_NE(voice, nullptr);
+    for (const AudioVoice* place : Audio_Emitter(e)->voices) EXPECT_NE(place, voice);
+    int32_t second = Audio_PlaySound(e, 0, 1, 1.0f);
+    Audio_Tick();
+    EXPECT_TRUE(Audio_IsPlaying(simple));
+    EXPECT_TRUE(Audio_IsPlaying(second));
 }
 
 }  // namespace

@@ -119,6 +119,10 @@ TEST_P(DateBuiltins, ValuesBefore1970AndOutsideTheCalendar) {
     EXPECT_DOUBLE_EQ(Real("date_inc_week", {old, 1e9}), rejected);
     EXPECT_DOUBLE_EQ(Real("date_inc_second", {old, -2e9}), rejected);
     EXPECT_EQ(Real("date_get_year", {-5}), 0);
+    // Fields at the ends of the int range, or no number at all, are refused.
+    const double nan = std::nan("");
+    EXPECT_DOUBLE_EQ(Real("date_create_date", {nan, nan, nan}), rejected);
+    EXPECT_DOUBLE_EQ(Real("date_create_datetime", {-3e9, -3e9, 1, 3e9, nan, 0}), rejected);
     EXPECT_EQ(Text("date_date_string", {1e9}), "");
     EXPECT_EQ(Real("date_get_year", {Real("date_create_date", {3000, 12, 30})}), 3000);
     // A time just after midnight lies on day 0 in every zone, also east of

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -292,7 +293,7 @@ TEST_F(FileBuiltinsTest, FindMatchesWildcardsWithoutCaseInNameOrder) {
     ASSERT_TRUE(CreateDirectoryTree((m_save + "dir.txt").c_str()));
     struct Case {
         const char* mask;
-        int attributes;
+        double attributes;
         std::vector<std::string> names;
     };
     const Case cases[] = {
@@ -303,6 +304,9 @@ TEST_F(FileBuiltinsTest, FindMatchesWildcardsWithoutCaseInNameOrder) {
         {"*.txt", 0x10, {"C.TXT", "a.txt", "b.txt", "dir.txt", "p.txt"}},
         {"b*", 0, {"b.txt"}},
         {"*.png", 0, {}},
+        // Attributes that are no number ask for no extra kinds.
+        {"*.txt", std::nan(""), {"C.TXT", "a.txt", "b.txt", "p.txt"}},
+        {"*.txt", -1e300, {"C.TXT", "a.txt", "b.txt", "p.txt"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> found;
@@ -318,6 +322,12 @@ TEST_F(FileBuiltinsTest, FindMatchesWildcardsWithoutCaseInNameOrder) {
     EXPECT_EQ(CallBuiltinText("file_find_next"), "");
     qmtest::WriteFile(m_save + "dir.txt/in.dat", "");
     EXPECT_EQ(CallBuiltinText("file_find_first", {"dir.txt\\*.dat", 0}), "in.dat");
+    // Many stars against a long name: answered, not searched through every split.
+    const std::string longName(120, 'a');
+    qmtest::WriteFile(m_save + longName, "");
+    EXPECT_EQ(CallBuiltinText("file_find_first", {"*a*a*a*a*a*a*a*a*a*a*b", 0}), "");
+    EXPECT_EQ(CallBuiltinText("file_find_first", {"*a*a*a*a*a*a*a*a*a*a*", 0}), longName);
+    EXPECT_EQ(CallBuiltinText("file_find_first", {"**A?**A", 0}), longName);
 }
 
 TEST_F(FileBuiltinsTest, FileNamesAreTakenApartAsText) {

@@ -63,6 +63,23 @@ TEST(Highscore, ScoresGoInOrderAndEqualScoresBelowTheOlder) {
     EXPECT_EQ(Name(11), "<null>");
 }
 
+TEST(Highscore, ALongNameIsCutSoThatTheFileReadsBackWhole) {
+    Highscore_Clear();
+    // 255 ASCII bytes and then two-byte characters: the cut falls inside one.
+    std::string name = std::string(255, 'n');
+    for (int i = 0; i < 20; ++i) name += "\xC3\xA9";
+    Highscore_Add(name.c_str(), 9);
+    Highscore_Add("b", 5);
+    Highscore_SetEntry(3, name.c_str(), 4);
+    std::vector<uint8_t> bytes = Highscore_ToBytes();
+    Highscore_Clear();
+    Highscore_FromBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
+    EXPECT_EQ(Name(1), std::string(255, 'n'));
+    EXPECT_EQ(Name(2), "b");
+    EXPECT_EQ(Name(3), std::string(255, 'n'));
+    EXPECT_EQ(Highscore_GetValue(3), 4);
+}
+
 TEST(Highscore, ReadingKeepsWhatADamagedFileCannotGive) {
     std::vector<uint8_t> good = {'H', 'I', 'S', 'C', 0, 0, 0, 0};
     for (auto row : {Row("ann", 30), Row("", 20), Row("bob", 10)}) good.insert(good.end(), row.begin(), row.end());

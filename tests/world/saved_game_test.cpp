@@ -72,6 +72,15 @@ TEST_F(SavedGameTest, DamagedOrForeignFilesAreRefusedAndChangeNothing) {
         return bytes;
     };
     auto cut = [&good](size_t size) { return std::vector<uint8_t>(good.begin(), good.begin() + size); };
+    // The one room's state moved to index 1 (index 0 absent), the current room 1.
+    auto secondRoom = [&good, roomCountOffset] {
+        std::vector<uint8_t> bytes = good;
+        qmtest::SetU32(bytes, kCurrentRoomOffset, 1);
+        qmtest::SetU32(bytes, roomCountOffset, 2);
+        const std::vector<uint8_t> absent = {0, 0, 0, 0};
+        bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(roomCountOffset + 4), absent.begin(), absent.end());
+        return bytes;
+    };
     const std::string damaged = "Cannot load game: the save file is damaged (";
     const Case cases[] = {
         {"empty", {}, damaged + "the file ends inside the header)."},
@@ -95,6 +104,8 @@ TEST_F(SavedGameTest, DamagedOrForeignFilesAreRefusedAndChangeNothing) {
          damaged + "a value of the global variables has the unknown kind 7)."},
         {"current room without a state", with(kCurrentRoomOffset, 5),
          damaged + "the current room 5 has no saved state)."},
+        {"current room not in the game", secondRoom(),
+         damaged + "the current room 1 is not a room of this game)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -90,6 +90,16 @@ TEST_F(VirtualButtons, TheIniFileGivesKeysAndButtons) {
     IO_VirtualButtonClearAll();
     Step(true, 15, 15);
     EXPECT_FALSE(IO_KeyPressed('A')) << "cleared buttons press nothing";
+
+    // Edges past the int range stay at its ends.
+    constexpr char kFar[] = "[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=1\n"
+                            "[IO_BUTTON_0]\nX=2147483647\nY=-2147483648\nW=10\nH=-10\nKEY=A\n";
+    IniFile far;
+    ASSERT_TRUE(far.OpenFromText("options.ini", kFar, static_cast<int32_t>(strlen(kFar))));
+    IO_LoadVirtualButtons(&far);
+    EXPECT_EQ(IO_VirtualButton(0)->left, 2147483647);
+    EXPECT_EQ(IO_VirtualButton(0)->right, 2147483647);
+    EXPECT_EQ(IO_VirtualButton(0)->bottom, -2147483647 - 1);
 }
 
 TEST_F(VirtualButtons, TheBuiltInsAddShowHideAndDeleteEveryKeyTheFirstToo) {
