@@ -122,8 +122,8 @@ KIBO_HANDLER(F_VirtualKeyAdd) {
     button->top = Trunc(argc, args, 1);
     button->width = Trunc(argc, args, 2);
     button->height = Trunc(argc, args, 3);
-    button->right = button->left + button->width;
-    button->bottom = button->top + button->height;
+    button->right = IO_VirtualButtonFarEdge(button->left, button->width);
+    button->bottom = IO_VirtualButtonFarEdge(button->top, button->height);
     button->key = Trunc(argc, args, 4);
     button->flags = kVirtualButtonActive;
     SetReal(result, static_cast<double>(number) + 1);

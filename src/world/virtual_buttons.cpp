@@ -55,11 +55,6 @@ int32_t KeyOf(const char* text) {
 
 int32_t ButtonOf(const char* text) { return text != nullptr && StartsWith(text, "MB_") ? ConstantValue(text) : 0; }
 
-// A rectangle's far edge; the options file may hold any int, and an edge
-// past the int range stays at its end.
-int32_t FarEdge(int32_t start, int32_t size) {
-    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{start} + size, INT32_MIN, INT32_MAX));
-}
 
 void GuiScale(int* guiWidth, int* guiHeight, int* windowWidth, int* windowHeight) {
     GR_Get_GUI_Size(guiWidth, guiHeight);
@@ -91,6 +86,10 @@ void IO_FreeVirtualButtons() {
 
 void IO_ClearPointerRecords() {
     for (PointerRecord& p : g_pointers) p = PointerRecord{};
+}
+
+int32_t IO_VirtualButtonFarEdge(int32_t start, int32_t size) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{start} + size, INT32_MIN, INT32_MAX));
 }
 
 VirtualButton* IO_VirtualButtonAdd() {
@@ -130,8 +129,8 @@ void IO_LoadVirtualButtons(const IniFile* options) {
         b->top = options->ReadInt(section, "Y", 0);
         b->width = options->ReadInt(section, "W", 0);
         b->height = options->ReadInt(section, "H", 0);
-        b->right = FarEdge(b->left, b->width);
-        b->bottom = FarEdge(b->top, b->height);
+        b->right = IO_VirtualButtonFarEdge(b->left, b->width);
+        b->bottom = IO_VirtualButtonFarEdge(b->top, b->height);
         b->u = options->ReadInt(section, "U", 0);
         b->v = options->ReadInt(section, "V", 0);
         b->key = KeyOf(options->ReadString(section, "KEY", ""));

@@ -26,6 +26,10 @@ struct VirtualButton {
     int32_t mouseButton;  // used when there is no key; 0 = none
 };
 
+// A rectangle's far edge (start + size): the options file and scripts may
+// give any int, and an edge past the int range stays at its end.
+int32_t IO_VirtualButtonFarEdge(int32_t start, int32_t size);
+
 // The first free record (flags 0), or null.
 VirtualButton* IO_VirtualButtonAdd();
 // The record of an index 0..127, or null.

@@ -161,6 +161,11 @@ TEST_F(PlatformBuiltins, VirtualKeysByHandle) {
     Call("virtual_key_delete", {1});
     EXPECT_EQ(first->flags & kVirtualButtonActive, 0);
     EXPECT_EQ(Real("virtual_key_add", {1, 1, 1, 1, 67}), 1) << "its record is free again";
+    // A rectangle past the int range keeps its far edge at the end.
+    const int handle = static_cast<int>(Real("virtual_key_add", {2147483647.0, -2147483648.0, 10, -10, 68}));
+    ASSERT_GT(handle, 0);
+    EXPECT_EQ(IO_VirtualButton(handle - 1)->right, 2147483647);
+    EXPECT_EQ(IO_VirtualButton(handle - 1)->bottom, INT32_MIN);
 }
 
 TEST_F(PlatformBuiltins, ArgumentChecksOfThePlaceholders) {
