@@ -64,7 +64,6 @@ int GR_Get_AA_Levels();
 // Values other parts hand to graphics for the debug overlay.
 void GR_Overlay_Set_Game_Name(const char* name, int majorVersion, int minorVersion);
 void GR_Overlay_Set_Marker_Sprite(int sprite);
-void GR_Set_Game_File_Length(int64_t lengthPlus128);
 
 // ---------------------------------------------------------------------------
 // Device, frames and display (Graphics::Reset, ResetIfPending,

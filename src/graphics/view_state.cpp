@@ -1,15 +1,14 @@
-// Stand-ins for operations of graphics whose real bodies are not built yet.  Each does nothing, or answers "none",
-// in a way callers can rely on.
+// Drawing state that other parts set and read: whether a projection was set
+// this frame, the view's culling rectangle, and the GUI layer's size (the
+// window's size until display_set_gui_size names one).
 #include "graphics/gr_core.h"
 
-// Drawing state kept for other parts
 static bool s_projectionSet = false;
 static GR_Rect s_cullRect = {0, 0, 0, 0};
 bool GR_Get_Projection_Set() { return s_projectionSet; }
 void GR_Set_Projection_Set(bool set) { s_projectionSet = set; }
 void GR_Set_View_Cull_Rect(float left, float top, float right, float bottom) { s_cullRect = {left, top, right, bottom}; }
 GR_Rect GR_Get_View_Cull_Rect() { return s_cullRect; }
-void GR_Set_Game_File_Length(int64_t) {}
 
 
 static int s_guiWidth = -1, s_guiHeight = -1;
