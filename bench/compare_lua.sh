@@ -26,7 +26,8 @@ lua_ms() {
 }
 
 # Milliseconds per run of each of our benchmarks, from the CSV report.
-ours=$(SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} "$bench" --benchmark_format=csv 2>/dev/null |
+ours=$(SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} "$bench" --benchmark_format=csv \
+  --benchmark_filter='^BM_(Fib25|ArithmeticLoop|StringBuilding|ArrayFillAndSum)$' 2>/dev/null |
   awk -F, '/^"BM_/ { gsub(/"/, "", $1); print $1, $3 }')
 
 printf '%-20s %12s %12s %8s\n' program "ours (ms)" "lua (ms)" ratio

@@ -387,8 +387,8 @@ bool RunFused(const uint8_t* data, int32_t size, int32_t* pc, uint32_t pushWord,
         if (at + 20 > size || (WordAt(data, at + 8) >> 16) != VM_Top16(OP_ADD, VT_VAR, VT_STRING) ||
             !PopsSameLocal(data, at + 12, pushWord, pushOperand))
             return false;
-        char* text = VM_Concatenate(value->str, VM_StringConstant_Get(WordAt(data, at + 4)));
-        ScriptValue_Free(value);
+        // The local's text is its own (every push copies it): appended in place.
+        char* text = VM_Append(value->str, VM_StringConstant_Get(WordAt(data, at + 4)));
         *value = ScriptValue{VALUE_STRING, text, 0.0};
         *pc = at + 20;
         return true;
