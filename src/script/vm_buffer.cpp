@@ -30,6 +30,17 @@ StringConstants& Constants() {
 
 VMBuffer::~VMBuffer() {
     if (m_owned) MEM_FREE(m_data);
+    MEM_FREE(m_shapes);
+}
+
+void VMBuffer::SetShapes(uint8_t* shapes) const {
+    MEM_FREE(m_shapes);
+    m_shapes = shapes;
+}
+
+void VMBuffer::DropShapes() const {
+    MEM_FREE(m_shapes);
+    m_shapes = nullptr;
 }
 
 uint32_t VMBuffer::WordAt(int32_t offset) const {
@@ -45,6 +56,7 @@ VMWriteBuffer::VMWriteBuffer() {
 }
 
 void VMWriteBuffer::Reserve(int32_t bytes) {
+    if (m_shapes != nullptr) DropShapes();  // every write reserves first
     int32_t capacity = m_size;
     while (capacity - m_written < bytes) capacity *= 2;
     if (capacity == m_size) return;
@@ -77,6 +89,7 @@ void VMWriteBuffer::WriteFloat(float value) {
 }
 
 void VMWriteBuffer::PatchBranch(int32_t offset, int32_t words) {
+    DropShapes();
     uint32_t word = WordAt(offset);
     word = (word & 0xFF000000u) | (static_cast<uint32_t>(words) & 0xFFFFFF);
     memcpy(m_data + offset, &word, 4);

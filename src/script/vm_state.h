@@ -27,11 +27,11 @@
 
 #include "script/function_table.h"
 #include "script/script_value.h"
+#include "script/vm_buffer.h"
 #include "script/vm_opcodes.h"
 
 class CInstance;
 class CVariableList;
-class VMBuffer;
 
 constexpr int32_t kVMSlot = 8;                                  // bytes of a scalar slot
 constexpr int32_t kVMValueSlot = sizeof(ScriptValue);           // bytes of a ScriptValue slot
@@ -100,6 +100,7 @@ struct VMState {
     const VMBuffer* code;
     const uint8_t* codeData;
     int32_t codeSize;
+    const uint8_t* shapes;  // the code's side table (VM_ShapesOf)
     const VMBuffer* debug;  // pairs (code offset, source position), or null
     const char* source;
     const char* name;
@@ -164,6 +165,15 @@ __attribute__((always_inline)) inline bool VM_TestDifference(uint8_t opcode, dou
 }
 // The "-trace" option.
 extern bool g_VMTrace;
+
+// The side table of a code buffer, made on its first run: for each word
+// offset, which of the loop's fused sequences starts there, as far as the
+// words alone decide it (the values are still checked when it runs).
+const uint8_t* VM_MakeShapes(const VMBuffer* code);
+inline const uint8_t* VM_ShapesOf(const VMBuffer* code) {
+    const uint8_t* shapes = code->Shapes();
+    return __builtin_expect(shapes != nullptr, 1) ? shapes : VM_MakeShapes(code);
+}
 
 // Takes one level of the locals pool (a cleared list) / gives it back.
 CVariableList* VM_TakeLocals();

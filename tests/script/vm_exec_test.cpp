@@ -512,6 +512,25 @@ TEST(VMExec, SequencesOnLocalsAgreeWithTheSingleSteps) {
     EXPECT_EQ(local.Append("ab", "cd"), "abcd");
 }
 
+// The loop's side table is made for the words a buffer held when it first
+// ran: writing to the buffer drops it, and the next run sees the new code
+// (its sequences recognised afresh).
+TEST(VMExec, WritingToCodeThatRanDropsItsSideTable) {
+    Variable_Init();
+    const Sequence local{-7};
+    Asm a;
+    local.Store(a.W(OP_PUSH, VT_DOUBLE).D(2), VT_DOUBLE);
+    EXPECT_EQ(a.Real(), -999);  // nothing left on the stack
+    EXPECT_NE(a.buffer.Shapes(), nullptr);
+    local.PushK(local.Push(a), 3).W(OP_ADD, VT_INT, VT_VAR);
+    EXPECT_EQ(a.buffer.Shapes(), nullptr);
+    local.Store(a, VT_VAR);
+    local.Push(a);
+    EXPECT_EQ(a.Real(), 5);
+    a.buffer.PatchBranch(0, 0);  // any rewrite drops it
+    EXPECT_EQ(a.buffer.Shapes(), nullptr);
+}
+
 // Appending to an owned text gives VM_Concatenate's text (null for the
 // empty result), in place once the block has room, never touching a copy.
 TEST(VMExec, AppendInPlaceGivesTheConcatenation) {
