@@ -157,14 +157,6 @@ inline const ArgumentSlot* ArgumentSlotOf(int32_t target, int32_t id, int32_t in
     return &g_argumentSlot[slot];
 }
 
-// The same form of reference for an immediate target without index, the
-// way argumentN is compiled.
-inline const ArgumentSlot* ImmediateArgument(uint32_t word, const uint8_t* operand) {
-    uint32_t reference = Reference(operand);
-    if ((reference & ~kVarRefIdMask) != (kVarRefNoIndex | kVarRefImmediateTarget)) return nullptr;
-    return ArgumentSlotOf(VM_Immediate(word), static_cast<int32_t>(reference & kVarRefIdMask), 0);
-}
-
 // A copy of the slot's text as the slot holds it: null stays null, an
 // empty text stays an empty block.
 char* CopySlotText(const char* text) {
@@ -329,8 +321,12 @@ enum Shape : uint8_t {
     SHAPE_INLINE_COMPARE,     // push.e K  slt..sgt.i.v
     SHAPE_INLINE_INDEX,       // push.e K  push.v L  conv.v.i
     SHAPE_STORE,              // add/sub/mul.v.v, then pop.v.v of a local
-    SHAPE_OTHER_ADD_K,        // push.v of another variable  push.e K  add/sub.i.v
-    SHAPE_OTHER_COMPARE_E,    // push.v of another variable  push.e K  slt..sgt.i.v  bt/bf
+    // push.v of a built-in variable below kUserVariableDispatch through
+    // target -6, -1 or -2, no index (argument0..15 and argument are the ones
+    // the loop reads itself):
+    SHAPE_ARGUMENT,           // nothing fused after it
+    SHAPE_ARGUMENT_ADD_K,     // ... push.e K  add/sub.i.v
+    SHAPE_ARGUMENT_COMPARE_E, // ... push.e K  slt..sgt.i.v  bt/bf
 };
 inline bool LocalShape(uint8_t shape) { return shape >= SHAPE_LOCAL && shape <= SHAPE_LOCAL_APPEND; }
 
@@ -406,12 +402,18 @@ uint8_t ShapeAt(const uint8_t* data, int32_t size, int32_t at) {
     if (op == OP_PUSH && VM_T1(word) == VT_VAR) {
         if (at + 8 > size) return SHAPE_NONE;
         if (LocalForm(word, data + at + 4)) return ShapeOfPushLocal(data, size, at);
+        uint32_t reference = Reference(data + at + 4);
+        int32_t target = VM_Immediate(word);
+        if ((reference & ~kVarRefIdMask) != (kVarRefNoIndex | kVarRefImmediateTarget) ||
+            static_cast<int32_t>(reference & kVarRefIdMask) >= kUserVariableDispatch ||
+            (target != -6 && target != -1 && target != -2))
+            return SHAPE_NONE;
         // What follows a push of an argument (ArgumentStep).
-        if (at + 16 > size || (WordAt(data, at + 8) >> 16 & 0xFF0F) != (OP_PUSH << 8 | VT_INLINE)) return SHAPE_NONE;
+        if (at + 16 > size || (WordAt(data, at + 8) >> 16 & 0xFF0F) != (OP_PUSH << 8 | VT_INLINE)) return SHAPE_ARGUMENT;
         uint32_t next = WordAt(data, at + 12) >> 16;
         if (next == VM_Top16(OP_ADD, VT_VAR, VT_INT) || next == VM_Top16(OP_SUB, VT_VAR, VT_INT))
-            return SHAPE_OTHER_ADD_K;
-        return CompareBranchAt(data, size, at + 12) ? SHAPE_OTHER_COMPARE_E : SHAPE_NONE;
+            return SHAPE_ARGUMENT_ADD_K;
+        return CompareBranchAt(data, size, at + 12) ? SHAPE_ARGUMENT_COMPARE_E : SHAPE_ARGUMENT;
     }
     if (op == OP_POP && (VM_T1(word) == VT_VAR || VM_T1(word) == VT_INT)) {
         uint8_t type = VM_T2(word);
@@ -489,14 +491,14 @@ VM_STEP bool PushTargetAndIndex(const uint8_t* data, int32_t* pc, int32_t k, CVa
 }
 
 // push.v of an argument holding real R, then push.e K and add.i.v or
-// sub.i.v (R + K, R - K left as a real: SHAPE_OTHER_ADD_K), or a
-// comparison .i.v and bt or bf (SHAPE_OTHER_COMPARE_E, the branch): as one
+// sub.i.v (R + K, R - K left as a real: SHAPE_ARGUMENT_ADD_K), or a
+// comparison .i.v and bt or bf (SHAPE_ARGUMENT_COMPARE_E, the branch): as one
 // step.  *pc is after the push.v; the caller checked room for both pushes.
 VM_STEP void ArgumentStep(uint8_t shape, const uint8_t* data, int32_t size, double real, VMState* state,
                           uint8_t** sp, int32_t* pc) {
     int32_t at = *pc;
     int32_t k = VM_Immediate(WordAt(data, at));
-    if (shape == SHAPE_OTHER_COMPARE_E) {
+    if (shape == SHAPE_ARGUMENT_COMPARE_E) {
         TakeCompareBranch(data, size, at + 4, real, k, state, pc);
         return;
     }
@@ -991,14 +993,19 @@ L_PUSH_VAR:
             NEXT();
         }
     }
-    if (const ArgumentSlot* slot = ImmediateArgument(word, operand)) {
-        if (shape >= SHAPE_OTHER_ADD_K && slot->kind != VALUE_STRING && sp - kFusedStackNeed >= limit) {
-            ArgumentStep(shape, data, size, slot->real, state, &sp, &pc);
+    if (shape >= SHAPE_ARGUMENT) {
+        // argumentN reads its slot; argument (indexed) without index reads slot 0.
+        int32_t slotIndex = Variable_BuiltIn_ArgumentSlot(LocalId(operand));
+        if (slotIndex >= 0) {
+            const ArgumentSlot* slot = &g_argumentSlot[slotIndex == kBuiltInArgumentIndexed ? 0 : slotIndex];
+            if (shape != SHAPE_ARGUMENT && slot->kind != VALUE_STRING && sp - kFusedStackNeed >= limit) {
+                ArgumentStep(shape, data, size, slot->real, state, &sp, &pc);
+                NEXT();
+            }
+            sp -= kVMValueSlot;
+            VM_Value(sp) = ArgumentValue(slot);
             NEXT();
         }
-        sp -= kVMValueSlot;
-        VM_Value(sp) = ArgumentValue(slot);
-        NEXT();
     }
     PROTECT(PushVariable(word, sp, operand, state));
     NEXT();
