@@ -19,6 +19,7 @@
 #include "script/vm_state.h"
 
 int32_t g_VMArgumentCount = 0;
+VMLocalsPool g_VMLocals = {nullptr, 0, 0};
 bool g_VMTrace = false;
 
 namespace {
@@ -44,11 +45,6 @@ __attribute__((always_inline)) inline bool CountBranch(VMState* state) {
     return state->failed;
 }
 
-// The locals pool: one list per nesting level (a run or a script frame),
-// made on first use and kept, so that a call rarely allocates.
-CVariableList** g_locals = nullptr;
-int32_t g_localsCapacity = 0;
-int32_t g_localsLevel = 0;
 
 // One stack block per run nesting level, kept between runs.
 uint8_t* g_stackBlocks[kVMMaxNestedRuns];
@@ -732,20 +728,19 @@ void Run(VMState* state, ScriptValue* result);
 
 // ---- shared with the other VM files --------------------------------------------------
 
-CVariableList* VM_TakeLocals() {
-    if (g_localsLevel == g_localsCapacity) {
-        g_localsCapacity += 1;
-        g_locals = static_cast<CVariableList**>(MEM_REALLOC(g_locals, sizeof(CVariableList*) * g_localsCapacity));
+CVariableList* VM_TakeLocalsSlow() {
+    VMLocalsPool& pool = g_VMLocals;
+    if (pool.level == pool.capacity) {
+        pool.capacity += 1;
+        pool.lists = static_cast<CVariableList**>(MEM_REALLOC(pool.lists, sizeof(CVariableList*) * pool.capacity));
     }
-    CVariableList*& list = g_locals[g_localsLevel++];
+    CVariableList*& list = pool.lists[pool.level++];
     if (list == nullptr)
         list = new CVariableList();
     else if (list->Count() > 0)
         list->Clear();
     return list;
 }
-
-void VM_ReleaseLocals() { --g_localsLevel; }
 
 const uint8_t* VM_MakeShapes(const VMBuffer* code) {
     int32_t size = code->Size();

@@ -27,6 +27,7 @@
 
 #include "script/function_table.h"
 #include "script/script_value.h"
+#include "script/variable_list.h"
 #include "script/vm_buffer.h"
 #include "script/vm_opcodes.h"
 
@@ -175,9 +176,29 @@ inline const uint8_t* VM_ShapesOf(const VMBuffer* code) {
     return __builtin_expect(shapes != nullptr, 1) ? shapes : VM_MakeShapes(code);
 }
 
-// Takes one level of the locals pool (a cleared list) / gives it back.
-CVariableList* VM_TakeLocals();
-void VM_ReleaseLocals();
+// The locals pool: one list per nesting level (a run or a script frame),
+// made on first use and kept, so that a call rarely allocates.
+struct VMLocalsPool {
+    CVariableList** lists;
+    int32_t capacity;
+    int32_t level;
+};
+extern VMLocalsPool g_VMLocals;
+// Takes one level of the pool (a cleared list) / gives it back.  Inline:
+// a script call takes one; the common case is a made, empty list.
+CVariableList* VM_TakeLocalsSlow();
+inline CVariableList* VM_TakeLocals() {
+    VMLocalsPool& pool = g_VMLocals;
+    if (pool.level < pool.capacity) {
+        CVariableList* list = pool.lists[pool.level];
+        if (list != nullptr && list->Count() == 0) {
+            ++pool.level;
+            return list;
+        }
+    }
+    return VM_TakeLocalsSlow();
+}
+inline void VM_ReleaseLocals() { --g_VMLocals.level; }
 
 // Sets loopLimit, loopSpan and watching from the stack bounds and the diagnostics.
 void VM_SetLoopBounds(VMState* state);
