@@ -7,6 +7,8 @@
 
 #include "foundation/memory_manager.h"
 
+VMStringConstantView g_VMStringConstants = {nullptr, 0};
+
 namespace {
 
 constexpr int32_t kWriteBufferInitial = 16;  // bytes of a new code writer
@@ -15,6 +17,7 @@ constexpr int32_t kWriteBufferInitial = 16;  // bytes of a new code writer
 // The texts go with the table when the program ends.
 struct StringConstants {
     ~StringConstants() {
+        g_VMStringConstants = {nullptr, 0};
         for (char* text : texts) MEM_FREE(text);
     }
     std::vector<char*> texts;
@@ -105,12 +108,8 @@ uint32_t VM_StringConstant_Add(const char* text) {
     uint32_t index = static_cast<uint32_t>(constants.texts.size());
     constants.texts.push_back(copy);
     constants.index.emplace(std::move(key), index);
+    g_VMStringConstants = {constants.texts.data(), static_cast<uint32_t>(constants.texts.size())};
     return index;
-}
-
-const char* VM_StringConstant_Get(uint32_t index) {
-    StringConstants& constants = Constants();
-    return index < constants.texts.size() ? constants.texts[index] : nullptr;
 }
 
 uint32_t VM_StringConstant_Count() { return static_cast<uint32_t>(Constants().texts.size()); }

@@ -68,6 +68,14 @@ private:
 
 uint32_t VM_StringConstant_Add(const char* text);
 // The text of an index, or null for an index the table does not hold.
-const char* VM_StringConstant_Get(uint32_t index);
+// Inline: push.s and the loop's appending read it for every execution.
+struct VMStringConstantView {
+    char* const* texts;
+    uint32_t count;
+};
+extern VMStringConstantView g_VMStringConstants;  // kept current by VM_StringConstant_Add
+inline const char* VM_StringConstant_Get(uint32_t index) {
+    return index < g_VMStringConstants.count ? g_VMStringConstants.texts[index] : nullptr;
+}
 // How many texts the table holds (valid indices are below it).
 uint32_t VM_StringConstant_Count();
