@@ -5,9 +5,17 @@
 // divided by the VM's.
 //
 // Each benchmark compiles its program once and times whole runs.
+//
+// For instruction counts, "--runs=NAME:N" runs program NAME (Fib25,
+// ArithmeticLoop, StringBuilding, ArrayFillAndSum) N times outside Google
+// Benchmark (which picks its iteration counts by time), the runs inside
+// RunFixed, e.g.
+//   valgrind --tool=callgrind --toggle-collect='*RunFixed*' bench_vm_bench --runs=Fib25:1
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -95,42 +103,85 @@ void RunProgram(benchmark::State& state, const char* source, double expected, bo
     Code_SetOldExec(false);
 }
 
-template <bool Tree>
-void BM_Fib25(benchmark::State& state) { RunProgram(state, "return fib(25);", 75025, Tree); }
+struct Program {
+    const char* name;
+    const char* source;
+    double expected;
+};
+const Program kFib25 = {"Fib25", "return fib(25);", 75025};
+const Program kArithmeticLoop = {"ArithmeticLoop",
+                                 "var i, s;\n"
+                                 "s = 0;\n"
+                                 "for (i = 0; i < 10000000; i += 1) s += (i * 3) mod 7;\n"
+                                 "return s;",
+                                 30000000};
+const Program kStringBuilding = {"StringBuilding",
+                                 "var i, j, s, n;\n"
+                                 "n = 0;\n"
+                                 "for (j = 0; j < 2000; j += 1) {\n"
+                                 "  s = \"\";\n"
+                                 "  for (i = 0; i < 100; i += 1) s += \"ab\";\n"
+                                 "  if (s == \"\") n -= 1; else n += 1;\n"
+                                 "}\n"
+                                 "return n;",
+                                 2000};
+const Program kArrayFillAndSum = {"ArrayFillAndSum",
+                                  "var i, s;\n"
+                                  "for (i = 0; i < 100000; i += 1) a[i] = i;\n"
+                                  "s = 0;\n"
+                                  "for (i = 0; i < 100000; i += 1) s += a[i];\n"
+                                  "return s;",
+                                  4999950000.0};
+const Program* const kPrograms[] = {&kFib25, &kArithmeticLoop, &kStringBuilding, &kArrayFillAndSum};
 
+template <bool Tree>
+void BM_Fib25(benchmark::State& state) { RunProgram(state, kFib25.source, kFib25.expected, Tree); }
 template <bool Tree>
 void BM_ArithmeticLoop(benchmark::State& state) {
-    RunProgram(state,
-               "var i, s;\n"
-               "s = 0;\n"
-               "for (i = 0; i < 10000000; i += 1) s += (i * 3) mod 7;\n"
-               "return s;",
-               30000000, Tree);
+    RunProgram(state, kArithmeticLoop.source, kArithmeticLoop.expected, Tree);
 }
-
 template <bool Tree>
 void BM_StringBuilding(benchmark::State& state) {
-    RunProgram(state,
-               "var i, j, s, n;\n"
-               "n = 0;\n"
-               "for (j = 0; j < 2000; j += 1) {\n"
-               "  s = \"\";\n"
-               "  for (i = 0; i < 100; i += 1) s += \"ab\";\n"
-               "  if (s == \"\") n -= 1; else n += 1;\n"
-               "}\n"
-               "return n;",
-               2000, Tree);
+    RunProgram(state, kStringBuilding.source, kStringBuilding.expected, Tree);
 }
-
 template <bool Tree>
 void BM_ArrayFillAndSum(benchmark::State& state) {
-    RunProgram(state,
-               "var i, s;\n"
-               "for (i = 0; i < 100000; i += 1) a[i] = i;\n"
-               "s = 0;\n"
-               "for (i = 0; i < 100000; i += 1) s += a[i];\n"
-               "return s;",
-               4999950000.0, Tree);
+    RunProgram(state, kArrayFillAndSum.source, kArrayFillAndSum.expected, Tree);
+}
+
+// The fixed runs of "--runs=NAME:N"; false on a wrong result.
+__attribute__((noinline)) bool RunFixed(CInstance* self, CCode* code, int32_t runs, double expected) {
+    bool right = true;
+    for (int32_t k = 0; k < runs; ++k) {
+        ScriptValue result = ScriptValue_Zero();
+        Code_Execute(self, self, code, &result);
+        right = right && result.kind == VALUE_REAL && result.real == expected;
+    }
+    return right;
+}
+
+int RunsMode(const char* spec) {
+    std::string text(spec);
+    size_t colon = text.find(':');
+    std::string name = text.substr(0, colon);
+    int32_t runs = colon == std::string::npos ? 1 : std::atoi(text.c_str() + colon + 1);
+    for (const Program* program : kPrograms) {
+        if (name != program->name) continue;
+        CInstance* self = Setup();
+        CCode code(program->source, false);
+        if (!code.Compile("bench")) {
+            fprintf(stderr, "%s\n", Code_Error_LastText());
+            return 1;
+        }
+        if (!RunFixed(self, &code, runs, program->expected)) {
+            fprintf(stderr, "wrong result\n");
+            return 1;
+        }
+        printf("%s: %d runs\n", program->name, runs);
+        return 0;
+    }
+    fprintf(stderr, "unknown program %s\n", name.c_str());
+    return 1;
 }
 
 // The same work through a two-index array: the tree walker refuses an index
@@ -158,4 +209,11 @@ BENCHMARK(BM_ArrayFillAndSum2D<true>)->Name("BM_Tree_ArrayFillAndSum2D")->Unit(b
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strncmp(argv[1], "--runs=", 7) == 0) return RunsMode(argv[1] + 7);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -7,6 +7,8 @@
 
 #include "foundation/memory_manager.h"
 
+VMStringConstantView g_VMStringConstants = {nullptr, 0};
+
 namespace {
 
 constexpr int32_t kWriteBufferInitial = 16;  // bytes of a new code writer
@@ -15,6 +17,7 @@ constexpr int32_t kWriteBufferInitial = 16;  // bytes of a new code writer
 // The texts go with the table when the program ends.
 struct StringConstants {
     ~StringConstants() {
+        g_VMStringConstants = {nullptr, 0};
         for (char* text : texts) MEM_FREE(text);
     }
     std::vector<char*> texts;
@@ -30,6 +33,17 @@ StringConstants& Constants() {
 
 VMBuffer::~VMBuffer() {
     if (m_owned) MEM_FREE(m_data);
+    MEM_FREE(m_shapes);
+}
+
+void VMBuffer::SetShapes(uint8_t* shapes) const {
+    MEM_FREE(m_shapes);
+    m_shapes = shapes;
+}
+
+void VMBuffer::DropShapes() const {
+    MEM_FREE(m_shapes);
+    m_shapes = nullptr;
 }
 
 uint32_t VMBuffer::WordAt(int32_t offset) const {
@@ -45,6 +59,7 @@ VMWriteBuffer::VMWriteBuffer() {
 }
 
 void VMWriteBuffer::Reserve(int32_t bytes) {
+    if (m_shapes != nullptr) DropShapes();  // every write reserves first
     int32_t capacity = m_size;
     while (capacity - m_written < bytes) capacity *= 2;
     if (capacity == m_size) return;
@@ -77,6 +92,7 @@ void VMWriteBuffer::WriteFloat(float value) {
 }
 
 void VMWriteBuffer::PatchBranch(int32_t offset, int32_t words) {
+    DropShapes();
     uint32_t word = WordAt(offset);
     word = (word & 0xFF000000u) | (static_cast<uint32_t>(words) & 0xFFFFFF);
     memcpy(m_data + offset, &word, 4);
@@ -92,12 +108,8 @@ uint32_t VM_StringConstant_Add(const char* text) {
     uint32_t index = static_cast<uint32_t>(constants.texts.size());
     constants.texts.push_back(copy);
     constants.index.emplace(std::move(key), index);
+    g_VMStringConstants = {constants.texts.data(), static_cast<uint32_t>(constants.texts.size())};
     return index;
-}
-
-const char* VM_StringConstant_Get(uint32_t index) {
-    StringConstants& constants = Constants();
-    return index < constants.texts.size() ? constants.texts[index] : nullptr;
 }
 
 uint32_t VM_StringConstant_Count() { return static_cast<uint32_t>(Constants().texts.size()); }

@@ -18,10 +18,18 @@ public:
     uint8_t* Data() const { return m_data; }
     uint32_t WordAt(int32_t offset) const;
 
+    // The dispatch loop's side table (vm_exec.cpp makes it on the first run):
+    // one byte per word of the code, what was recognised at that offset.
+    // Made for the words as they were; a write to the buffer drops it.
+    const uint8_t* Shapes() const { return m_shapes; }
+    void SetShapes(uint8_t* shapes) const;  // takes the memory-manager block
+    void DropShapes() const;
+
 protected:
     int32_t m_size = 0;
     uint8_t* m_data = nullptr;
     bool m_owned = false;  // true when m_data is a memory-manager block of ours
+    mutable uint8_t* m_shapes = nullptr;
 };
 
 // A buffer being written: starts at 16 bytes and doubles while a write does
@@ -40,7 +48,10 @@ public:
     void PatchBranch(int32_t offset, int32_t words);
 
     int32_t Written() const { return m_written; }
-    void Finish() { m_size = m_written; }
+    void Finish() {
+        m_size = m_written;
+        DropShapes();
+    }
 
 private:
     void Reserve(int32_t bytes);
@@ -57,6 +68,14 @@ private:
 
 uint32_t VM_StringConstant_Add(const char* text);
 // The text of an index, or null for an index the table does not hold.
-const char* VM_StringConstant_Get(uint32_t index);
+// Inline: push.s and the loop's appending read it for every execution.
+struct VMStringConstantView {
+    char* const* texts;
+    uint32_t count;
+};
+extern VMStringConstantView g_VMStringConstants;  // kept current by VM_StringConstant_Add
+inline const char* VM_StringConstant_Get(uint32_t index) {
+    return index < g_VMStringConstants.count ? g_VMStringConstants.texts[index] : nullptr;
+}
 // How many texts the table holds (valid indices are below it).
 uint32_t VM_StringConstant_Count();

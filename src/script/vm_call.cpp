@@ -147,6 +147,7 @@ uint8_t* EnterScript(const CCode* script, uint8_t* sp, int32_t n, int32_t nextPc
     state->code = script->Code();
     state->codeData = script->Code()->Data();
     state->codeSize = script->Code()->Size();
+    state->shapes = VM_ShapesOf(script->Code());
     state->debug = script->DebugTable();
     state->source = script->VMSource();
     state->name = script->Name();
@@ -170,6 +171,7 @@ uint8_t* LeaveFrame(const ScriptValue& value, VMState* state) {
     state->code = frame->code;
     state->codeData = frame->code->Data();
     state->codeSize = frame->code->Size();
+    state->shapes = VM_ShapesOf(frame->code);
     state->debug = frame->debug;
     state->source = frame->source;
     state->name = frame->name;

@@ -19,6 +19,7 @@
 #include "script/vm_state.h"
 
 int32_t g_VMArgumentCount = 0;
+VMLocalsPool g_VMLocals = {nullptr, 0, 0};
 bool g_VMTrace = false;
 
 namespace {
@@ -44,11 +45,6 @@ __attribute__((always_inline)) inline bool CountBranch(VMState* state) {
     return state->failed;
 }
 
-// The locals pool: one list per nesting level (a run or a script frame),
-// made on first use and kept, so that a call rarely allocates.
-CVariableList** g_locals = nullptr;
-int32_t g_localsCapacity = 0;
-int32_t g_localsLevel = 0;
 
 // One stack block per run nesting level, kept between runs.
 uint8_t* g_stackBlocks[kVMMaxNestedRuns];
@@ -157,14 +153,6 @@ inline const ArgumentSlot* ArgumentSlotOf(int32_t target, int32_t id, int32_t in
     return &g_argumentSlot[slot];
 }
 
-// The same form of reference for an immediate target without index, the
-// way argumentN is compiled.
-inline const ArgumentSlot* ImmediateArgument(uint32_t word, const uint8_t* operand) {
-    uint32_t reference = Reference(operand);
-    if ((reference & ~kVarRefIdMask) != (kVarRefNoIndex | kVarRefImmediateTarget)) return nullptr;
-    return ArgumentSlotOf(VM_Immediate(word), static_cast<int32_t>(reference & kVarRefIdMask), 0);
-}
-
 // A copy of the slot's text as the slot holds it: null stays null, an
 // empty text stays an empty block.
 char* CopySlotText(const char* text) {
@@ -223,17 +211,6 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMStat
     return sp;
 }
 
-// A "var" local named by an immediate target without index: the most
-// common variable access, taken here without the general dispatch.  False
-// when the reference has another form or the local does not exist yet.
-inline VariableNode* LocalNode(uint32_t word, const uint8_t* operand, CVariableList* locals) {
-    uint32_t reference = Reference(operand);
-    if ((reference & ~kVarRefIdMask) != (kVarRefNoIndex | kVarRefImmediateTarget) || VM_Immediate(word) != -7)
-        return nullptr;
-    int32_t id = static_cast<int32_t>(reference & kVarRefIdMask);
-    return id >= kUserVariableDispatch ? locals->Find(id) : nullptr;
-}
-
 // ---- superinstructions ------------------------------------------------------------
 //
 // The commonest statements compile to fixed sequences that start with the
@@ -273,25 +250,6 @@ inline bool PopsSameLocal(const uint8_t* data, int32_t at, uint32_t pushWord, co
     uint32_t pop = WordAt(data, at);
     return (pop >> 16) == VM_Top16(OP_POP, VT_VAR, VT_VAR) && VM_Immediate(pop) == VM_Immediate(pushWord) &&
            memcmp(data + at + 4, pushOperand, 4) == 0;
-}
-
-// A comparison of the local with K at `at`, then bt or bf: sets *pc.
-VM_STEP bool CompareAndBranch(const uint8_t* data, int32_t size, int32_t at, double left, int32_t k, VMState* state,
-                             int32_t* pc) {
-    if (at + 8 > size) return false;
-    uint32_t compare = WordAt(data, at);
-    uint32_t branch = WordAt(data, at + 4);
-    uint8_t op = VM_Opcode(compare);
-    if (op < OP_SLT || op > OP_SGT || VM_T1(compare) != VT_INT || VM_T2(compare) != VT_VAR) return false;
-    if (VM_Opcode(branch) != OP_BT && VM_Opcode(branch) != OP_BF) return false;
-    bool flag = VM_TestDifference(op, left - static_cast<double>(k));
-    if (CountBranch(state)) {
-        *pc = size;  // the failed run ends at its next instruction
-        return true;
-    }
-    state->pc = at + 4;
-    *pc = flag == (VM_Opcode(branch) == OP_BT) ? state->pc + 4 * VM_BranchOffset(branch) : at + 8;
-    return true;
 }
 
 // push.e K followed by arithmetic or a comparison on the real variable
@@ -337,18 +295,188 @@ inline bool RealPair(uint8_t* sp) {
 inline double LeftReal(uint8_t* sp) { return VM_Value(sp + kVMValueSlot).real; }
 inline double RightReal(uint8_t* sp) { return VM_Value(sp).real; }
 
-// push.e K  push.v L  conv.v.i (L a real local): the target and the index
-// of an element of an array indexed by a local, pushed as the three steps
-// push them.  *pc is after the push.e.
-inline bool PushTargetAndIndex(const uint8_t* data, int32_t size, int32_t* pc, int32_t k, CVariableList* locals,
-                               uint8_t** sp) {
-    int32_t at = *pc;
-    if (at + 12 > size) return false;
+// ---- the side table -----------------------------------------------------------------
+//
+// Which of the sequences above starts at a word depends on the words alone
+// (and on the values only for whether it runs): it is recognised once per
+// code buffer, when the buffer first runs, and kept in a table of one byte
+// per word offset.  The loop reads the byte and checks only the values
+// (a local that exists, a real or a string in it, room on the stack).  The
+// decision is a function of the bytes at and after the offset, so it holds
+// whichever path reaches the offset.
+
+enum Shape : uint8_t {
+    SHAPE_NONE = 0,           // nothing recognised: the single step
+    SHAPE_LOCAL,              // push.v / pop.v / pop.i of a local, nothing fused after it
+    SHAPE_LOCAL_ADD_K,        // push.v L  push.e K  add.i.v  pop.v.v L
+    SHAPE_LOCAL_COMPARE_E,    // push.v L  push.e K  slt..sgt.i.v  bt/bf
+    SHAPE_LOCAL_COMPARE_I,    // push.v L  push.i K  slt..sgt.i.v  bt/bf
+    SHAPE_LOCAL_APPEND,       // push.v L  push.s K  add.s.v  pop.v.v L
+    SHAPE_INLINE_ARITH,       // push.e K  add/sub/mul/div/mod.i.v
+    SHAPE_INLINE_ARITH_STORE, // the same, then pop.v.v of a local
+    SHAPE_INLINE_COMPARE,     // push.e K  slt..sgt.i.v
+    SHAPE_INLINE_INDEX,       // push.e K  push.v L  conv.v.i
+    SHAPE_STORE,              // add/sub/mul.v.v, then pop.v.v of a local
+    // push.v of a built-in variable below kUserVariableDispatch through
+    // target -6, -1 or -2, no index (argument0..15 and argument are the ones
+    // the loop reads itself):
+    SHAPE_ARGUMENT,           // nothing fused after it
+    SHAPE_ARGUMENT_ADD_K,     // ... push.e K  add/sub.i.v
+    SHAPE_ARGUMENT_COMPARE_E, // ... push.e K  slt..sgt.i.v  bt/bf
+};
+inline bool LocalShape(uint8_t shape) { return shape >= SHAPE_LOCAL && shape <= SHAPE_LOCAL_APPEND; }
+
+// The local form of a variable reference: an immediate target of -7 (a
+// "var" local), no index, a user variable.
+inline bool LocalForm(uint32_t word, const uint8_t* operand) {
+    uint32_t reference = Reference(operand);
+    return (reference & ~kVarRefIdMask) == (kVarRefNoIndex | kVarRefImmediateTarget) && VM_Immediate(word) == -7 &&
+           static_cast<int32_t>(reference & kVarRefIdMask) >= kUserVariableDispatch;
+}
+inline int32_t LocalId(const uint8_t* operand) { return static_cast<int32_t>(Reference(operand) & kVarRefIdMask); }
+
+// A comparison .i.v at `at`, then bt or bf.
+bool CompareBranchAt(const uint8_t* data, int32_t size, int32_t at) {
+    if (at + 8 > size) return false;
+    uint32_t compare = WordAt(data, at);
+    uint8_t op = VM_Opcode(compare);
+    if (op < OP_SLT || op > OP_SGT || VM_T1(compare) != VT_INT || VM_T2(compare) != VT_VAR) return false;
+    uint8_t branch = VM_Opcode(WordAt(data, at + 4));
+    return branch == OP_BT || branch == OP_BF;
+}
+
+// pop.v.v (or pop.v.i) of a local, the word at `at` (what PopLocal stores into).
+bool PopsLocalAt(const uint8_t* data, int32_t size, int32_t at) {
+    if (at + 8 > size) return false;
+    uint32_t pop = WordAt(data, at);
+    return (pop >> 16) == VM_Top16(OP_POP, VT_VAR, VT_VAR) && LocalForm(pop, data + at + 4);
+}
+
+uint8_t ShapeOfPushLocal(const uint8_t* data, int32_t size, int32_t at) {
     uint32_t push = WordAt(data, at);
-    if (VM_Opcode(push) != OP_PUSH || VM_T1(push) != VT_VAR ||
-        (WordAt(data, at + 8) >> 16) != VM_Top16(OP_CONV, VT_INT, VT_VAR))
-        return false;
-    VariableNode* node = LocalNode(push, data + at + 4, locals);
+    const uint8_t* pushOperand = data + at + 4;
+    int32_t next = at + 8;
+    if (next + 8 > size || VM_Opcode(WordAt(data, next)) != OP_PUSH) return SHAPE_LOCAL;
+    uint8_t type = VM_T1(WordAt(data, next));
+    if (type == VT_INLINE) {
+        if ((WordAt(data, next + 4) >> 16) == VM_Top16(OP_ADD, VT_VAR, VT_INT))
+            return next + 16 <= size && PopsSameLocal(data, next + 8, push, pushOperand) ? SHAPE_LOCAL_ADD_K
+                                                                                          : SHAPE_LOCAL;
+        return CompareBranchAt(data, size, next + 4) ? SHAPE_LOCAL_COMPARE_E : SHAPE_LOCAL;
+    }
+    if (type == VT_INT) return CompareBranchAt(data, size, next + 8) ? SHAPE_LOCAL_COMPARE_I : SHAPE_LOCAL;
+    if (type == VT_STRING && next + 20 <= size &&
+        (WordAt(data, next + 8) >> 16) == VM_Top16(OP_ADD, VT_VAR, VT_STRING) &&
+        PopsSameLocal(data, next + 12, push, pushOperand))
+        return SHAPE_LOCAL_APPEND;
+    return SHAPE_LOCAL;
+}
+
+uint8_t ShapeOfPushInline(const uint8_t* data, int32_t size, int32_t at) {
+    int32_t next = at + 4;
+    if (next + 4 > size) return SHAPE_NONE;
+    uint32_t word = WordAt(data, next);
+    if ((word >> 16 & 0xFF) == (VT_VAR << 4 | VT_INT)) {
+        uint8_t op = VM_Opcode(word);
+        if (op >= OP_SLT && op <= OP_SGT) return SHAPE_INLINE_COMPARE;
+        if (op == OP_ADD || op == OP_SUB || op == OP_MUL || op == OP_DIV || op == OP_MOD)
+            return PopsLocalAt(data, size, next + 4) ? SHAPE_INLINE_ARITH_STORE : SHAPE_INLINE_ARITH;
+        return SHAPE_NONE;
+    }
+    if (next + 12 <= size && VM_Opcode(word) == OP_PUSH && VM_T1(word) == VT_VAR &&
+        (WordAt(data, next + 8) >> 16) == VM_Top16(OP_CONV, VT_INT, VT_VAR) && LocalForm(word, data + next + 4))
+        return SHAPE_INLINE_INDEX;
+    return SHAPE_NONE;
+}
+
+uint8_t ShapeAt(const uint8_t* data, int32_t size, int32_t at) {
+    if (at + 4 > size) return SHAPE_NONE;
+    uint32_t word = WordAt(data, at);
+    uint32_t top = word >> 16;
+    uint8_t op = VM_Opcode(word);
+    if (op == OP_PUSH && VM_T1(word) == VT_INLINE) return ShapeOfPushInline(data, size, at);
+    if (op == OP_PUSH && VM_T1(word) == VT_VAR) {
+        if (at + 8 > size) return SHAPE_NONE;
+        if (LocalForm(word, data + at + 4)) return ShapeOfPushLocal(data, size, at);
+        uint32_t reference = Reference(data + at + 4);
+        int32_t target = VM_Immediate(word);
+        if ((reference & ~kVarRefIdMask) != (kVarRefNoIndex | kVarRefImmediateTarget) ||
+            static_cast<int32_t>(reference & kVarRefIdMask) >= kUserVariableDispatch ||
+            (target != -6 && target != -1 && target != -2))
+            return SHAPE_NONE;
+        // What follows a push of an argument (ArgumentStep).
+        if (at + 16 > size || (WordAt(data, at + 8) >> 16 & 0xFF0F) != (OP_PUSH << 8 | VT_INLINE)) return SHAPE_ARGUMENT;
+        uint32_t next = WordAt(data, at + 12) >> 16;
+        if (next == VM_Top16(OP_ADD, VT_VAR, VT_INT) || next == VM_Top16(OP_SUB, VT_VAR, VT_INT))
+            return SHAPE_ARGUMENT_ADD_K;
+        return CompareBranchAt(data, size, at + 12) ? SHAPE_ARGUMENT_COMPARE_E : SHAPE_ARGUMENT;
+    }
+    if (op == OP_POP && (VM_T1(word) == VT_VAR || VM_T1(word) == VT_INT)) {
+        uint8_t type = VM_T2(word);
+        if (type == VT_FLOAT || type > VT_STRING || at + 8 > size) return SHAPE_NONE;
+        return LocalForm(word, data + at + 4) ? SHAPE_LOCAL : SHAPE_NONE;
+    }
+    if (top == VM_Top16(OP_ADD, VT_VAR, VT_VAR) || top == VM_Top16(OP_SUB, VT_VAR, VT_VAR) ||
+        top == VM_Top16(OP_MUL, VT_VAR, VT_VAR))
+        return PopsLocalAt(data, size, at + 4) ? SHAPE_STORE : SHAPE_NONE;
+    return SHAPE_NONE;
+}
+
+// The comparison at `at` of the real `left` with K, then its bt or bf
+// (CompareBranchAt holds): sets *pc as the two steps would.
+VM_STEP void TakeCompareBranch(const uint8_t* data, int32_t size, int32_t at, double left, int32_t k,
+                               VMState* state, int32_t* pc) {
+    uint32_t branch = WordAt(data, at + 4);
+    bool flag = VM_TestDifference(VM_Opcode(WordAt(data, at)), left - static_cast<double>(k));
+    if (CountBranch(state)) {
+        *pc = size;  // the failed run ends at its next instruction
+        return;
+    }
+    state->pc = at + 4;
+    *pc = flag == (VM_Opcode(branch) == OP_BT) ? state->pc + 4 * VM_BranchOffset(branch) : at + 8;
+}
+
+// Runs the sequence of `shape` that starts at the push.v of local `node`
+// (its operand ended at *pc) and moves *pc past it; false when the values
+// do not allow it (the push then runs alone).
+VM_STEP bool RunLocalShape(uint8_t shape, const uint8_t* data, int32_t size, int32_t* pc, VariableNode* node,
+                           VMState* state) {
+    int32_t at = *pc;
+    ScriptValue* value = &node->value;
+    switch (shape) {
+    case SHAPE_LOCAL_ADD_K:
+        if (value->kind != VALUE_REAL) return false;
+        value->real += static_cast<double>(VM_Immediate(WordAt(data, at)));
+        *pc = at + 16;
+        return true;
+    case SHAPE_LOCAL_COMPARE_E:
+        if (value->kind != VALUE_REAL) return false;
+        TakeCompareBranch(data, size, at + 4, value->real, VM_Immediate(WordAt(data, at)), state, pc);
+        return true;
+    case SHAPE_LOCAL_COMPARE_I: {
+        if (value->kind != VALUE_REAL) return false;
+        int32_t k;
+        memcpy(&k, data + at + 4, sizeof(k));
+        TakeCompareBranch(data, size, at + 8, value->real, k, state, pc);
+        return true;
+    }
+    case SHAPE_LOCAL_APPEND:
+        if (value->kind != VALUE_STRING) return false;
+        // The local's text is its own (every push copies it): appended in place.
+        value->str = VM_Append(value->str, VM_StringConstant_Get(WordAt(data, at + 4)));
+        value->real = 0.0;
+        *pc = at + 20;
+        return true;
+    default: return false;
+    }
+}
+
+// push.e K  push.v L  conv.v.i (SHAPE_INLINE_INDEX, L a real local): the
+// target and the index of an element of an array indexed by a local, pushed
+// as the three steps push them.  *pc is after the push.e.
+VM_STEP bool PushTargetAndIndex(const uint8_t* data, int32_t* pc, int32_t k, CVariableList* locals, uint8_t** sp) {
+    int32_t at = *pc;
+    VariableNode* node = locals->Find(LocalId(data + at + 4));
     if (node == nullptr || node->value.kind != VALUE_REAL) return false;
     *sp -= 2 * kVMSlot;
     VM_Long(*sp + kVMSlot) = k;
@@ -358,71 +486,31 @@ inline bool PushTargetAndIndex(const uint8_t* data, int32_t size, int32_t* pc, i
     return true;
 }
 
-// Runs the sequence that starts at the push.v of local `node` (its operand
-// ended at *pc) and moves *pc past it; false when none follows.
-bool RunFused(const uint8_t* data, int32_t size, int32_t* pc, uint32_t pushWord, const uint8_t* pushOperand,
-              VariableNode* node, VMState* state) {
-    int32_t at = *pc;
-    if (at + 8 > size) return false;
-    uint32_t next = WordAt(data, at);
-    ScriptValue* value = &node->value;
-    if (VM_Opcode(next) != OP_PUSH) return false;
-    if (VM_T1(next) == VT_INLINE && value->kind == VALUE_REAL) {
-        int32_t k = VM_Immediate(next);
-        uint32_t add = WordAt(data, at + 4);
-        if ((add >> 16) == VM_Top16(OP_ADD, VT_VAR, VT_INT)) {
-            if (at + 16 > size || !PopsSameLocal(data, at + 8, pushWord, pushOperand)) return false;
-            *value = ScriptValue{VALUE_REAL, nullptr, value->real + static_cast<double>(k)};
-            *pc = at + 16;
-            return true;
-        }
-        return CompareAndBranch(data, size, at + 4, value->real, k, state, pc);
-    }
-    if (VM_T1(next) == VT_INT && value->kind == VALUE_REAL) {
-        int32_t k;
-        memcpy(&k, data + at + 4, sizeof(k));
-        return CompareAndBranch(data, size, at + 8, value->real, k, state, pc);
-    }
-    if (VM_T1(next) == VT_STRING && value->kind == VALUE_STRING) {
-        if (at + 20 > size || (WordAt(data, at + 8) >> 16) != VM_Top16(OP_ADD, VT_VAR, VT_STRING) ||
-            !PopsSameLocal(data, at + 12, pushWord, pushOperand))
-            return false;
-        char* text = VM_Concatenate(value->str, VM_StringConstant_Get(WordAt(data, at + 4)));
-        ScriptValue_Free(value);
-        *value = ScriptValue{VALUE_STRING, text, 0.0};
-        *pc = at + 20;
-        return true;
-    }
-    return false;
-}
-
 // push.v of an argument holding real R, then push.e K and add.i.v or
-// sub.i.v (R + K, R - K left as a real), or a comparison .i.v and bt or bf
-// (the branch): as one step.  *pc is after the push.v; the caller checked
-// room for both pushes.
-VM_STEP bool ArgumentStep(const uint8_t* data, int32_t size, double real, VMState* state, uint8_t** sp, int32_t* pc) {
+// sub.i.v (R + K, R - K left as a real: SHAPE_ARGUMENT_ADD_K), or a
+// comparison .i.v and bt or bf (SHAPE_ARGUMENT_COMPARE_E, the branch): as one
+// step.  *pc is after the push.v; the caller checked room for both pushes.
+VM_STEP void ArgumentStep(uint8_t shape, const uint8_t* data, int32_t size, double real, VMState* state,
+                          uint8_t** sp, int32_t* pc) {
     int32_t at = *pc;
-    if (at + 8 > size) return false;
-    uint32_t push = WordAt(data, at);
-    if ((push >> 16 & 0xFF0F) != (OP_PUSH << 8 | VT_INLINE)) return false;
-    uint32_t op = WordAt(data, at + 4) >> 16;
-    double k = VM_Immediate(push);
-    if (op == VM_Top16(OP_ADD, VT_VAR, VT_INT) || op == VM_Top16(OP_SUB, VT_VAR, VT_INT)) {
-        *sp -= kVMValueSlot;
-        VM_Value(*sp) = ScriptValue{VALUE_REAL, nullptr, op == VM_Top16(OP_ADD, VT_VAR, VT_INT) ? real + k : real - k};
-        *pc = at + 8;
-        return true;
+    int32_t k = VM_Immediate(WordAt(data, at));
+    if (shape == SHAPE_ARGUMENT_COMPARE_E) {
+        TakeCompareBranch(data, size, at + 4, real, k, state, pc);
+        return;
     }
-    return CompareAndBranch(data, size, at + 4, real, VM_Immediate(push), state, pc);
+    *sp -= kVMValueSlot;
+    bool add = VM_Opcode(WordAt(data, at + 4)) == OP_ADD;
+    VM_Value(*sp) = ScriptValue{VALUE_REAL, nullptr, add ? real + k : real - k};
+    *pc = at + 8;
 }
 
-// pop.v and pop.i alike: with nothing but the value on the stack, both
-// take it from the top.
-inline bool PopLocal(uint32_t word, const uint8_t* operand, CVariableList* locals, uint8_t** sp) {
-    uint8_t type = VM_T2(word);
-    if (type == VT_FLOAT || type > VT_STRING) return false;
-    VariableNode* node = LocalNode(word, operand, locals);
+// pop.v and pop.i of a local (SHAPE_LOCAL of a pop) alike: with nothing
+// but the value on the stack, both take it from the top.  False when the
+// local does not exist yet.
+VM_STEP bool PopLocal(uint32_t word, const uint8_t* operand, CVariableList* locals, uint8_t** sp) {
+    VariableNode* node = locals->Find(LocalId(operand));
     if (node == nullptr) return false;
+    uint8_t type = VM_T2(word);
     ScriptValue* element = &node->value;
     if (element->kind == VALUE_STRING && element->str != nullptr) ScriptValue_Free(element);
     *element = VM_SlotValue(type, *sp);
@@ -430,14 +518,10 @@ inline bool PopLocal(uint32_t word, const uint8_t* operand, CVariableList* local
     return true;
 }
 
-// A real left on top by an arithmetic step, then pop.v.v of a local: the
-// store follows at once.  *pc is after the arithmetic step.
-VM_STEP bool StoreInLocal(const uint8_t* data, int32_t size, int32_t* pc, CVariableList* locals, uint8_t** sp) {
-    if (*pc + 8 > size) return false;
-    uint32_t pop = WordAt(data, *pc);
-    if ((pop >> 16) != VM_Top16(OP_POP, VT_VAR, VT_VAR) || !PopLocal(pop, data + *pc + 4, locals, sp)) return false;
-    *pc += 8;
-    return true;
+// A real left on top by an arithmetic step whose shape says a pop.v.v of a
+// local follows (at *pc): the store follows at once.
+VM_STEP void StoreInLocal(const uint8_t* data, int32_t* pc, CVariableList* locals, uint8_t** sp) {
+    if (PopLocal(WordAt(data, *pc), data + *pc + 4, locals, sp)) *pc += 8;
 }
 
 // Stores value (owned) into the variable through the general path.
@@ -644,12 +728,13 @@ void Run(VMState* state, ScriptValue* result);
 
 // ---- shared with the other VM files --------------------------------------------------
 
-CVariableList* VM_TakeLocals() {
-    if (g_localsLevel == g_localsCapacity) {
-        g_localsCapacity += 1;
-        g_locals = static_cast<CVariableList**>(MEM_REALLOC(g_locals, sizeof(CVariableList*) * g_localsCapacity));
+CVariableList* VM_TakeLocalsSlow() {
+    VMLocalsPool& pool = g_VMLocals;
+    if (pool.level == pool.capacity) {
+        pool.capacity += 1;
+        pool.lists = static_cast<CVariableList**>(MEM_REALLOC(pool.lists, sizeof(CVariableList*) * pool.capacity));
     }
-    CVariableList*& list = g_locals[g_localsLevel++];
+    CVariableList*& list = pool.lists[pool.level++];
     if (list == nullptr)
         list = new CVariableList();
     else if (list->Count() > 0)
@@ -657,7 +742,14 @@ CVariableList* VM_TakeLocals() {
     return list;
 }
 
-void VM_ReleaseLocals() { --g_localsLevel; }
+const uint8_t* VM_MakeShapes(const VMBuffer* code) {
+    int32_t size = code->Size();
+    int32_t words = size > 0 ? (size + 3) / 4 : 1;
+    uint8_t* shapes = static_cast<uint8_t*>(MEM_ALLOC_NOCLEAR(words));
+    for (int32_t k = 0; k < words; ++k) shapes[k] = ShapeAt(code->Data(), size, 4 * k);
+    code->SetShapes(shapes);
+    return shapes;
+}
 
 uint8_t* VM_GrowStack(VMState* state, uint8_t* sp) {
     int32_t newSize = state->size + kVMStackGrowth;
@@ -720,6 +812,7 @@ void VM_Execute(const char* name, CInstance* self, CInstance* other, const VMBuf
     state.code = code;
     state.codeData = code->Data();
     state.codeSize = code->Size() & ~3;  // whole words only: nothing reads past the end
+    state.shapes = VM_ShapesOf(code);
     state.debug = debug;
     state.source = source;
     state.name = name;
@@ -800,6 +893,8 @@ void Run(VMState* state, ScriptValue* result) {
     double left = 0, right = 0;
     uint8_t* end = nullptr;
     VariableNode* node = nullptr;
+    const uint8_t* shapes = state->shapes;
+    uint8_t shape = SHAPE_NONE;
 
 #define PROTECT(call)                                        \
     do {                                                     \
@@ -812,6 +907,7 @@ void Run(VMState* state, ScriptValue* result) {
     do {                               \
         data = state->codeData;        \
         size = state->codeSize;        \
+        shapes = state->shapes;        \
         pc = state->pc;                \
     } while (0)
 #define BRANCH() (pc = state->pc + 4 * VM_BranchOffset(word))
@@ -849,14 +945,16 @@ next:
     goto* dispatch[word >> 16];
 
 L_PUSH_INLINE:
-    if (sp - kFusedStackNeed >= limit && pc + 4 <= size) {
-        if (uint8_t* applied = ApplyInline(WordAt(data, pc), VM_Immediate(word), sp)) {
+    shape = shapes[(pc - 4) >> 2];
+    if (shape != SHAPE_NONE && sp - kFusedStackNeed >= limit) {
+        if (shape == SHAPE_INLINE_INDEX) {
+            if (PushTargetAndIndex(data, &pc, VM_Immediate(word), state->locals, &sp)) NEXT();
+        } else if (uint8_t* applied = ApplyInline(WordAt(data, pc), VM_Immediate(word), sp)) {
             sp = applied;
             pc += 4;
-            if (applied == sp) StoreInLocal(data, size, &pc, state->locals, &sp);  // arithmetic, not a comparison
+            if (shape == SHAPE_INLINE_ARITH_STORE) StoreInLocal(data, &pc, state->locals, &sp);
             NEXT();
         }
-        if (PushTargetAndIndex(data, size, &pc, VM_Immediate(word), state->locals, &sp)) NEXT();
     }
     sp -= kVMSlot;
     VM_Long(sp) = VM_Immediate(word);
@@ -877,20 +975,32 @@ L_PUSH_STRING:
     sp = PushString(operand, sp);
     NEXT();
 L_PUSH_VAR:
+    shape = shapes[(pc - 4) >> 2];
     OPERAND(4);
-    node = LocalNode(word, operand, state->locals);
-    if (node != nullptr) {
-        if (sp - kFusedStackNeed >= limit && RunFused(data, size, &pc, word, operand, node, state)) NEXT();
-        sp -= kVMValueSlot;
-        VM_Value(sp) = CopyOf(&node->value);
-        NEXT();
-    }
-    if (const ArgumentSlot* slot = ImmediateArgument(word, operand)) {
-        if (slot->kind != VALUE_STRING && sp - kFusedStackNeed >= limit && ArgumentStep(data, size, slot->real, state, &sp, &pc))
+    if (LocalShape(shape)) {
+        node = state->locals->Find(LocalId(operand));
+        if (node != nullptr) {
+            if (shape != SHAPE_LOCAL && sp - kFusedStackNeed >= limit &&
+                RunLocalShape(shape, data, size, &pc, node, state))
+                NEXT();
+            sp -= kVMValueSlot;
+            VM_Value(sp) = CopyOf(&node->value);
             NEXT();
-        sp -= kVMValueSlot;
-        VM_Value(sp) = ArgumentValue(slot);
-        NEXT();
+        }
+    }
+    if (shape >= SHAPE_ARGUMENT) {
+        // argumentN reads its slot; argument (indexed) without index reads slot 0.
+        int32_t slotIndex = Variable_BuiltIn_ArgumentSlot(LocalId(operand));
+        if (slotIndex >= 0) {
+            const ArgumentSlot* slot = &g_argumentSlot[slotIndex == kBuiltInArgumentIndexed ? 0 : slotIndex];
+            if (shape != SHAPE_ARGUMENT && slot->kind != VALUE_STRING && sp - kFusedStackNeed >= limit) {
+                ArgumentStep(shape, data, size, slot->real, state, &sp, &pc);
+                NEXT();
+            }
+            sp -= kVMValueSlot;
+            VM_Value(sp) = ArgumentValue(slot);
+            NEXT();
+        }
     }
     PROTECT(PushVariable(word, sp, operand, state));
     NEXT();
@@ -898,8 +1008,9 @@ L_OP_PUSH:  // float is never produced; the other types push nothing
     OPERAND(VM_TypeSize(T1()));
     NEXT();
 L_POP_VAR:
+    shape = shapes[(pc - 4) >> 2];
     OPERAND(4);
-    if (PopLocal(word, operand, state->locals, &sp)) NEXT();
+    if (shape == SHAPE_LOCAL && PopLocal(word, operand, state->locals, &sp)) NEXT();
     PROTECT(PopVariable(word, sp, operand, state));
     NEXT();
 L_OP_POP:
@@ -909,17 +1020,17 @@ L_OP_POP:
 L_ADD_VV:
     if (!RealPair(sp)) goto L_OP_ADD;
     sp = FastReal(TYPES(), sp + 2 * kVMValueSlot, LeftReal(sp) + RightReal(sp));
-    StoreInLocal(data, size, &pc, state->locals, &sp);
+    if (shapes[(pc - 4) >> 2] == SHAPE_STORE) StoreInLocal(data, &pc, state->locals, &sp);
     NEXT();
 L_SUB_VV:
     if (!RealPair(sp)) goto L_OP_SUB;
     sp = FastReal(TYPES(), sp + 2 * kVMValueSlot, LeftReal(sp) - RightReal(sp));
-    StoreInLocal(data, size, &pc, state->locals, &sp);
+    if (shapes[(pc - 4) >> 2] == SHAPE_STORE) StoreInLocal(data, &pc, state->locals, &sp);
     NEXT();
 L_MUL_VV:
     if (!RealPair(sp)) goto L_OP_MUL;
     sp = FastReal(TYPES(), sp + 2 * kVMValueSlot, LeftReal(sp) * RightReal(sp));
-    StoreInLocal(data, size, &pc, state->locals, &sp);
+    if (shapes[(pc - 4) >> 2] == SHAPE_STORE) StoreInLocal(data, &pc, state->locals, &sp);
     NEXT();
 L_OP_ADD:
     if (TYPES() == (VT_INT << 4 | VT_INT)) {

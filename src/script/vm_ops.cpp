@@ -172,6 +172,28 @@ char* VM_Concatenate(const char* left, const char* right) {
     return text;
 }
 
+char* VM_Append(char* left, const char* right) {
+    size_t a = left != nullptr ? strlen(left) : 0;
+    size_t b = right != nullptr ? strlen(right) : 0;
+    if (a + b == 0) {
+        MEM_FREE(left);
+        return nullptr;
+    }
+    size_t need = a + b + 1;
+    if (left == nullptr || MemoryManager::GetSize(left) < need) {
+        // Half as much again to spare (a first block gets just its text).
+        size_t capacity = left == nullptr ? need : need + need / 2;
+        if (capacity > MemoryManager::kMaxBlockSize) capacity = need;
+        char* text = static_cast<char*>(MEM_ALLOC_NOCLEAR(capacity));
+        if (a > 0) memcpy(text, left, a);
+        MEM_FREE(left);
+        left = text;
+    }
+    if (b > 0) memcpy(left + a, right, b);
+    left[a + b] = '\0';
+    return left;
+}
+
 namespace {
 
 // The repeated text, or null for the empty text; *tooLong when the result

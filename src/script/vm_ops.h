@@ -47,6 +47,11 @@ uint8_t* DoSet(uint8_t types, uint8_t* sp, uint8_t opcode, VMState* state);
 // left followed by right in a new text (null texts read as ""); null when
 // both are empty.
 char* VM_Concatenate(const char* left, const char* right);
+// The same text as VM_Concatenate for a left text the caller owns alone
+// (it is used up): appended in place when its block has room, else moved
+// into a block with room to spare, so that a text built by repeated
+// appending is copied a logarithmic number of times.
+char* VM_Append(char* left, const char* right);
 
 // The comparison epsilon (0.00001 at start).
 void VM_SetEpsilon(double epsilon);

@@ -27,11 +27,12 @@
 
 #include "script/function_table.h"
 #include "script/script_value.h"
+#include "script/variable_list.h"
+#include "script/vm_buffer.h"
 #include "script/vm_opcodes.h"
 
 class CInstance;
 class CVariableList;
-class VMBuffer;
 
 constexpr int32_t kVMSlot = 8;                                  // bytes of a scalar slot
 constexpr int32_t kVMValueSlot = sizeof(ScriptValue);           // bytes of a ScriptValue slot
@@ -100,6 +101,7 @@ struct VMState {
     const VMBuffer* code;
     const uint8_t* codeData;
     int32_t codeSize;
+    const uint8_t* shapes;  // the code's side table (VM_ShapesOf)
     const VMBuffer* debug;  // pairs (code offset, source position), or null
     const char* source;
     const char* name;
@@ -165,9 +167,38 @@ __attribute__((always_inline)) inline bool VM_TestDifference(uint8_t opcode, dou
 // The "-trace" option.
 extern bool g_VMTrace;
 
-// Takes one level of the locals pool (a cleared list) / gives it back.
-CVariableList* VM_TakeLocals();
-void VM_ReleaseLocals();
+// The side table of a code buffer, made on its first run: for each word
+// offset, which of the loop's fused sequences starts there, as far as the
+// words alone decide it (the values are still checked when it runs).
+const uint8_t* VM_MakeShapes(const VMBuffer* code);
+inline const uint8_t* VM_ShapesOf(const VMBuffer* code) {
+    const uint8_t* shapes = code->Shapes();
+    return __builtin_expect(shapes != nullptr, 1) ? shapes : VM_MakeShapes(code);
+}
+
+// The locals pool: one list per nesting level (a run or a script frame),
+// made on first use and kept, so that a call rarely allocates.
+struct VMLocalsPool {
+    CVariableList** lists;
+    int32_t capacity;
+    int32_t level;
+};
+extern VMLocalsPool g_VMLocals;
+// Takes one level of the pool (a cleared list) / gives it back.  Inline:
+// a script call takes one; the common case is a made, empty list.
+CVariableList* VM_TakeLocalsSlow();
+inline CVariableList* VM_TakeLocals() {
+    VMLocalsPool& pool = g_VMLocals;
+    if (pool.level < pool.capacity) {
+        CVariableList* list = pool.lists[pool.level];
+        if (list != nullptr && list->Count() == 0) {
+            ++pool.level;
+            return list;
+        }
+    }
+    return VM_TakeLocalsSlow();
+}
+inline void VM_ReleaseLocals() { --g_VMLocals.level; }
 
 // Sets loopLimit, loopSpan and watching from the stack bounds and the diagnostics.
 void VM_SetLoopBounds(VMState* state);

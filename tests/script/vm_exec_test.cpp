@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/memory_manager.h"
 #include "script/builtin_vars.h"
 #include "script/code.h"
 #include "script/function_table.h"
@@ -509,6 +510,62 @@ TEST(VMExec, SequencesOnLocalsAgreeWithTheSingleSteps) {
     for (const char* start : {"", "ab", "x"})
         for (const char* k : {"", "cd"}) EXPECT_EQ(local.Append(start, k), global.Append(start, k));
     EXPECT_EQ(local.Append("ab", "cd"), "abcd");
+}
+
+// The loop's side table is made for the words a buffer held when it first
+// ran: writing to the buffer drops it, and the next run sees the new code
+// (its sequences recognised afresh).
+TEST(VMExec, WritingToCodeThatRanDropsItsSideTable) {
+    Variable_Init();
+    const Sequence local{-7};
+    Asm a;
+    local.Store(a.W(OP_PUSH, VT_DOUBLE).D(2), VT_DOUBLE);
+    EXPECT_EQ(a.Real(), -999);  // nothing left on the stack
+    EXPECT_NE(a.buffer.Shapes(), nullptr);
+    local.PushK(local.Push(a), 3).W(OP_ADD, VT_INT, VT_VAR);
+    EXPECT_EQ(a.buffer.Shapes(), nullptr);
+    local.Store(a, VT_VAR);
+    local.Push(a);
+    EXPECT_EQ(a.Real(), 5);
+    a.buffer.PatchBranch(0, 0);  // any rewrite drops it
+    EXPECT_EQ(a.buffer.Shapes(), nullptr);
+}
+
+// Appending to an owned text gives VM_Concatenate's text (null for the
+// empty result), in place once the block has room, never touching a copy.
+TEST(VMExec, AppendInPlaceGivesTheConcatenation) {
+    struct Case {
+        const char* left;
+        const char* right;
+    };
+    const Case cases[] = {{nullptr, nullptr}, {nullptr, ""}, {"", nullptr}, {"", ""}, {nullptr, "ab"},
+                          {"ab", nullptr}, {"", "cd"}, {"ab", ""}, {"ab", "cd"}};
+    for (const Case& c : cases) {
+        char* expected = VM_Concatenate(c.left, c.right);
+        char* got = VM_Append(c.left != nullptr ? ScriptValue_DupText(c.left) : nullptr, c.right);
+        EXPECT_EQ(got == nullptr, expected == nullptr)
+            << (c.left ? c.left : "null") << "+" << (c.right ? c.right : "null");
+        if (got != nullptr && expected != nullptr) {
+            EXPECT_STREQ(got, expected);
+        }
+        MEM_FREE(got);
+        MEM_FREE(expected);
+    }
+    char* text = nullptr;
+    std::string built;
+    for (int32_t k = 0; k < 200; ++k) {
+        const char* piece = k % 3 == 0 ? "xyz" : "q";
+        text = VM_Append(text, piece);
+        built += piece;
+        ASSERT_STREQ(text, built.c_str());
+    }
+    MEM_FREE(text);
+    // A copy taken between appends keeps its text.
+    std::string twenty;
+    for (int32_t k = 0; k < 20; ++k) twenty += "ab";
+    EXPECT_EQ(vmtest::RunString("var s, t, i; s = \"\"; for (i = 0; i < 20; i += 1) { s += \"ab\"; if (i == 5) t = s; }"
+                                "s += \"!\"; return t + \"|\" + s;"),
+              "abababababab|" + twenty + "!");
 }
 
 // argument0 .. argument15 and argument[i] pushed through targets -1, -2
