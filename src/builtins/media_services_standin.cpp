@@ -2,6 +2,5 @@
 // each enters nothing until its family is built.
 #include "builtins/media_services_standin.h"
 
-void InitActionFunctions() {}
 void InitResourceFunctions() {}
 void Init3DFunctions() {}
