@@ -150,7 +150,8 @@ ACTION_HANDLER(F_ActionIfQuestion) {
 ACTION_HANDLER(F_ActionIfDice) {
     double sides = Real(argc, args, 0);
     if (sides <= 1) return SetFlag(result, true);
-    double range = std::min(std::round(sides * kDiceScale), double(INT32_MAX));
+    double range = std::round(sides * kDiceScale);
+    if (!(range < INT32_MAX)) range = INT32_MAX;  // NaN and the huge alike
     SetFlag(result, Random_Int(static_cast<int32_t>(range)) <= kDiceScale);
 }
 

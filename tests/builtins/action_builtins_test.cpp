@@ -265,11 +265,105 @@ const ActionCase kSecondHalf[] = {
      "action_draw_font(0); action_fill_color(0); action_line_color(0); action_highscore(); game_end();",
      {"1", "0", "0", "1"},
      {"Go on?\nnext#line"}},
+    {"hostile_numbers_convert_safely",
+     "i = power(10, 400); n = i - i; action_if_dice(n); p(action_if_dice(i) >= 0); action_move_random(n, i);"
+     "action_set_alarm(i, n); action_set_alarm(n, 0); action_sleep(n, 0); action_set_life(n); action_set_score(i);"
+     "action_set_relative(1); action_set_alarm(2147483647, 0); action_set_alarm(2147483647, 0); action_move_to(n, i);"
+     "action_set_timeline_position(i); action_sprite_color(n, i); action_partemit_burst(n, n, i);"
+     "action_parttype_life(n, n, i); action_execute_script(n, n, i, n, i, n); p('survived'); game_end();",
+     {"1", "survived"},
+     {}},
 };
 
 class ActionSecondHalf : public testing::TestWithParam<ActionCase> {};
 TEST_P(ActionSecondHalf, PrintsTheExpectedLines) { RunCase(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Actions, ActionSecondHalf, testing::ValuesIn(kSecondHalf),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// ---- drawing, end to end: what the actions draw, read back from a snapshot -----------
+
+std::vector<uint32_t> ReadPixels(const std::string& path, int* width, int* height) {
+    std::vector<uint32_t> out;
+    const std::vector<uint8_t> bytes = qmtest::ReadBytes(path);
+    if (bytes.empty()) return out;
+    uint32_t* pixels = PNG_LoadToBitmap(bytes.data(), int(bytes.size()), width, height, 0);
+    if (pixels != nullptr) out.assign(pixels, pixels + size_t(*width) * *height);
+    PNG_Free();
+    return out;
+}
+
+TEST(ActionDrawing, ShapesScoreHealthAndLivesLandWhereTheActionsPutThem) {
+    const std::string draw =
+        "n += 1; if (n == 2) { action_color(c_red); action_draw_rectangle(10, 10, 29, 29, 0);"
+        "action_set_relative(1); action_color(c_lime); action_draw_rectangle(0, 0, 19, 19, 0);"
+        "action_set_relative(0); action_draw_health(10, 100, 109, 119, 0, 12); action_color(c_white);"
+        "action_draw_score(10, 150, 'S'); action_draw_sprite(spr_box, 250, 150, 0);"
+        "action_draw_life_images(200, 200, spr_box); action_draw_sprite(99, 0, 0, 0);"
+        "action_draw_background(99, 0, 0, 0); action_draw_gradient_hor(200, 10, 299, 29, c_blue, c_blue);"
+        "action_snapshot('shot.png'); game_end(); }";
+    qmtest::TempDir dir;
+    qmtest::TempDir data;
+    qmtest::EnvironmentGuard env;
+    env.Set("XDG_DATA_HOME", data.Path().c_str());
+    qmtest::RunResult run = RunProject(dir, Project("n = 0; lives = 3; health = 50; score = 42;", draw));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("Trying to draw a non-existing sprite."), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Trying to draw a non-existing background."), std::string::npos) << run.output;
+
+    int width = 0, height = 0;
+    const std::vector<uint32_t> shot = ReadPixels(data.File("actions/shot.png"), &width, &height);
+    ASSERT_EQ(width, 320) << run.output;
+    auto at = [&](int x, int y) { return shot[size_t(y) * width + x] & 0xFFFFFFu; };
+    EXPECT_EQ(at(20, 20), 0xFF0000u);    // the absolute rectangle
+    EXPECT_EQ(at(110, 60), 0x00FF00u);   // the relative one, from the instance at (100, 50)
+    EXPECT_EQ(at(30, 110), 0xFF0000u);   // half of the health bar in red
+    EXPECT_EQ(at(90, 110), 0x000000u);   // and no back behind the rest
+    EXPECT_EQ(at(258, 158), 0xFFFFFFu);  // the sprite
+    EXPECT_EQ(at(250, 20), 0x0000FFu);   // the gradient from blue to blue
+    // Three lives side by side, and no fourth.
+    EXPECT_EQ(at(236, 208), 0xFFFFFFu);
+    EXPECT_EQ(at(252, 208), 0x000000u);
+    // The score text ("S42") is drawn in white somewhere in its line.
+    int lit = 0;
+    for (int y = 150; y < 170; ++y)
+        for (int x = 10; x < 60; ++x) lit += at(x, y) == 0xFFFFFFu;
+    EXPECT_GT(lit, 10);
+}
+
+// ---- web pages: the opener gets the address as its one argument ----------------------
+
+TEST(ActionWebpage, TheOpenerGetsTheAddressWithoutAShell) {
+    qmtest::TempDir bin;
+    const std::string opened = bin.File("opened");
+    qmtest::WriteFile(bin.File("xdg-open"), "#!/bin/sh\nprintf '%s\\n%s' \"$#\" \"$1\" > '" + opened +
+                                                ".part'\n/bin/mv '" + opened + ".part' '" + opened + "'\n");
+    chmod(bin.File("xdg-open").c_str(), 0700);
+    qmtest::EnvironmentGuard env;
+    env.Set("PATH", bin.Path().c_str());
+    qmtest::TempDir dir;
+    const std::string address = "http://example.invalid/a b;$(touch pwned)&c='d'";
+    qmtest::RunResult run = RunProject(dir, Project("action_webpage(\"" + address + "\"); game_end();"));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    // The opener runs on its own after the game asked for it.
+    for (int i = 0; i < 3000 && qmtest::ReadBytes(opened).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::vector<uint8_t> bytes = qmtest::ReadBytes(opened);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "1\n" + address);
+    EXPECT_EQ(run.output.find("Failed to open the webpage."), std::string::npos) << run.output;
+}
+
+TEST(ActionWebpage, NoOpenerIsReported) {
+    qmtest::TempDir empty;
+    qmtest::EnvironmentGuard env;
+    env.Set("PATH", empty.Path().c_str());
+    qmtest::TempDir dir;
+    qmtest::RunResult run = RunProject(dir, Project("action_webpage('http://example.invalid/'); game_end();"));
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("Failed to open the webpage."), std::string::npos) << run.output;
+}
 
 }  // namespace
