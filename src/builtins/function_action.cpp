@@ -401,12 +401,16 @@ ACTION_HANDLER(F_ActionSetAlarm) {
 }
 
 // With redraw the room is drawn and shown first, so that the player sees the
-// state the game pauses in.
+// state the game pauses in.  A sleep inside that drawing (an action of a
+// draw event) does not draw again: the room would be drawn without end.
 ACTION_HANDLER(F_ActionSleep) {
-    if (Flag(argc, args, 1) && GR_Device_Ready()) {
+    static bool redrawing = false;
+    if (Flag(argc, args, 1) && GR_Device_Ready() && !redrawing) {
+        redrawing = true;
         if (g_RunRoom != nullptr) Room_Draw(g_RunRoom);
         GR_D3D_Finish_Frame(true);
         GR_D3D_Start_Frame();
+        redrawing = false;
     }
     Timing_Sleep(int_math::RoundToInt64(Real(argc, args, 0) * kMicrosecondsPerMillisecond));
 }

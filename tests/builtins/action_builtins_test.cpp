@@ -12,9 +12,13 @@
 #include <thread>
 #include <vector>
 
+#include "builtins/media_services_standin.h"
 #include "graphics/graphics.h"
+#include "script/function_table.h"
+#include "support/builtin_call.h"
 #include "support/png_files.h"
 #include "support/test_support.h"
+#include "world/main_window.h"
 
 namespace {
 
@@ -298,7 +302,7 @@ std::vector<uint32_t> ReadPixels(const std::string& path, int* width, int* heigh
 
 TEST(ActionDrawing, ShapesScoreHealthAndLivesLandWhereTheActionsPutThem) {
     const std::string draw =
-        "n += 1; if (n == 2) { action_color(c_red); action_draw_rectangle(10, 10, 29, 29, 0);"
+        "n += 1; if (n == 1) action_sleep(1, 1); if (n == 2) { action_color(c_red); action_draw_rectangle(10, 10, 29, 29, 0);"
         "action_set_relative(1); action_color(c_lime); action_draw_rectangle(0, 0, 19, 19, 0);"
         "action_set_relative(0); action_draw_health(10, 100, 109, 119, 0, 12); action_color(c_white);"
         "action_draw_score(10, 150, 'S'); action_draw_sprite(spr_box, 250, 150, 0);"
@@ -334,6 +338,15 @@ TEST(ActionDrawing, ShapesScoreHealthAndLivesLandWhereTheActionsPutThem) {
     EXPECT_GT(lit, 10);
 }
 
+// A sleep with redraw in a draw event draws the room once more, not without end.
+TEST(ActionSleep, ARedrawFromADrawEventDrawsTheRoomOnce) {
+    qmtest::TempDir dir;
+    qmtest::RunResult run =
+        RunProject(dir, Project("n = 0;", "action_sleep(0, 1); n += 1; p(n); if (n >= 4) game_end();"));
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(qmtest::GameLines(run.output), (std::vector<std::string>{"1", "2", "3", "4"})) << run.output;
+}
+
 // ---- web pages: the opener gets the address as its one argument ----------------------
 
 TEST(ActionWebpage, TheOpenerGetsTheAddressWithoutAShell) {
@@ -364,6 +377,53 @@ TEST(ActionWebpage, NoOpenerIsReported) {
     qmtest::RunResult run = RunProject(dir, Project("action_webpage('http://example.invalid/'); game_end();"));
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("Failed to open the webpage."), std::string::npos) << run.output;
+}
+
+}  // namespace
+
+namespace {
+
+// ---- in this process, through the function table ------------------------------------
+
+double Call(const char* name, std::initializer_list<qmtest::BuiltinArg> list = {}) {
+    static const int32_t entered = qmtest::EnterBuiltins(InitActionFunctions);
+    (void)entered;
+    return qmtest::CallBuiltinReal(name, list);
+}
+
+TEST(ActionTable, FullScreenModesSwitchAndSet) {
+    const bool first = GR_Window_Get_Fullscreen();
+    Call("action_fullscreen", {0});
+    EXPECT_NE(GR_Window_Get_Fullscreen(), first);
+    Call("action_fullscreen", {0.4});
+    EXPECT_EQ(GR_Window_Get_Fullscreen(), first);
+    Call("action_fullscreen", {2});
+    EXPECT_TRUE(GR_Window_Get_Fullscreen());
+    Call("action_fullscreen", {1});
+    EXPECT_FALSE(GR_Window_Get_Fullscreen());
+    GR_Window_Set_Fullscreen(first);
+}
+
+// Texts compare byte by byte as unsigned: a UTF-8 letter sorts after ASCII.
+TEST(ActionTable, TextsCompareAsUnsignedBytes) {
+    EXPECT_EQ(Call("action_if_variable", {"\xC3\xA9", "z", 2}), 1.0);
+    EXPECT_EQ(Call("action_if_variable", {"z", "\xC3\xA9", 1}), 1.0);
+    EXPECT_EQ(Call("action_if_variable", {"", "a", 3}), 1.0);
+    EXPECT_EQ(Call("action_if_variable", {2.5, 2.5, 7}), 1.0);
+}
+
+TEST(ActionTable, EntersTheOldNamesThatDoNothing) {
+    Call("action_if", {0});
+    struct { const char* name; int32_t count; } rows[] = {
+        {"action_path_old", 3}, {"action_draw_font", 1}, {"action_draw_font_old", 6}, {"action_fill_color", 1},
+        {"action_line_color", 1}, {"action_highscore", 0}, {"action_highscore_show", 11},
+        {"action_execute_script", 6}, {"action_create_object_random", 6}, {"action_inherited", 0},
+    };
+    for (const auto& row : rows) {
+        int32_t id = -1;
+        ASSERT_TRUE(Function_Find(row.name, &id)) << row.name;
+        EXPECT_EQ(Function_ArgCount(id), row.count) << row.name;
+    }
 }
 
 }  // namespace
