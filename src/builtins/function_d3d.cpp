@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "builtins/function_math.h"
-#include "builtins/media_services_standin.h"
+#include "builtins/media_families.h"
 #include "foundation/confined_file.h"
 #include "foundation/console.h"
 #include "foundation/file_system.h"

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "builtins/media_services_standin.h"
+#include "builtins/media_families.h"
 #include "foundation/int_math.h"
 #include "graphics/gr_core.h"
 #include "graphics/primitives.h"

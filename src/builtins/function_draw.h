@@ -3,7 +3,7 @@
 // primitive buffer, textures and sampler switches, text, sprites and
 // backgrounds, the screenshots screen_save and screen_save_part, display,
 // window, colour and blending, tiles and surfaces.
-// InitGraphicFunctions (media_services_standin.h) enters them.
+// InitGraphicFunctions (media_families.h) enters them.
 //
 // Argument rules shared by the family: positions, sizes, scales, angles,
 // alphas and texture coordinates are narrowed to 32-bit floats; colours and

@@ -4,7 +4,7 @@
 // converts its arguments and calls one particle operation; the operations
 // check every id, so no handler reports an error.
 #include "builtins/function_math.h"
-#include "builtins/media_services_standin.h"
+#include "builtins/media_families.h"
 #include "graphics/particle.h"
 
 #define PART_HANDLER(name)                                                                                     \

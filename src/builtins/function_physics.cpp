@@ -8,7 +8,7 @@
 
 #include "builtins/function_game.h"
 #include "builtins/function_math.h"
-#include "builtins/media_services_standin.h"
+#include "builtins/media_families.h"
 #include "script/builtin_vars.h"
 #include "script/error_report.h"
 #include "script/instance_lookup.h"

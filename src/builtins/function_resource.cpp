@@ -10,7 +10,7 @@
 #include "audio/audio_system.h"
 #include "audio/sound_table.h"
 #include "builtins/function_math.h"
-#include "builtins/media_services_standin.h"
+#include "builtins/media_families.h"
 #include "foundation/console.h"
 #include "foundation/confined_file.h"
 #include "foundation/memory_manager.h"

@@ -2,7 +2,7 @@
 // The resource family of built-ins (sprite_*, background_*, sound_*,
 // font_*, path_*, script_*, timeline_*, object_*, room_*): script access to
 // the resource tables, with run-time creation, editing and deletion.
-// InitResourceFunctions (media_services_standin.h) enters the whole family;
+// InitResourceFunctions (media_families.h) enters the whole family;
 // the paths-to-rooms half lives in its own file and is entered through here.
 #include <cstdint>
 

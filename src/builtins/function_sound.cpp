@@ -10,7 +10,7 @@
 #include "audio/cd_audio.h"
 #include "audio/music_channel.h"
 #include "audio/sound_table.h"
-#include "builtins/media_services_standin.h"
+#include "builtins/media_families.h"
 #include "foundation/int_math.h"
 #include "script/error_report.h"
 #include "script/function_table.h"

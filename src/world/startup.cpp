@@ -7,7 +7,7 @@
 #include "audio/sound_services.h"
 #include "builtins/function_buffer.h"
 #include "builtins/general_families.h"
-#include "builtins/media_services_standin.h"
+#include "builtins/media_families.h"
 #include "foundation/confined_file.h"
 #include "foundation/console.h"
 #include "foundation/crc32.h"

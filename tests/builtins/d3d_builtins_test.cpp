@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "builtins/media_services_standin.h"
+#include "builtins/media_families.h"
 #include "graphics/graphics_fixture.h"
 #include "graphics/model.h"
 #include "support/builtin_call.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "builtins/media_services_standin.h"
+#include "builtins/media_families.h"
 #include "foundation/confined_file.h"
 #include "graphics/graphics_fixture.h"
 #include "graphics/surface.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "builtins/function_draw.h"
-#include "builtins/media_services_standin.h"
+#include "builtins/media_families.h"
 #include "foundation/confined_file.h"
 #include "graphics/graphics_fixture.h"
 #include "graphics/text.h"

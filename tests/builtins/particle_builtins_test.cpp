@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "builtins/media_services_standin.h"
+#include "builtins/media_families.h"
 #include "foundation/random.h"
 #include "graphics/graphics.h"
 #include "graphics/particle.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "builtins/media_services_standin.h"
+#include "builtins/media_families.h"
 #include "resources/game_file.h"
 #include "resources/object.h"
 #include "resources/script.h"
