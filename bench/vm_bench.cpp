@@ -160,8 +160,8 @@ __attribute__((noinline)) bool RunFixed(CInstance* self, CCode* code, int32_t ru
     return right;
 }
 
-int RunsMode(const char* spec) {
-    std::string text(spec);
+int RunsMode(const char* request) {
+    std::string text(request);
     size_t colon = text.find(':');
     std::string name = text.substr(0, colon);
     int32_t runs = colon == std::string::npos ? 1 : std::atoi(text.c_str() + colon + 1);
