@@ -41,7 +41,7 @@ cmake --build "$build" --target quillmark quillpack >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp "bench/$scene/love/main.lua" "bench/$scene/love/conf.lua" "$work/"
+cp "bench/$scene/love/main.lua" "bench/$scene/love/conf.lua" bench/love_run.lua "$work/"
 export SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null XDG_DATA_HOME="$work/data"
 if declare -F prepare >/dev/null; then prepare; fi
 
