@@ -27,6 +27,7 @@
 #include "script/vm_call.h"
 #include "script/vm_error.h"
 #include "script/vm_exec.h"
+#include "script/vm_opcodes.h"
 #include "script/vm_verify.h"
 
 namespace {
@@ -212,6 +213,24 @@ void Run(const VMBuffer* code) {
     ScriptValue_Free(&result);
 }
 
+// Whether verified code reads or writes a built-in variable other than the
+// arguments: the instances here are stand-ins of the script layer, not game
+// instances, and the built-ins of a game instance must not be run on them.
+bool NamesInstanceBuiltIns(const uint8_t* code, int32_t size) {
+    for (int32_t pc = 0; pc < size; pc = VM_NextInstruction(code, pc)) {
+        uint32_t word;
+        memcpy(&word, code + pc, 4);
+        uint8_t op = VM_Opcode(word), t1 = VM_T1(word);
+        bool reference = (op == OP_PUSH && t1 == VT_VAR) || (op == OP_POP && (t1 == VT_VAR || t1 == VT_INT));
+        if (!reference) continue;
+        uint32_t operand;
+        memcpy(&operand, code + pc + 4, 4);
+        int32_t id = static_cast<int32_t>(operand & kVarRefIdMask);
+        if (id < kUserVariableDispatch && Variable_BuiltIn_ArgumentSlot(id) < 0) return true;
+    }
+    return false;
+}
+
 // Changes words of a copy of the code, five bytes a change (word index,
 // how, value), and runs what the verifier accepts.
 void RunChanged(const VMBuffer* code, Input* in) {
@@ -231,7 +250,9 @@ void RunChanged(const VMBuffer* code, Input* in) {
         }
     }
     char error[256];
-    if (!VM_Verify(reinterpret_cast<const uint8_t*>(copy.data()), words * 4, error, sizeof error)) return;
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(copy.data());
+    if (!VM_Verify(bytes, words * 4, error, sizeof error)) return;
+    if (NamesInstanceBuiltIns(bytes, words * 4)) return;
     VMBuffer changed(reinterpret_cast<uint8_t*>(copy.data()), words * 4);
     Run(&changed);
 }
