@@ -8,6 +8,7 @@
 // only the bytes before it (their bits are used, the missing ones count as 0),
 // so a lead byte at the very end of a text cannot make a reader run past it.
 #include <cstdint>
+#include <string>
 
 // The width in bytes of the character at p, by its lead byte, cut short at a NUL.
 int UTF8_CharWidth(const char* p);
@@ -34,3 +35,7 @@ int32_t UTF8_Compare(const char* a, const char* b);
 
 // Copies a NUL-terminated text (with its terminator) to dest; returns dest.
 char* UTF8_Copy(char* dest, const char* src);
+
+// A whole code point (up to 0x10FFFF: what the platform's text input gives,
+// beyond the 16-bit range above) as one to four bytes.
+std::string UTF8_EncodePoint(uint32_t point);

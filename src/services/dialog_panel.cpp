@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "foundation/utf8.h"
 #include "platform/desktop.h"
 
 namespace {
@@ -36,29 +37,10 @@ constexpr int kKeyRight = 39;
 constexpr int kKeyDelete = 46;
 constexpr int kKeyV = 86;
 
-std::string Encode(uint32_t point) {
-    std::string out;
-    if (point < 0x80) {
-        out += static_cast<char>(point);
-    } else if (point < 0x800) {
-        out += static_cast<char>(0xC0 | (point >> 6));
-        out += static_cast<char>(0x80 | (point & 0x3F));
-    } else if (point < 0x10000) {
-        out += static_cast<char>(0xE0 | (point >> 12));
-        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (point & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (point >> 18));
-        out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (point & 0x3F));
-    }
-    return out;
-}
 
 std::string EncodeAll(const std::vector<uint32_t>& points, size_t from, size_t to) {
     std::string out;
-    for (size_t i = from; i < to && i < points.size(); ++i) out += Encode(points[i]);
+    for (size_t i = from; i < to && i < points.size(); ++i) out += UTF8_EncodePoint(points[i]);
     return out;
 }
 
@@ -221,7 +203,7 @@ bool DialogPanel::Key(int key, bool shift, bool ctrl) {
 
 bool DialogPanel::Character(uint32_t codePoint) {
     if (m_closed) return true;
-    if (codePoint >= 0x20 && codePoint != 0x7F) Insert(Encode(codePoint));
+    if (codePoint >= 0x20 && codePoint != 0x7F) Insert(UTF8_EncodePoint(codePoint));
     return false;
 }
 

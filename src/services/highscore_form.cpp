@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/utf8.h"
 #include "graphics/graphics.h"
 #include "platform/text_canvas.h"
 
@@ -22,25 +23,6 @@ uint32_t Pixel(int32_t colour) {
     return 0xFF000000u | (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu);
 }
 
-std::string Encode(uint32_t point) {
-    std::string out;
-    if (point < 0x80) {
-        out += static_cast<char>(point);
-    } else if (point < 0x800) {
-        out += static_cast<char>(0xC0 | (point >> 6));
-        out += static_cast<char>(0x80 | (point & 0x3F));
-    } else if (point < 0x10000) {
-        out += static_cast<char>(0xE0 | (point >> 12));
-        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (point & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (point >> 18));
-        out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (point & 0x3F));
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -74,7 +56,7 @@ bool HighscorePanel::Key(int key, bool, bool) {
         std::vector<uint32_t> points = Text_Decode(m_name);
         points.pop_back();
         m_name.clear();
-        for (uint32_t point : points) m_name += Encode(point);
+        for (uint32_t point : points) m_name += UTF8_EncodePoint(point);
     }
     return false;
 }
@@ -82,7 +64,7 @@ bool HighscorePanel::Key(int key, bool, bool) {
 bool HighscorePanel::Character(uint32_t codePoint) {
     if (m_closed) return true;
     if (m_place >= 0 && codePoint >= 0x20 && codePoint != 0x7F && Text_Decode(m_name).size() < kNameLimit) {
-        m_name += Encode(codePoint);
+        m_name += UTF8_EncodePoint(codePoint);
     }
     return false;
 }

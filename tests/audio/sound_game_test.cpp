@@ -12,23 +12,14 @@
 
 namespace {
 
-std::string Json(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out;
-}
-
 // A game whose obj_main runs `create`, then alarm i runs alarms[i] (each
 // alarm sets the next one itself).  Sounds: snd_tone (a looping-friendly
 // 440 Hz tone), snd_bad (a file that holds no audio).
 std::string Project(bool newAudio, const std::string& create, const std::vector<std::string>& alarms,
                     const std::string& extraSounds = "") {
-    std::string events = R"({"type": "create", "code": ")" + Json(create) + R"("})";
+    std::string events = R"({"type": "create", "code": ")" + qmtest::JsonEscape(create) + R"("})";
     for (size_t i = 0; i < alarms.size(); ++i)
-        events += R"(, {"type": "alarm", "number": )" + std::to_string(i) + R"(, "code": ")" + Json(alarms[i]) + R"("})";
+        events += R"(, {"type": "alarm", "number": )" + std::to_string(i) + R"(, "code": ")" + qmtest::JsonEscape(alarms[i]) + R"("})";
     return R"({"name": "snd", "options": {"new_audio": )" + std::string(newAudio ? "true" : "false") + R"(},
       "sounds": [{"name": "snd_tone", "file": "tone.wav"}, {"name": "snd_bad", "file": "bad.wav"})" + extraSounds + R"(],
       "scripts": [{"name": "p", "code": "show_debug_message('> ' + string(argument0));"}],

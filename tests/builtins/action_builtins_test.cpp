@@ -25,18 +25,9 @@ namespace {
 
 constexpr int kBox = 16;
 
-std::string Json(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out;
-}
-
 // obj_main runs `create` at its creation and `draw` in its draw event.
 std::string Project(const std::string& create, const std::string& draw = "") {
-    std::string drawEvent = draw.empty() ? "" : R"(, {"type": "draw", "code": ")" + Json(draw) + R"("})";
+    std::string drawEvent = draw.empty() ? "" : R"(, {"type": "draw", "code": ")" + qmtest::JsonEscape(draw) + R"("})";
     return R"({"name": "actions",
       "sprites": [{"name": "spr_box", "frames": ["box.png"], "origin": [0, 0]}],
       "paths": [{"name": "pth_line", "closed": false, "points": [[0, 0], [100, 0]]}],
@@ -50,7 +41,7 @@ std::string Project(const std::string& create, const std::string& draw = "") {
       "objects": [
         {"name": "obj_main", "events": [
           {"type": "create", "code": ")" +
-           Json(create) + R"("},
+           qmtest::JsonEscape(create) + R"("},
           {"type": "other", "number": 6, "code": "p('no more lives');"},
           {"type": "other", "number": 9, "code": "p('no more health');"})" +
            drawEvent + R"(]},

@@ -13,30 +13,20 @@
 
 namespace {
 
-std::string Json(const std::string& code)
-{
-    std::string out;
-    for (char c : code) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out;
-}
-
 std::string Project(const std::string& create, const std::string& draw)
 {
     return R"({"name": "d3dgame",
       "scripts": [{"name": "p", "code": "show_debug_message('> ' + string(argument0));"},
                   {"name": "square", "code": ")" +
-           Json("d3d_primitive_begin(pr_trianglefan);"
+           qmtest::JsonEscape("d3d_primitive_begin(pr_trianglefan);"
                 "d3d_vertex_color(-argument0, -argument0, argument1, argument2, 1);"
                 "d3d_vertex_color(argument0, -argument0, argument1, argument2, 1);"
                 "d3d_vertex_color(argument0, argument0, argument1, argument2, 1);"
                 "d3d_vertex_color(-argument0, argument0, argument1, argument2, 1);"
                 "d3d_primitive_end();") +
            R"("}],
-      "objects": [{"name": "obj", "events": [{"type": "create", "code": ")" + Json(create) +
-           R"("}, {"type": "draw", "code": ")" + Json(draw) + R"("}]}],
+      "objects": [{"name": "obj", "events": [{"type": "create", "code": ")" + qmtest::JsonEscape(create) +
+           R"("}, {"type": "draw", "code": ")" + qmtest::JsonEscape(draw) + R"("}]}],
       "rooms": [{"name": "rm", "width": 320, "height": 240, "instances": [{"object": "obj"}]}]})";
 }
 

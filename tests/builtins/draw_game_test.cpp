@@ -26,21 +26,10 @@ constexpr const char* kDrawCode =
     "screen_save_part(\"part.bmp\", 5, 15, 10, 10);"
     "game_end();";
 
-// The code as a JSON string's contents.
-std::string JsonEscaped(const std::string& code)
-{
-    std::string out;
-    for (char c : code) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out;
-}
-
 std::string Project(bool precompile)
 {
     return std::string(R"({"name": "drawgame", "precompile": )") + (precompile ? "true" : "false") +
-           R"(, "objects": [{"name": "obj_draw", "events": [{"type": "draw", "code": ")" + JsonEscaped(kDrawCode) +
+           R"(, "objects": [{"name": "obj_draw", "events": [{"type": "draw", "code": ")" + qmtest::JsonEscape(kDrawCode) +
            R"("}]}], "rooms": [{"name": "rm", "width": 640, "height": 480, "instances": [{"object": "obj_draw"}]}]})";
 }
 
@@ -114,7 +103,7 @@ TEST(DrawGameSprites, FramesFollowTheArgumentRulesAndTexturesMapIntoTheFrame)
         "screen_save('sprites.bmp'); game_end();";
     const std::string json = R"({"name": "spritegame", "sprites": [{"name": "spr", "frames": [")" + project.File("red.png") +
                              R"(", ")" + project.File("green.png") + R"(", ")" + project.File("blue.png") + R"("]}],
-        "objects": [{"name": "obj", "sprite": "spr", "events": [{"type": "draw", "code": ")" + JsonEscaped(code) +
+        "objects": [{"name": "obj", "sprite": "spr", "events": [{"type": "draw", "code": ")" + qmtest::JsonEscape(code) +
                              R"("}]}], "options": {"display_errors": false},
         "rooms": [{"name": "rm", "colour": 0, "instances": [{"object": "obj", "x": 40, "y": 0}]}]})";
     qmtest::TempDir data;

@@ -19,21 +19,12 @@
 
 namespace {
 
-std::string Json(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out;
-}
-
 // Runs `code` at the creation of the one instance of the game; the run's output.
 std::string RunCode(const std::string& code) {
     const std::string json = R"({"name": "ds",
       "scripts": [{"name": "p", "code": "show_debug_message('> ' + string(argument0));"}],
       "objects": [{"name": "obj_main", "events": [{"type": "create", "code": ")" +
-                             Json(code + " game_end();") + R"("}]}],
+                             qmtest::JsonEscape(code + " game_end();") + R"("}]}],
       "rooms": [{"name": "r0", "instances": [{"object": "obj_main"}]}]})";
     qmtest::RunResult run = qmtest::PackAndRun(json);
     EXPECT_EQ(run.exitCode, 0) << run.output;

@@ -9,16 +9,6 @@
 
 namespace {
 
-// Escapes QSL for a JSON string.
-std::string Json(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out;
-}
-
 TEST(FileGameTest, ScriptsWriteReadFindAndKeepSettings) {
     qmtest::TempDir data;
     qmtest::EnvironmentGuard env;
@@ -40,7 +30,7 @@ TEST(FileGameTest, ScriptsWriteReadFindAndKeepSettings) {
         ini_open('end.ini'); ini_write_string('left', 'open', 'yes'); game_end();)";
     std::string json = R"({"name": "g",
       "scripts": [{"name": "p", "code": "show_debug_message('> ' + string(argument0));"}],
-      "objects": [{"name": "obj_main", "events": [{"type": "create", "code": ")" + Json(code) + R"("}]}],
+      "objects": [{"name": "obj_main", "events": [{"type": "create", "code": ")" + qmtest::JsonEscape(code) + R"("}]}],
       "rooms": [{"name": "r0", "instances": [{"object": "obj_main"}]}]})";
     qmtest::RunResult run = qmtest::PackAndRun(json);
     ASSERT_EQ(run.exitCode, 0) << run.output;

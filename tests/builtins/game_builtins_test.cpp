@@ -3,11 +3,11 @@
 // quillpack into a game with a 16x16 box sprite, and run by the runtime.
 // The code prints through p(value), a script that writes "> " and the value.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <string>
 #include <vector>
 
+#include "support/png_files.h"
 #include "support/test_support.h"
 
 namespace {
@@ -30,24 +30,9 @@ std::vector<std::string> GameLines(const std::string& output) {
     return lines;
 }
 
-// Escapes QSL for a JSON string.
-std::string Json(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out;
-}
-
+// A white square sprite frame.
 void WriteBoxPng(const std::string& path) {
-    std::vector<uint8_t> pixels(kBoxSide * kBoxSide * 4, 255);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = kBoxSide;
-    image.height = kBoxSide;
-    image.format = PNG_FORMAT_RGBA;
-    ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr));
+    qmtest::WriteBytes(path, qmtest::EncodePng(std::vector<uint32_t>(kBoxSide * kBoxSide, 0xFFFFFFFFu), kBoxSide, kBoxSide));
 }
 
 // The project: obj_main runs `code` at its creation in room r0, which also
@@ -59,7 +44,7 @@ std::string Project(const std::string& code, const std::string& instances, const
       "scripts": [{"name": "p", "code": "show_debug_message('> ' + string(argument0));"}],
       "objects": [
         {"name": "obj_main", "events": [
-          {"type": "create", "code": ")" + Json(code) + R"("},
+          {"type": "create", "code": ")" + qmtest::JsonEscape(code) + R"("},
           {"type": "other", "number": 6, "code": "p('no more lives');"},
           {"type": "other", "number": 9, "code": "p('no more health');"}]},
         {"name": "obj_box", "sprite": "spr_box", "solid": true},

@@ -119,15 +119,6 @@ TEST(InteractionJoystick, PovIsAnsweredOnlyForAHat) {
 
 // ---- games run by the runtime -----------------------------------------------------------------
 
-std::string Json(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out;
-}
-
 qmtest::RunResult RunGame(const std::string& code, const char* answers, const std::vector<std::string>& args = {},
                           const char* path = nullptr) {
     qmtest::EnvironmentGuard environment;
@@ -136,7 +127,7 @@ qmtest::RunResult RunGame(const std::string& code, const char* answers, const st
     std::string project = R"({"name": "dialogs",
       "scripts": [{"name": "p", "code": "show_debug_message('> ' + string(argument0));"}],
       "objects": [{"name": "obj_main", "events": [{"type": "create", "code": ")" +
-                          Json(code + " game_end();") + R"("}]}],
+                          qmtest::JsonEscape(code + " game_end();") + R"("}]}],
       "rooms": [{"name": "r0", "instances": [{"object": "obj_main", "x": 0}]}]})";
     return qmtest::PackAndRun(project, args);
 }
@@ -206,7 +197,7 @@ TEST(InteractionGame, AsynchronousAnswersArriveAsTheDialogEvent) {
       "scripts": [{"name": "p", "code": "show_debug_message('> ' + string(argument0));"}],
       "objects": [{"name": "obj_main", "events": [
         {"type": "create", "code": "n = 0; first = get_integer_async('How many?', 3); get_login_async('u', 'p'); show_message_async('Hi');"},
-        {"type": "other", "number": 63, "code": ")" + Json(event) + R"("}]}],
+        {"type": "other", "number": 63, "code": ")" + qmtest::JsonEscape(event) + R"("}]}],
       "rooms": [{"name": "r0", "instances": [{"object": "obj_main"}]}]})");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(qmtest::GameLines(run.output), (std::vector<std::string>{"input 12 1 1", "login a/b 1", "message 2 1"}))

@@ -10,15 +10,6 @@
 
 namespace {
 
-std::string Json(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out;
-}
-
 // obj_base defines user events 0 and 3 and step; obj_main (its child)
 // overrides user event 0 and calls the parent's; obj_other has its own user event 0.
 std::string Project(const std::string& code) {
@@ -31,7 +22,7 @@ std::string Project(const std::string& code) {
           {"type": "other", "number": 13, "code": "p('base user 3 ' + string(event_number));"},
           {"type": "other", "number": 11, "code": "p('base user 1'); event_inherited();"}]},
         {"name": "obj_main", "parent": "obj_base", "events": [
-          {"type": "create", "code": ")" + Json(code + " game_end();") + R"("},
+          {"type": "create", "code": ")" + qmtest::JsonEscape(code + " game_end();") + R"("},
           {"type": "other", "number": 10, "code": "p('main user 0'); event_inherited();"}]},
         {"name": "obj_other", "events": [{"type": "other", "number": 10, "code": "p('other user 0 ' + string(x));"}]}],
       "rooms": [{"name": "r0", "instances": [{"object": "obj_main", "x": 4}]}]})";

@@ -18,15 +18,6 @@ namespace {
 
 constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu;
 
-std::string Json(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out;
-}
-
 // A game "g" whose only instance runs `create` (and the other events given
 // as JSON event objects), printing through p(); extra top-level JSON members
 // may follow.
@@ -36,7 +27,7 @@ std::string Project(const std::string& create, const std::string& moreEvents = "
                   {"name": "scr_count", "code": "return argument_count;"},
                   {"name": "scr_join", "code": "return string(argument0) + argument1;"}],
       "objects": [{"name": "obj_main", "events": [{"type": "create", "code": ")" +
-           Json(create) + "\"}" + moreEvents + R"(]}],
+           qmtest::JsonEscape(create) + "\"}" + moreEvents + R"(]}],
       "rooms": [{"name": "r0", "instances": [{"object": "obj_main"}]}])" + more + "}";
 }
 
@@ -205,7 +196,7 @@ TEST(ResourceGameTest, DeletingResourcesInUseLeavesNothingDangling) {
         if (c == 7) global.kill = 1;
         if (c == 9) { p(instance_exists(global.victim)); with (global.victim) instance_destroy(); }
         if (c == 10) { p(instance_exists(global.victim)); game_end(); })";
-    std::string json = Project(create, R"(, {"type": "step", "code": ")" + Json(step) + "\"}");
+    std::string json = Project(create, R"(, {"type": "step", "code": ")" + qmtest::JsonEscape(step) + "\"}");
     json.insert(json.find(R"(],
       "rooms")"), R"(, {"name": "obj_parent"}, {"name": "obj_child", "parent": "obj_parent"},
         {"name": "obj_victim", "events": [{"type": "step", "code":
@@ -234,7 +225,7 @@ TEST(ResourceGameTest, FontAddRendersAnInstalledFont) {
     const std::string draw = "draw_text(10, 10, 'Hello'); "
                              "sprite_save(sprite_create_from_screen(0, 0, 100, 40, false, false, 0, 0), 0, 'text.png');"
                              "game_end();";
-    qmtest::RunResult run = RunIn(dir, Project(create, R"(, {"type": "draw", "code": ")" + Json(draw) + "\"}"));
+    qmtest::RunResult run = RunIn(dir, Project(create, R"(, {"type": "draw", "code": ")" + qmtest::JsonEscape(draw) + "\"}"));
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::vector<std::string> expected = {"1", "DejaVu Sans", "16", "127", "1", "1", "1", "1", "1"};
     EXPECT_EQ(qmtest::GameLines(run.output), expected) << run.output;
@@ -268,7 +259,7 @@ TEST(ResourceGameTest, SpritesFromAUrlArriveAsTheImageLoadedEvent) {
         }
         global.answers += 1; if (global.answers == 2) game_end();)";
     std::string json = Project("global.answers = 0; " + create,
-                               R"(, {"type": "other", "number": 60, "code": ")" + Json(loaded) + "\"}");
+                               R"(, {"type": "other", "number": 60, "code": ")" + qmtest::JsonEscape(loaded) + "\"}");
     qmtest::RunResult run = RunIn(dir, json);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     std::vector<std::string> lines = qmtest::GameLines(run.output);

@@ -13,15 +13,6 @@
 
 namespace {
 
-std::string Json(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out;
-}
-
 // obj_main runs `code` at its creation; `extensions` is the JSON array of
 // the game's extension packages.
 std::string Project(const std::string& code, const std::string& extensions = "[]", bool precompile = false) {
@@ -29,7 +20,7 @@ std::string Project(const std::string& code, const std::string& extensions = "[]
            R"(, "extensions": )" + extensions + R"(,
       "scripts": [{"name": "p", "code": "show_debug_message('> ' + string(argument0));"}],
       "objects": [{"name": "obj_main", "events": [{"type": "create", "code": ")" +
-           Json(code) + R"("}]}],
+           qmtest::JsonEscape(code) + R"("}]}],
       "rooms": [{"name": "r0", "instances": [{"object": "obj_main"}]}]})";
 }
 

@@ -238,4 +238,13 @@ uint32_t GetU32(const std::vector<uint8_t>& bytes, size_t at) {
     return value;
 }
 
+std::string JsonEscape(const std::string& code) {
+    std::string out;
+    for (char c : code) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
 }  // namespace qmtest

@@ -94,6 +94,10 @@ RunResult PackAndRun(const std::string& json, const std::vector<std::string>& ar
 // either step does not succeed.
 bool PackAndLoad(const TempDir& dir, const std::string& json, std::vector<uint8_t>* bytes);
 
+// QSL code as the contents of a JSON string (quotes and backslashes escaped),
+// for projects written inline in tests.
+std::string JsonEscape(const std::string& code);
+
 // The lines a game printed with the "> " prefix, in order, without it.
 std::vector<std::string> GameLines(const std::string& output);
 

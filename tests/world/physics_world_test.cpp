@@ -3,34 +3,20 @@
 // objects' physics properties and from scripts, run headless.  The code
 // prints through p(value), a script that writes "> " and the value.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <string>
 #include <vector>
 
+#include "support/png_files.h"
 #include "support/test_support.h"
 
 namespace {
 
 constexpr int kBoxSide = 16;
 
-std::string Json(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out;
-}
-
+// A white square sprite frame.
 void WriteBoxPng(const std::string& path) {
-    std::vector<uint8_t> pixels(kBoxSide * kBoxSide * 4, 255);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = kBoxSide;
-    image.height = kBoxSide;
-    image.format = PNG_FORMAT_RGBA;
-    ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr));
+    qmtest::WriteBytes(path, qmtest::EncodePng(std::vector<uint32_t>(kBoxSide * kBoxSide, 0xFFFFFFFFu), kBoxSide, kBoxSide));
 }
 
 // obj_main runs `create` at its creation and `step` every step (t counts
@@ -47,13 +33,13 @@ std::string Project(const std::string& create, const std::string& step, const st
       "scripts": [{"name": "p", "code": "show_debug_message('> ' + string(argument0));"}],
       "objects": [
         {"name": "obj_main", "events": [
-          {"type": "create", "code": "t = 0; )" + Json(create) + R"("},
-          {"type": "step", "code": "t += 1; )" + Json(step) + R"("},
-          {"type": "draw", "code": ")" + Json(draw) + R"("}]},
+          {"type": "create", "code": "t = 0; )" + qmtest::JsonEscape(create) + R"("},
+          {"type": "step", "code": "t += 1; )" + qmtest::JsonEscape(step) + R"("},
+          {"type": "draw", "code": ")" + qmtest::JsonEscape(draw) + R"("}]},
         {"name": "obj_box", "sprite": "spr_box",
          "physics": {"enabled": true, "shape": 1, "density": 1, "friction": 0.5, )" + box + R"(},
          "events": [{"type": "create", "code": "hits = 0; sensed = 0;"},
-                    {"type": "collision", "with": "obj_floor", "code": ")" + Json(hit) + R"("},
+                    {"type": "collision", "with": "obj_floor", "code": ")" + qmtest::JsonEscape(hit) + R"("},
                     {"type": "collision", "with": "obj_sensor", "code": "sensed += 1; p('sensed');"}]},
         {"name": "obj_sensor", "sprite": "spr_box",
          "physics": {"enabled": true, "shape": 1, "density": 0, "sensor": true,
