@@ -141,8 +141,9 @@ GAME_HANDLER(F_RoomNext) { ScriptValue_SetReal(result, Room_Next(Int(argc, args,
 
 GAME_HANDLER(F_GameRestart) { Command_RestartGame(); }
 
-// The save of the name's path in the save area is done at the end of the
-// frame (a failure is reported then); the answer is -1 in every case.
+// Saves at once to the name's path in the save area, so that the file holds
+// the state at the call and a game_load of it in the same event finds it (a
+// failure is reported); the answer is -1 in every case.
 GAME_HANDLER(F_GameSave) {
     ScriptValue_SetReal(result, -1);
     if (argc != 1 || !MathArg_IsString(argc, args, 0)) return;
@@ -152,7 +153,7 @@ GAME_HANDLER(F_GameSave) {
         Error_Show_Action("game_save - the file name is not allowed", false);
         return;
     }
-    SavedGame_RequestSave(path);
+    Command_SaveGame(path);
 }
 
 // Found in the save area or the program area: the load is requested for the

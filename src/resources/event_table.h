@@ -27,7 +27,7 @@ enum EventType : int32_t {
     EVENT_DRAW = 8,
     EVENT_KEYPRESS = 9,
     EVENT_KEYRELEASE = 10,
-    EVENT_TRIGGER = 11,  // carried by objects, raised by no pass of the step
+    EVENT_TRIGGER = 11,  // raised before each step moment whose trigger condition holds
 };
 constexpr int32_t kEventTypeCount = 12;
 // Step event numbers.

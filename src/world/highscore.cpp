@@ -20,9 +20,6 @@ struct Row {
 
 Row g_rows[kHighscoreRows] = {};
 int32_t g_lastInserted = -1;
-// Whether a file was read: a table left at its cleared default with no file
-// behind it needs no file written.
-bool g_fileLoaded = false;
 
 void SetName(Row* row, const char* name, size_t length) {
     if (row->name != nullptr) MEM_FREE(row->name);
@@ -38,12 +35,6 @@ size_t KeptLength(const char* name) {
     length = kHighscoreMaxNameLength;
     while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80) --length;
     return length;
-}
-
-bool IsClearedDefault() {
-    for (const Row& row : g_rows)
-        if (row.score != 0 || row.name == nullptr || strcmp(row.name, kHighscoreNobody) != 0) return false;
-    return true;
 }
 
 void PutWord(std::vector<uint8_t>* bytes, int32_t value) {
@@ -133,13 +124,11 @@ void Highscore_Load() {
     int32_t size = 0;
     uint8_t* bytes = LoadSave_ReadSaveFile(kHighscoreFileName, &size);
     if (bytes == nullptr) return;
-    g_fileLoaded = true;
     Highscore_FromBytes(bytes, size);
     MEM_FREE(bytes);
 }
 
 void Highscore_Save() {
-    if (!g_fileLoaded && IsClearedDefault()) return;
     std::vector<uint8_t> bytes = Highscore_ToBytes();
     char path[kLoadSavePathSize];
     LoadSave_SavePath(path, sizeof path, kHighscoreFileName);

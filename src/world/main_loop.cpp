@@ -203,7 +203,6 @@ int RunFrame() {
         IO_DrawVirtualButtons();
         DialogOverlay_Draw();
         GR_D3D_Finish_Frame(g_RoomChangeCode < 0 && g_DrawFlag);
-        SavedGame_PerformPendingSave();
         if (!ActOnRoomChange()) return kRunNoRoomSpeed;
     }
     if (g_Paused && g_RunSettings.debugMode) Debug_Update();
@@ -221,7 +220,6 @@ void RunFrameDebug() {
     }
     bool ending = g_RoomChangeCode == kRoomChangeEndGame || g_RoomChangeCode == kRoomChangeFatalError;
     bool changed = g_RoomChangeCode != kRoomChangeNone;
-    SavedGame_PerformPendingSave();
     ActOnRoomChange();
     if (changed && !ending) ProcessMessages();
 }

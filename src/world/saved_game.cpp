@@ -174,7 +174,6 @@ int32_t FileInt(double value) {
     return static_cast<int32_t>(std::nearbyint(value));
 }
 
-char* g_pendingSave = nullptr;  // memory manager
 // The size of the last save: the next one starts with room for as much, so
 // that a big game is not copied over and over while its stream grows.
 int32_t g_lastSaveSize = kSavedGameInitialCapacity;
@@ -309,15 +308,3 @@ bool Command_LoadGame(const char* path) {
     return true;
 }
 
-void SavedGame_RequestSave(const char* path) {
-    if (g_pendingSave != nullptr) MEM_FREE(g_pendingSave);
-    g_pendingSave = File_CopyText(path);
-}
-
-void SavedGame_PerformPendingSave() {
-    if (g_pendingSave == nullptr) return;
-    char* path = g_pendingSave;
-    g_pendingSave = nullptr;
-    Command_SaveGame(path);
-    MEM_FREE(path);
-}

@@ -44,7 +44,3 @@ std::string SavedGame_Check(const uint8_t* bytes, int32_t size);
 bool Command_SaveGame(const char* path);
 // Command_LoadGame (game_flow.h) reads, checks and loads a path.
 
-// game_save: the save of the path is done at the end of the frame.
-void SavedGame_RequestSave(const char* path);
-// The end of the frame: performs a save that was asked for.
-void SavedGame_PerformPendingSave();
