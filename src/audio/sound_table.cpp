@@ -79,7 +79,8 @@ bool CSound::LoadFromFile(const char* path, int32_t newKind, bool newPreload) {
     image = nullptr;
     imageLength = 0;
     int32_t size = 0;
-    uint8_t* bytes = path != nullptr ? LoadSave_ReadBundleFile(path, &size) : nullptr;
+    // A file the game wrote or fetched (save folder) before one shipped with it.
+    uint8_t* bytes = path != nullptr ? LoadSave_ReadSaveThenBundleFile(path, &size) : nullptr;
     if (bytes == nullptr) return false;
     extension = ExtensionPart(path);
     fileName = FilePart(path);

@@ -185,7 +185,14 @@ void Option_FreeConstants() {
 bool Runner_OptionsIniPath(const char* gamePath, char* out, int outSize) {
     const char* cut = strrchr(gamePath, '/');
     if (cut == nullptr) cut = strrchr(gamePath, '\\');
-    if (cut == nullptr || outSize <= 0) return false;
+    if (outSize <= 0) return false;
+    if (cut == nullptr) {
+        // A bare file name: the game lies in the current folder, and so does
+        // its ini (without this, "-game game.win" would lose its options).
+        if (sizeof kOptionsIniName - 1 > static_cast<size_t>(outSize)) return false;
+        memcpy(out, kOptionsIniName + 1, sizeof kOptionsIniName - 1);
+        return true;
+    }
     size_t folder = static_cast<size_t>(cut - gamePath);
     if (folder + sizeof kOptionsIniName > static_cast<size_t>(outSize)) return false;
     memcpy(out, gamePath, folder);

@@ -10,42 +10,9 @@
 namespace {
 
 constexpr uint32_t kAlphaMask = 0xFF000000u;
-constexpr uint32_t kColourMask = 0x00FFFFFFu;
 // Largest side of an image made into a sprite or background; no texture is
 // larger, and the limit keeps width x height far inside 32 bits.
 constexpr int kMaxImageSide = 16384;
-
-void RemoveBackground(uint32_t* pixels, int width, int height)
-{
-    const uint32_t back = pixels[size_t(height - 1) * width] & kColourMask;
-    for (size_t i = 0; i < size_t(width) * height; ++i)
-        if ((pixels[i] & kColourMask) == back) pixels[i] &= kColourMask;
-}
-
-bool Transparent(const uint32_t* pixels, int width, int height, int x, int y)
-{
-    if (x < 0 || y < 0 || x >= width || y >= height) return false;
-    return (pixels[size_t(y) * width + x] & kAlphaMask) == 0;
-}
-
-// Softens the cut edge left by background removal: an opaque pixel with a
-// transparent neighbour (left, right, above, below) keeps half its alpha.
-void SmoothEdges(uint32_t* pixels, int width, int height)
-{
-    CBitmap32 before(width, height, 0);
-    uint32_t* copy = before.GetData().pixels;
-    if (copy == nullptr) return;
-    memcpy(copy, pixels, size_t(width) * height * 4);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            uint32_t& p = pixels[size_t(y) * width + x];
-            if ((p & kAlphaMask) == 0) continue;
-            const bool edge = Transparent(copy, width, height, x - 1, y) || Transparent(copy, width, height, x + 1, y) ||
-                              Transparent(copy, width, height, x, y - 1) || Transparent(copy, width, height, x, y + 1);
-            if (edge) p = (p & kColourMask) | (((p >> 24) / 2) << 24);
-        }
-    }
-}
 
 }  // namespace
 
@@ -66,8 +33,10 @@ CBitmap32* Image_FromPixels(const uint32_t* pixels, int width, int height, const
     memcpy(out, pixels, size_t(width) * height * 4);
     if (!options.keepAlpha)
         for (size_t i = 0; i < size_t(width) * height; ++i) out[i] |= kAlphaMask;
-    if (options.removeBack) RemoveBackground(out, width, height);
-    if (options.removeBack && options.smooth) SmoothEdges(out, width, height);
+    // The removed background's pixels take a neighbour's colour, so that
+    // filtering at the cut edge blends towards the image, not the old back.
+    if (options.removeBack) bitmap->RemoveBack();
+    if (options.removeBack && options.smooth) bitmap->SmoothEdges();
     return bitmap;
 }
 

@@ -8,8 +8,8 @@ class CBitmap32;
 
 struct ImageOptions {
     bool keepAlpha;   // keep the image's alpha; otherwise every pixel starts opaque
-    bool removeBack;  // pixels of the bottom-left pixel's colour become fully transparent
-    bool smooth;      // opaque pixels beside removed ones become half transparent
+    bool removeBack;  // pixels of the bottom-left pixel's colour become fully transparent (CBitmap32::RemoveBack)
+    bool smooth;      // pixels around removed ones lose some alpha (CBitmap32::SmoothEdges)
 };
 
 // True when the file is in the save folder or in the program folder.

@@ -143,7 +143,10 @@ int32_t Read(TreeContext* context, const CodeNode* node, const VariableRef& ref,
     if (ReadByTarget(context, ref, result)) return TREE_NORMAL;
     ScriptValue_Free(result);
     *result = ScriptValue_Zero();
-    if (!Variable_UnsetIsError()) return TREE_NORMAL;
+    // With the unset-variable flag set the walker reads 0 where the VM stops:
+    // only a read that fails while the flag is clear (no such instance, an
+    // index past the array) is an error here.
+    if (Variable_UnsetIsError()) return TREE_NORMAL;
     char message[256];
     snprintf(message, sizeof message, "Unknown variable %s%s", Code_Variable_GetName(ref.id),
              ref.index != 0 ? " or array index out of bounds" : "");

@@ -3,6 +3,7 @@
 #include "foundation/colour.h"
 
 #include <cstring>
+#include <vector>
 #include <initializer_list>
 
 #include "foundation/int_math.h"
@@ -107,8 +108,27 @@ float AlphaOf(uint32_t colour) { return static_cast<float>((colour >> 24) / 255.
 
 }  // namespace
 
-RoomDefinition::~RoomDefinition() {
-    for (int32_t i = 0; i < instances.length; ++i) delete instances[i].creationCode;
+namespace {
+// The instance creation codes of every loaded room definition.  Copies of a
+// definition and the instances made from it point at the same codes, so
+// they live until the room table goes.
+std::vector<CCode*> g_instanceCodes;
+
+CCode* KeepInstanceCode(CCode* code) {
+    if (code != nullptr) g_instanceCodes.push_back(code);
+    return code;
+}
+
+template <typename Record>
+void CopyRecords(cARRAY_STRUCTURE<Record>* to, const cARRAY_STRUCTURE<Record>& from) {
+    to->setLength(from.length);
+    for (int32_t i = 0; i < from.length; ++i) (*to)[i] = from.items[i];
+}
+}  // namespace
+
+void Room_FreeInstanceCodes() {
+    for (CCode* code : g_instanceCodes) delete code;
+    g_instanceCodes.clear();
 }
 
 CRoom::CRoom() { SetDefaults(); }
@@ -235,7 +255,7 @@ bool CRoom::LoadInstanceRecords(uint32_t list) {
     cARRAY_STRUCTURE<RoomInstanceRecord>& records = m_definition->instances;
     auto take = [&](uint32_t i, uint32_t count, const int32_t* r) {
         if (i == 0) records.setLength(static_cast<int32_t>(count));
-        records[static_cast<int32_t>(i)] = {r[0], r[1], r[2], r[3], CodeFromWord(r[4]), WordAsF32(r[5]), WordAsF32(r[6]),
+        records[static_cast<int32_t>(i)] = {r[0], r[1], r[2], r[3], KeepInstanceCode(CodeFromWord(r[4])), WordAsF32(r[5]), WordAsF32(r[6]),
                                             static_cast<uint32_t>(r[7]), WordAsF32(r[8])};
     };
     return ReadRecords<kInstanceRecordWords>(list, kMaxRecords, Name(), "instance", take);
@@ -285,9 +305,7 @@ int32_t CRoom::AddTileDef(int32_t background, int32_t left, int32_t top, int32_t
 }
 
 void CRoom::ClearInstanceDefs() {
-    if (m_definition == nullptr) return;
-    for (int32_t i = 0; i < m_definition->instances.length; ++i) delete m_definition->instances[i].creationCode;
-    m_definition->instances.setLength(0);
+    if (m_definition != nullptr) m_definition->instances.setLength(0);
 }
 
 void CRoom::ClearTileDefs() {
@@ -320,8 +338,15 @@ void CRoom::Assign(const CRoom* source, bool fromDefinition) {
     for (int32_t i = 0; i < kRoomLayers; ++i) backgrounds[i] = source->backgrounds[i];
     viewsEnabled = source->viewsEnabled;
     for (int32_t i = 0; i < kRoomLayers; ++i) views[i] = source->views[i];
+    // The copy gets definition records of its own: adding to or clearing
+    // either room's records later must not change the other.
     FreeDefinition();
-    m_definition = source->m_definition;
+    if (source->m_definition != nullptr) {
+        m_definition = new RoomDefinition();
+        m_ownsDefinition = true;
+        CopyRecords(&m_definition->instances, source->m_definition->instances);
+        CopyRecords(&m_definition->tiles, source->m_definition->tiles);
+    }
     if (fromDefinition && m_definition != nullptr) {
         MakeInstancesFromDefinition();
         MakeTilesFromDefinition();

@@ -72,7 +72,7 @@ struct RoomInstanceRecord {
     int32_t x, y;
     int32_t objectIndex;
     int32_t id;
-    CCode* creationCode;  // owned by the definition; null when none
+    CCode* creationCode;  // kept until the room table goes (Room_FreeInstanceCodes); null when none
     float xscale, yscale;
     uint32_t colour;  // low 24 bits blend, top byte alpha 0..255
     float rotation;
@@ -95,10 +95,11 @@ struct RoomTileRecord {
 struct RoomDefinition {
     cARRAY_STRUCTURE<RoomInstanceRecord> instances;
     cARRAY_STRUCTURE<RoomTileRecord> tiles;
-
-    // Deletes the instance records' creation codes.
-    ~RoomDefinition();
 };
+
+// Deletes the creation codes of every loaded definition's instance records
+// (with the room table: copies of definitions and instances share them).
+void Room_FreeInstanceCodes();
 
 // An intrusive list of instances through their next and prev links.
 struct InstanceList {

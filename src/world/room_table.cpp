@@ -99,6 +99,7 @@ bool Room_Prepare() {
 void Room_FreeAll() {
     g_rooms.setLength(0);
     g_replaced.setLength(0);
+    Room_FreeInstanceCodes();
 }
 
 bool Room_Exists(int32_t index) { return g_rooms.Get(index) != nullptr; }

@@ -5,6 +5,8 @@
 // installed fonts; a sprite fetched from a loopback HTTP server.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -307,6 +309,18 @@ TEST(ResourceGameTest, SoundsAreAddedAndDeletedUnderTheOlderSystemOnly) {
         ASSERT_EQ(run.exitCode, 0) << run.output;
         EXPECT_EQ(qmtest::GameLines(run.output), c.lines) << c.newAudio << run.output;
     }
+}
+
+// A sound file the game wrote or fetched into its save folder is found
+// there, as images are; the program folder has none.
+TEST(ResourceGameTest, SoundFilesAreFoundInTheSaveFolder) {
+    qmtest::TempDir dir;
+    std::filesystem::create_directories(dir.File("save/g"));
+    qmtest::WriteBytes(dir.File("save/g/fetched.wav"), SilentWav(2205));
+    qmtest::RunResult run = RunIn(dir, Project("s = sound_add('fetched.wav', 0, false); p(sound_exists(s)); "
+                                               "p(sound_replace(s, 'fetched.wav', 0, true)); p(sound_add('none.wav', 0, false)); game_end();"));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(qmtest::GameLines(run.output), (std::vector<std::string>{"1", "1", "-1"})) << run.output;
 }
 
 // NaN, infinities and the ends of the int range as sizes, counts, indices

@@ -259,7 +259,8 @@ TEST(OptionsIniTest, PathIsBesideTheGameFile) {
     EXPECT_STREQ(path, "/games/x/options.ini");
     ASSERT_TRUE(Runner_OptionsIniPath("C:\\games\\game.win", path, sizeof path));
     EXPECT_STREQ(path, "C:\\games/options.ini");
-    EXPECT_FALSE(Runner_OptionsIniPath("game.win", path, sizeof path));
+    ASSERT_TRUE(Runner_OptionsIniPath("game.win", path, sizeof path)) << "a game in the current folder";
+    EXPECT_STREQ(path, "options.ini");
     EXPECT_FALSE(Runner_OptionsIniPath("/a/very/long/folder/name/game.win", path, 16)) << "does not fit";
 }
 

@@ -271,7 +271,19 @@ TEST_F(RoomTableTest, LookupsTheRoomOrderAndRunTimeRooms) {
     int32_t copy = Room_Duplicate(0);
     EXPECT_EQ(copy, 5);
     EXPECT_EQ(Room_Data(copy)->width, 800);
-    EXPECT_EQ(Room_Data(copy)->Definition(), Room_Data(0)->Definition());
+    // The copy's records are its own: adding to it or clearing it leaves the
+    // source room's definition as it was.
+    const int32_t sourceInstances = Room_Data(0)->Definition()->instances.length;
+    const int32_t sourceTiles = Room_Data(0)->Definition()->tiles.length;
+    ASSERT_GT(sourceInstances, 0);
+    EXPECT_EQ(Room_Data(copy)->Definition()->instances.length, sourceInstances);
+    Room_Data(copy)->AddInstanceDef(1, 2, 0);
+    Room_Data(copy)->AddTileDef(0, 0, 0, 8, 8, 0, 0, 0, 1, 1, 0xFFFFFF, 1);
+    EXPECT_EQ(Room_Data(copy)->Definition()->instances.length, sourceInstances + 1);
+    EXPECT_EQ(Room_Data(0)->Definition()->instances.length, sourceInstances);
+    EXPECT_EQ(Room_Data(0)->Definition()->tiles.length, sourceTiles);
+    Room_Data(copy)->ClearInstanceDefs();
+    EXPECT_EQ(Room_Data(0)->Definition()->instances.length, sourceInstances);
     int32_t last = Instance_GetLastId();
     EXPECT_EQ(Room_Data(4)->AddInstanceDef(3.7f, 4.2f, 0), last + 1);
     EXPECT_EQ(Room_Data(4)->Definition()->instances[0].x, 3);
@@ -280,6 +292,8 @@ TEST_F(RoomTableTest, LookupsTheRoomOrderAndRunTimeRooms) {
     EXPECT_STREQ(Room_Name(1), "r_b");
     EXPECT_EQ(Room_Data(1)->width, 800);
     EXPECT_EQ(Room_Data(1)->Active().count, 0) << "its instances are made when the room is entered";
+    Room_Data(1)->ClearInstanceDefs();
+    EXPECT_EQ(Room_Data(0)->Definition()->instances.length, sourceInstances);
     EXPECT_FALSE(Room_Assign(1, 40));
 }
 
