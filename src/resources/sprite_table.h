@@ -186,6 +186,13 @@ bool Sprite_Assign(int destination, int source);
 int Sprite_CreateFromSurface();
 void Sprite_DeleteAll();
 void Sprite_Free();
+// Replaces the table with the one in the older stream form: i32 version (400
+// or 800), i32 count, then per slot {boolean exists; when it does, the name
+// (string) and the sprite's stream form}, in line under 400 and inside a
+// compressed block of its own under 800.  False for an unknown version, a
+// count beyond the stream's bytes, a damaged block or a sprite that does not
+// read; the table is then left empty.
+bool Sprite_LoadFromStream(CStream* stream);
 
 // ---- Sprites from a URL -------------------------------------------------------------
 
