@@ -347,7 +347,8 @@ TEST_F(SpriteStreamTest, DamagedStreamsAreRefusedAndLeaveTheTableEmpty) {
 
 // ---- Paths ---------------------------------------------------------------------------------
 
-Writer PathBody(int32_t kind, bool closed, std::initializer_list<double> points) {
+Writer PathBody(int32_t kind, bool closed, std::initializer_list<double> list) {
+    const std::vector<double> points(list);  // the list's array dies with this call
     return [=](CStream* s) {
         Ints(s, {kPathStreamVersion, kind});
         s->WriteBoolean(closed);
