@@ -25,7 +25,8 @@ class CCode;
 class CInstance;
 class CStream;
 
-// The seed of the scrambled script text of the stream form (version 400).
+// The seed of the scrambled script text of the stream form (version 400): a
+// constant of this reader, which every writer of the form scrambles with.
 constexpr int32_t kScriptStreamSeed = 0x2F1D3;
 
 class CScript {

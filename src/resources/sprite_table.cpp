@@ -62,17 +62,14 @@ bool ReplaceFile(int index, const char* name, int frames, bool precise, bool tra
         ->LoadFromFile(name, frames, precise, transparent, smooth, preload, xorig, yorig, keepAlpha);
 }
 
-// One slot of the table's stream form; false when it is damaged.
-bool ReadStreamSlot(CStream* slot)
+// Slot `index` of the table's stream form; false when it is damaged.
+bool ReadStreamSlot(CStream* slot, int index)
 {
     const bool exists = slot->ReadBoolean();
     if (slot->Failed()) return false;
-    if (!exists) {
-        s_sprites.Append(nullptr, nullptr);
-        return true;
-    }
+    if (!exists) return true;
     char* name = slot->ReadStringCopy();
-    const int index = s_sprites.Append(new CSprite(), name);
+    s_sprites.Place(index, new CSprite(), name);
     MEM_FREE(name);
     return !slot->Failed() && s_sprites.Data(index)->LoadFromStream(slot);
 }
@@ -148,10 +145,11 @@ bool Sprite_LoadFromStream(CStream* stream)
     if (version != kStreamInline && version != kStreamBlocks) return false;
     const int32_t count = stream->ReadInteger();
     if (stream->Failed() || count < 0 || count > stream->Remaining() / kMinSlotBytes) return false;
+    s_sprites.Grow(count);
     for (int32_t i = 0; i < count; ++i) {
         CStream* block = version == kStreamBlocks ? ZDecompressStream(stream) : nullptr;
         const bool read =
-            (version == kStreamInline || block != nullptr) && ReadStreamSlot(block != nullptr ? block : stream);
+            (version == kStreamInline || block != nullptr) && ReadStreamSlot(block != nullptr ? block : stream, i);
         CStream::Delete(block);
         if (!read) {
             Sprite_DeleteAll();
