@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "foundation/memory_manager.h"
+#include "foundation/stream.h"
 #include "graphics/bitmap32.h"
 #include "resources/sprite.h"
 
@@ -20,6 +21,11 @@ constexpr int kBitsPerByte = 8;
 // Sides of a sprite whose masks are unpacked; width x height bytes a mask
 // stay far inside 32 bits.
 constexpr int32_t kMaxMaskSide = 16384;
+// The mask stream form: version, width, height, four words nobody reads,
+// then one boolean (four bytes) a pixel, row by row.
+constexpr int32_t kMaskStreamVersion = 800;
+constexpr int kMaskStreamIgnoredWords = 4;
+constexpr int64_t kMaskStreamPixelBytes = 4;
 
 // A local coordinate as an int; anything not a number or beyond the int range
 // is far outside every frame.
@@ -143,6 +149,30 @@ bool CSprite::UnpackChunkMasks(const WadChunk& chunk, uint32_t at, int32_t count
             for (int x = 0; x < m_width; ++x)
                 m_masks[i].bytes[size_t(y) * m_width + x] = (row[x / kBitsPerByte] >> (7 - x % kBitsPerByte)) & 1;
         }
+    }
+    m_masksPresent = 1;
+    return true;
+}
+
+// Masks of the sprite stream form.  A mask of another version, or of another
+// size than the sprite's frames, cannot serve the collision tests (they index
+// masks by the frame size), so it makes the stream damaged.
+bool CSprite::ReadStreamMasks(CStream* stream, int32_t count)
+{
+    const uint32_t size = uint32_t(m_width) * uint32_t(m_height);
+    m_masks = static_cast<SpriteMask*>(MEM_ALLOC(sizeof(SpriteMask) * size_t(count)));
+    m_maskCount = count;
+    for (int i = 0; i < count; ++i) {
+        if (stream->ReadInteger() != kMaskStreamVersion) return false;
+        const int32_t width = stream->ReadInteger();
+        const int32_t height = stream->ReadInteger();
+        for (int w = 0; w < kMaskStreamIgnoredWords; ++w) stream->ReadInteger();
+        if (stream->Failed() || width != m_width || height != m_height ||
+            int64_t(size) * kMaskStreamPixelBytes > stream->Remaining())
+            return false;
+        m_masks[i].size = size;
+        m_masks[i].bytes = static_cast<uint8_t*>(MEM_ALLOC_NOCLEAR(size == 0 ? 1 : size));
+        for (uint32_t p = 0; p < size; ++p) m_masks[i].bytes[p] = stream->ReadBoolean() ? 1 : 0;
     }
     m_masksPresent = 1;
     return true;

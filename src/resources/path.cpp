@@ -28,6 +28,11 @@ constexpr float kPi = 3.1415927410125732f;
 constexpr float kCentreStart = 1e8f;
 constexpr double kSamplesPerPixel = 0.25;
 constexpr size_t kNewNameSize = 32;
+// Versions of the table's stream form.
+constexpr int32_t kTableStreamInline = 420;
+constexpr int32_t kTableStreamBlocks = 800;
+// The least a slot takes in the stream: its exists flag, or its block's length.
+constexpr int32_t kMinSlotBytes = 4;
 
 const PathControlPoint kNoPoint{0, 0, 0};
 
@@ -369,6 +374,17 @@ int32_t AppendNew(CPath* path) {
     return index;
 }
 
+// Slot `index` of the table's stream form; false when it is damaged.
+bool ReadStreamSlot(CStream* slot, int32_t index) {
+    bool exists = slot->ReadBoolean();
+    if (slot->Failed()) return false;
+    if (!exists) return true;
+    char* name = slot->ReadStringCopy();
+    g_paths.names[index] = name != nullptr ? name : String_Copy("");
+    g_paths.paths[index] = new CPath();
+    return !slot->Failed() && g_paths.paths[index]->LoadFromStream(slot);
+}
+
 }  // namespace
 
 void Path_Init() { g_paths = PathTable(); }
@@ -397,6 +413,27 @@ bool Path_Load(const WadChunk& chunk) {
         const char* name = nullptr;
         if (!path->LoadFromChunk(chunk, entry, &name)) return false;
         g_paths.names[i] = String_Copy(name);
+    }
+    return true;
+}
+
+bool Path_LoadFromStream(CStream* stream) {
+    Path_Free();
+    int32_t version = stream->ReadInteger();
+    if (version != kTableStreamInline && version != kTableStreamBlocks) return false;
+    int32_t count = stream->ReadInteger();
+    if (stream->Failed() || count < 0 || count > stream->Remaining() / kMinSlotBytes) return false;
+    if (count == 0) return true;
+    Grow(count);
+    for (int32_t i = 0; i < count; ++i) {
+        CStream* block = version == kTableStreamBlocks ? ZDecompressStream(stream) : nullptr;
+        bool read = (version == kTableStreamInline || block != nullptr) &&
+                    ReadStreamSlot(block != nullptr ? block : stream, i);
+        CStream::Delete(block);
+        if (!read) {
+            Path_Free();
+            return false;
+        }
     }
     return true;
 }

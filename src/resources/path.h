@@ -130,6 +130,13 @@ int32_t Path_Duplicate(int32_t index);
 // Copies source into destination (a new path in an unused slot).  A path
 // assigned to itself is reported as an error; false.
 bool Path_Assign(int32_t destination, int32_t source);
+// Replaces the table with the one in the older stream form: i32 version (420
+// or 800), i32 count, then per slot {boolean exists; when it does, the name
+// (string) and the path's stream form}, in line under 420 and inside a
+// compressed block of its own under 800.  False for an unknown version, a
+// count beyond the stream's bytes, a damaged block or a path that does not
+// read; the table is then left empty.
+bool Path_LoadFromStream(CStream* stream);
 
 // Draws the path as a line strip, sampled every 4 pixels of its length:
 // with its start at (x, y), or where it lies (offset by (x, y)) when absolute.

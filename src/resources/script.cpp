@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/memory_manager.h"
+#include "foundation/stream.h"
 #include "foundation/strings.h"
 #include "resources/code_link.h"
 #include "resources/object.h"
@@ -20,6 +21,11 @@ namespace {
 // Unit names and error messages are formatted into these.
 constexpr size_t kUnitNameSize = 256;
 constexpr size_t kErrorSize = 1024;
+// Versions of the stream forms of one script and of the table.
+constexpr int32_t kStreamScrambled = 400;
+constexpr int32_t kStreamPlain = 800;
+// The least a table record takes: its present flag, or its block's length.
+constexpr int32_t kMinRecordBytes = 4;
 
 struct ScriptTable {
     int32_t count = 0;
@@ -92,11 +98,16 @@ CScript::CScript(const char* name) : m_name(name != nullptr ? name : "") {}
 CScript::~CScript() { Clear(); }
 
 void CScript::Clear() {
+    CStream::Delete(m_stream);
+    m_stream = nullptr;
     delete m_code;
     m_code = nullptr;
     MEM_FREE(m_text);
     m_text = nullptr;
+    MEM_FREE(m_streamText);
+    m_streamText = nullptr;
     m_codeIndex = -1;
+    m_fromStream = false;
 }
 
 bool CScript::LoadFromChunk(uint32_t entry) {
@@ -118,9 +129,39 @@ bool CScript::LoadFromChunk(uint32_t entry) {
     return true;
 }
 
+bool CScript::LoadFromStream(CStream* stream) {
+    Clear();
+    int32_t version = stream->ReadInteger();
+    if (version == kStreamPlain) {
+        m_text = stream->ReadStringCopy();
+    } else if (version == kStreamScrambled) {
+        m_stream = ZDecompressStream(stream);
+        if (m_stream == nullptr) return false;
+    } else {
+        return false;
+    }
+    m_fromStream = true;
+    return !stream->Failed();
+}
+
+const char* CScript::GetText() const {
+    if (m_text != nullptr) return m_text;
+    if (m_stream == nullptr) return "";
+    if (m_streamText == nullptr) {
+        // The script's own block stays scrambled; a copy is unscrambled whole.
+        CStream plain;
+        plain.CopyFromStream(m_stream, 0);
+        plain.Unscramble(kScriptStreamSeed, 0, 0);
+        plain.SetPosition(0);
+        m_streamText = plain.ReadStringCopy();
+        if (m_streamText == nullptr) m_streamText = String_Copy("");
+    }
+    return m_streamText;
+}
+
 bool CScript::Compile() {
     delete m_code;
-    if (Wad_HasPrecompiledCode()) {
+    if (Wad_HasPrecompiledCode() && !m_fromStream) {
         m_code = Code_FromIndex(m_codeIndex, false);
         return true;
     }
@@ -177,6 +218,50 @@ bool Script_Prepare() {
         snprintf(text, sizeof text, "COMPILATION ERROR in Script: %s\n%s", Script_Name(i), Code_Error_LastText());
         Error_Show(text, true);
         return false;
+    }
+    return true;
+}
+
+namespace {
+
+// One index of the table's stream form: the present flag, then the name and
+// the script.  False when the record is damaged.
+bool ReadScriptRecord(CStream* record, int32_t index) {
+    bool present = record->ReadBoolean();
+    if (record->Failed()) return false;
+    if (!present) return true;
+    char* name = record->ReadStringCopy();
+    g_scripts.names[index] = name != nullptr ? name : String_Copy("");
+    if (record->Failed()) return false;
+    CScript* script = new CScript(g_scripts.names[index]);
+    g_scripts.scripts[index] = script;
+    if (!script->LoadFromStream(record)) return false;
+    NameIndex_Add(&g_scriptIndex, index, ScriptNameAt);
+    return true;
+}
+
+}  // namespace
+
+bool Script_LoadFromStream(CStream* stream) {
+    Script_Free();
+    int32_t version = stream->ReadInteger();
+    if (version != kStreamScrambled && version != kStreamPlain) return false;
+    int32_t count = stream->ReadInteger();
+    if (stream->Failed() || count < 0 || count > stream->Remaining() / kMinRecordBytes) return false;
+    if (count == 0) return true;
+    g_scripts.count = count;
+    g_scripts.scripts = static_cast<CScript**>(MEM_ALLOC(sizeof(CScript*) * size_t(count)));
+    g_scripts.names = static_cast<char**>(MEM_ALLOC(sizeof(char*) * size_t(count)));
+    for (int32_t i = 0; i < count; ++i) {
+        // Under 800 every record is a compressed block of its own.
+        CStream* block = version == kStreamPlain ? ZDecompressStream(stream) : nullptr;
+        bool read = (version == kStreamScrambled || block != nullptr) &&
+                    ReadScriptRecord(block != nullptr ? block : stream, i);
+        CStream::Delete(block);
+        if (!read) {
+            Script_Free();
+            return false;
+        }
     }
     return true;
 }

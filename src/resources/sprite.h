@@ -10,6 +10,7 @@
 #include "resources/game_file.h"
 
 class CBitmap32;
+class CStream;
 struct TexturePageEntry;
 
 // Bounding-box modes.
@@ -49,6 +50,11 @@ public:
     // Fills the sprite from its SPRT entry at a file offset, inside `chunk`;
     // false (with the load error recorded) for a damaged entry.
     bool LoadFromChunk(const WadChunk& chunk, uint32_t entry);
+    // The older stream form (sprite_stream.cpp):
+    // version 542 or 800; false for another version or a damaged stream, and
+    // the sprite is then empty.  Textures are not made here: CreateTextures
+    // (Sprite_InitTextures for the table) makes them.
+    bool LoadFromStream(CStream* stream);
     // PNG data; false when it does not decode (the sprite is then empty).
     bool LoadFromMemory(const void* data, int size, int frames, bool precise, bool transparent, bool smooth,
                         int xorig, int yorig, bool keepAlpha);
@@ -144,6 +150,13 @@ public:
     static int WrapIndex(int index, int count);
 
 private:
+    // The two versions of the stream form after the version word.
+    bool ReadOldStreamForm(CStream* stream);
+    bool ReadNewStreamForm(CStream* stream);
+    // The frame bitmaps of the stream form, all valid and of one size.
+    bool ReadStreamBitmaps(CStream* stream, int32_t count);
+    // `count` masks in the mask stream form, each of the sprite's size (mask.cpp).
+    bool ReadStreamMasks(CStream* stream, int32_t count);
     bool UnpackChunkMasks(const WadChunk& chunk, uint32_t at, int32_t count);
     bool ReadChunkFrames(const WadChunk& chunk, uint32_t at);
     bool BuildFromImage(const uint32_t* pixels, int width, int height, int frames, bool transparent, bool smooth,

@@ -3,6 +3,7 @@
 
 #include "foundation/confined_file.h"
 #include "foundation/ds_map.h"
+#include "foundation/stream.h"
 #include "resources/sprite_image.h"
 
 namespace {
@@ -10,6 +11,11 @@ namespace {
 constexpr char kNewSpritePrefix[] = "__newsprite";
 constexpr char kHttpPrefix[] = "http://";
 constexpr char kHttpsPrefix[] = "https://";
+// Versions of the table's stream form.
+constexpr int32_t kStreamInline = 400;
+constexpr int32_t kStreamBlocks = 800;
+// The least a slot takes in the stream: its exists flag, or its block's length.
+constexpr int32_t kMinSlotBytes = 4;
 
 ResourceTable<CSprite> s_sprites;
 SpriteUrlRequester s_requester = nullptr;
@@ -54,6 +60,18 @@ bool ReplaceFile(int index, const char* name, int frames, bool precise, bool tra
     if (!s_sprites.InRange(index) || !Image_FileResolves(name)) return false;
     return s_sprites.Ensure(index, kNewSpritePrefix)
         ->LoadFromFile(name, frames, precise, transparent, smooth, preload, xorig, yorig, keepAlpha);
+}
+
+// Slot `index` of the table's stream form; false when it is damaged.
+bool ReadStreamSlot(CStream* slot, int index)
+{
+    const bool exists = slot->ReadBoolean();
+    if (slot->Failed()) return false;
+    if (!exists) return true;
+    char* name = slot->ReadStringCopy();
+    s_sprites.Place(index, new CSprite(), name);
+    MEM_FREE(name);
+    return !slot->Failed() && s_sprites.Data(index)->LoadFromStream(slot);
 }
 
 }  // namespace
@@ -118,6 +136,27 @@ void Sprite_Free()
 {
     Sprite_FreeTextures();
     s_sprites.DeleteAll();
+}
+
+bool Sprite_LoadFromStream(CStream* stream)
+{
+    Sprite_DeleteAll();
+    const int32_t version = stream->ReadInteger();
+    if (version != kStreamInline && version != kStreamBlocks) return false;
+    const int32_t count = stream->ReadInteger();
+    if (stream->Failed() || count < 0 || count > stream->Remaining() / kMinSlotBytes) return false;
+    s_sprites.Grow(count);
+    for (int32_t i = 0; i < count; ++i) {
+        CStream* block = version == kStreamBlocks ? ZDecompressStream(stream) : nullptr;
+        const bool read =
+            (version == kStreamInline || block != nullptr) && ReadStreamSlot(block != nullptr ? block : stream, i);
+        CStream::Delete(block);
+        if (!read) {
+            Sprite_DeleteAll();
+            return false;
+        }
+    }
+    return true;
 }
 
 // ---- Sprites from a URL -------------------------------------------------------------

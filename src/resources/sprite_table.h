@@ -4,6 +4,7 @@
 // names.  A slot whose object is null is unused (an empty game-file entry or
 // a deleted resource).  Slots are never reused or compacted; run-time
 // additions always append.
+#include <cassert>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -43,6 +44,29 @@ public:
         m_objects[m_count] = object;
         m_names[m_count] = object != nullptr ? CopyText(name) : nullptr;
         return m_count++;
+    }
+
+    // Grows the table to `count` slots at once, the new ones unused (a table
+    // read from a stream knows its size; appending slot by slot would copy
+    // the arrays once a slot).
+    void Grow(int count)
+    {
+        if (count <= m_count) return;
+        m_objects = static_cast<T**>(MEM_REALLOC(m_objects, sizeof(T*) * size_t(count)));
+        m_names = static_cast<char**>(MEM_REALLOC(m_names, sizeof(char*) * size_t(count)));
+        for (int i = m_count; i < count; ++i) {
+            m_objects[i] = nullptr;
+            m_names[i] = nullptr;
+        }
+        m_count = count;
+    }
+
+    // Gives an unused slot `object` named `name`.
+    void Place(int index, T* object, const char* name)
+    {
+        assert(InRange(index) && m_objects[index] == nullptr && m_names[index] == nullptr);
+        m_objects[index] = object;
+        m_names[index] = CopyText(name);
     }
 
     // Fills the table from a chunk that holds a list of entries whose first
@@ -186,6 +210,13 @@ bool Sprite_Assign(int destination, int source);
 int Sprite_CreateFromSurface();
 void Sprite_DeleteAll();
 void Sprite_Free();
+// Replaces the table with the one in the older stream form: i32 version (400
+// or 800), i32 count, then per slot {boolean exists; when it does, the name
+// (string) and the sprite's stream form}, in line under 400 and inside a
+// compressed block of its own under 800.  False for an unknown version, a
+// count beyond the stream's bytes, a damaged block or a sprite that does not
+// read; the table is then left empty.
+bool Sprite_LoadFromStream(CStream* stream);
 
 // ---- Sprites from a URL -------------------------------------------------------------
 
