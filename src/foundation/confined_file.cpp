@@ -10,6 +10,7 @@
 #include "foundation/memory_manager.h"
 #include "foundation/stream.h"
 #include "platform/posix_files.h"
+#include "platform/replace_file.h"
 
 namespace {
 
@@ -302,12 +303,14 @@ void LoadSave_Free() {
 // ---- Resolution ------------------------------------------------------------------
 
 void LoadSave_BundlePath(char* out, int size, const char* name) {
+    Platform_ReplaceFileWait();  // a file being saved in the background is seen whole
     std::string cwd = CurrentFolder();
     const char* program = GetProgramDirectory();
     Store(out, size, Resolve(name, program, {cwd.c_str(), g_workingDirectory, program}, g_readList));
 }
 
 void LoadSave_SavePath(char* out, int size, const char* name) {
+    Platform_ReplaceFileWait();  // a file being saved in the background is seen whole
     std::string cwd = CurrentFolder();
     const char* save = GetSaveDirectory();
     Store(out, size,
@@ -317,6 +320,7 @@ void LoadSave_SavePath(char* out, int size, const char* name) {
 // ---- Whole files -------------------------------------------------------------------
 
 uint8_t* LoadSave_ReadWholeFile(const char* path, int32_t* size) {
+    Platform_ReplaceFileWait();  // a file being saved in the background is seen whole
     if (size != nullptr) *size = 0;
     FILE* file = Platform_OpenRegularFile(path, "rb");
     if (file == nullptr) return nullptr;
@@ -362,6 +366,7 @@ int32_t LoadSave_BundleFileSize(const char* name) { return SizeResolved(&LoadSav
 int32_t LoadSave_SaveFileSize(const char* name) { return SizeResolved(&LoadSave_SavePath, name); }
 
 bool LoadSave_CanOpenForReading(const char* path) {
+    Platform_ReplaceFileWait();  // a file being saved in the background is seen whole
     FILE* file = Platform_OpenRegularFile(path, "rb");
     if (file == nullptr) return false;
     fclose(file);
@@ -369,6 +374,7 @@ bool LoadSave_CanOpenForReading(const char* path) {
 }
 
 int32_t LoadSave_FileSize(const char* path) {
+    Platform_ReplaceFileWait();  // a file being saved in the background is seen whole
     FILE* file = Platform_OpenRegularFile(path, "rb");
     if (file == nullptr) return -1;
     int32_t length = OpenFileLength(file);
@@ -377,6 +383,7 @@ int32_t LoadSave_FileSize(const char* path) {
 }
 
 bool LoadSave_WriteWholeFile(const char* path, const void* buffer, int32_t size) {
+    Platform_ReplaceFileWait();  // a file being saved in the background is seen whole
     if (path == nullptr || path[0] == '\0' || size < 0 || (buffer == nullptr && size > 0)) return false;
     FILE* file = fopen(path, "wb");
     if (file == nullptr) return false;

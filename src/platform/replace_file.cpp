@@ -1,11 +1,15 @@
 #include "platform/replace_file.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <thread>
 
 namespace {
 
@@ -60,5 +64,60 @@ bool Platform_ReplaceFile(const char* path, const void* data, int64_t size, std:
         unlink(temporary.c_str());
         return Fail(why, "cannot replace the file", error);
     }
+    return true;
+}
+
+namespace {
+
+// The background replacement.  The worker fills ok and why and then sets
+// done; the caller's thread reads them only after joining it.
+struct BackgroundReplace {
+    std::thread worker;
+    std::atomic<bool> done{false};
+    bool resultWaiting = false;  // joined, outcome not yet taken
+    std::string path;
+    bool ok = true;
+    std::string why;
+};
+BackgroundReplace g_background;
+
+void JoinBackground() {
+    if (!g_background.worker.joinable()) return;
+    g_background.worker.join();
+    g_background.resultWaiting = true;
+}
+
+// The program must not end with the worker running (a std::thread still
+// joinable at exit ends the program), nor before the file is in place.
+void WaitAtExit() { JoinBackground(); }
+
+}  // namespace
+
+void Platform_ReplaceFileStart(const char* path, const void* data, int64_t size) {
+    static bool exitHook = (atexit(WaitAtExit), true);
+    (void)exitHook;
+    JoinBackground();
+    g_background.path = path != nullptr ? path : "";
+    g_background.ok = true;
+    g_background.why.clear();
+    g_background.resultWaiting = false;
+    g_background.done = false;
+    g_background.worker = std::thread([data, size] {
+        g_background.ok = Platform_ReplaceFile(g_background.path.c_str(), data, size, &g_background.why);
+        g_background.done = true;
+    });
+}
+
+void Platform_ReplaceFileWait() { JoinBackground(); }
+
+bool Platform_ReplaceFileBusy() { return g_background.worker.joinable() && !g_background.done; }
+
+bool Platform_ReplaceFileTakeResult(std::string* path, bool* ok, std::string* why) {
+    if (g_background.worker.joinable() && g_background.done) JoinBackground();
+    if (!g_background.resultWaiting) return false;
+    g_background.resultWaiting = false;
+    if (path != nullptr) *path = g_background.path;
+    if (ok != nullptr) *ok = g_background.ok;
+    if (why != nullptr) *why = g_background.why;
     return true;
 }

@@ -46,5 +46,9 @@ bool Command_SaveGame(const char* path);
 
 // game_save: the save of the path is done at the end of the frame.
 void SavedGame_RequestSave(const char* path);
-// The end of the frame: performs a save that was asked for.
+// The end of the frame: builds a save that was asked for and hands its bytes
+// to a background writer (temporary file, flushed, renamed into place), so
+// that the frame does not wait for the disk; every file access waits for the
+// writer first.  A failure is reported at the end of a later frame (or at
+// the next save).
 void SavedGame_PerformPendingSave();
