@@ -209,7 +209,11 @@ void CDS_Map::IndexFree() {
 DsMapPair* CDS_Map::FindPair(const ScriptValue* key) const { return IndexFind(key, DsValue::KeyHash(key)); }
 
 void CDS_Map::Insert(const ScriptValue* key, const ScriptValue* value) {
-    auto* pair = new DsMapPair{ScriptValue_Zero(), ScriptValue_Zero(), DsValue::KeyHash(key), nullptr, nullptr};
+    InsertHashed(key, value, DsValue::KeyHash(key), false);
+}
+
+void CDS_Map::InsertHashed(const ScriptValue* key, const ScriptValue* value, uint32_t hash, bool keyIsNew) {
+    auto* pair = new DsMapPair{ScriptValue_Zero(), ScriptValue_Zero(), hash, nullptr, nullptr};
     DsValue::Set(&pair->key, key);
     DsValue::Set(&pair->value, value);
     Bucket& bucket = BucketFor(pair->hash & kBucketMask);
@@ -221,7 +225,7 @@ void CDS_Map::Insert(const ScriptValue* key, const ScriptValue* value) {
     }
     bucket.last = pair;
     ++m_count;
-    if (IndexFind(&pair->key, pair->hash) == nullptr) {
+    if (keyIsNew || IndexFind(&pair->key, pair->hash) == nullptr) {
         IndexAdd(pair);
     } else {
         m_duplicates = true;  // the earlier pair stays the one found
@@ -258,15 +262,17 @@ ScriptValue* CDS_Map::Find(const ScriptValue* key) const {
 }
 
 bool CDS_Map::Add(const ScriptValue* key, const ScriptValue* value) {
-    if (FindPair(key) != nullptr) return false;
-    Insert(key, value);
+    uint32_t hash = DsValue::KeyHash(key);
+    if (IndexFind(key, hash) != nullptr) return false;
+    InsertHashed(key, value, hash, true);
     return true;
 }
 
 bool CDS_Map::Replace(const ScriptValue* key, const ScriptValue* value) {
-    DsMapPair* pair = FindPair(key);
+    uint32_t hash = DsValue::KeyHash(key);
+    DsMapPair* pair = IndexFind(key, hash);
     if (pair == nullptr) {
-        Insert(key, value);
+        InsertHashed(key, value, hash, true);
         return false;
     }
     DsValue::Set(&pair->value, value);

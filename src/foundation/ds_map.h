@@ -85,6 +85,9 @@ private:
     DsMapPair* FindPair(const ScriptValue* key) const;
     // Appends a copy of the pair at its bucket's tail, without looking for the key.
     void Insert(const ScriptValue* key, const ScriptValue* value);
+    // Insert with the key's hash known; keyIsNew when the caller has just
+    // found no pair of the key (the index then takes the pair unasked).
+    void InsertHashed(const ScriptValue* key, const ScriptValue* value, uint32_t hash, bool keyIsNew);
     void Unlink(DsMapPair* pair);
     void Swap(CDS_Map& other);
     const DsMapPair* FirstFrom(uint32_t bucket) const;
