@@ -3,6 +3,10 @@
 // 4096 buckets by the CRC-32 of the key (DsValue::KeyHash).
 //
 // Iteration order: bucket index ascending, insertion order within a bucket.
+// A small map (at most kDsMapSmallPairs pairs since it was made or last
+// cleared) keeps its pairs in one chain in that same order instead of in
+// buckets, so that the many small maps of a decoded JSON document cost no
+// bucket blocks; the map moves its pairs into buckets when it grows past it.
 // A key is found by its hash and then compared whole (DsValue::KeysEqual),
 // so two different keys whose CRC-32 values collide are still two keys.
 // Beside the buckets, which keep the order, an open-addressing index finds
@@ -23,6 +27,9 @@
 
 // Buckets of every map's hash (a power of two; bucket = hash AND (count - 1)).
 constexpr uint32_t kDsMapBuckets = 4096;
+
+// The most pairs a map keeps in its one chain before it takes buckets.
+constexpr int32_t kDsMapSmallPairs = 8;
 
 struct DsMapPair {
     ScriptValue key;
@@ -94,6 +101,10 @@ private:
     const DsMapPair* LastUpTo(int64_t bucket) const;
     const DsMapPair* NextOf(const DsMapPair* pair) const;
     const DsMapPair* PreviousOf(const DsMapPair* pair) const;
+    // Small map: links a new pair into the chain after the last pair of a
+    // bucket not above its own; moving every pair of the chain into buckets.
+    void LinkSmall(DsMapPair* pair);
+    void MoveIntoBuckets();
     // The bucket, or null while its group has no block.
     Bucket* BucketAt(uint32_t bucket) const;
     // The bucket, its group's block made when missing.
@@ -120,6 +131,12 @@ private:
     uint32_t m_indexSlots = 0;
     uint32_t m_indexUsed = 0;
     bool m_duplicates = false;  // a key was inserted twice (by a read text)
+    // False while the map is small: its pairs are then the chain from
+    // m_smallFirst to m_smallLast (through previous and next), and no group
+    // has a block.  True once they are in buckets, until the next Clear.
+    bool m_bucketed = false;
+    DsMapPair* m_smallFirst = nullptr;
+    DsMapPair* m_smallLast = nullptr;
 };
 
 namespace DsValue {
