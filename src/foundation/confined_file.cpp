@@ -328,7 +328,9 @@ uint8_t* LoadSave_ReadWholeFile(const char* path, int32_t* size) {
     int32_t length = OpenFileLength(file);
     uint8_t* block = nullptr;
     if (length >= 0) {
-        block = static_cast<uint8_t*>(MEM_ALLOC(length > 0 ? static_cast<size_t>(length) : 1));
+        // Every byte is read over (a short read frees the block), so only the
+        // one byte of an empty file needs clearing.
+        block = static_cast<uint8_t*>(length > 0 ? MEM_ALLOC_NOCLEAR(static_cast<size_t>(length)) : MEM_ALLOC(1));
         if (fread(block, 1, static_cast<size_t>(length), file) != static_cast<size_t>(length)) {
             MEM_FREE(block);
             block = nullptr;

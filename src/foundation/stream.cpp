@@ -176,10 +176,8 @@ double CStream::ReadRealShort() {
 
 
 char* CStream::ReadStringCopy() {
-    uint8_t bytes[4];
-    if (!TakeTyped(bytes, 4)) return nullptr;
-    int32_t length = static_cast<int32_t>(Get32(bytes));
-    if (length == 0) return nullptr;
+    int32_t length = ReadInteger();
+    if (length == 0) return nullptr;  // also what a failed read of the length gives
     if (length < 0 || length > Remaining()) {
         // A length that the stream cannot hold is damage, not a short string.
         MarkFailed();

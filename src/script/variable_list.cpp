@@ -117,8 +117,9 @@ const char* NameOf(int32_t id) {
     return name != nullptr ? name : "<unknown variable>";
 }
 
-void AppendInt(std::string* text, int32_t value) {
-    // Two digits at a time from a table: the dump prints two numbers a variable.
+// Writes the decimal digits of value at out; answers the end.  Two digits at
+// a time from a table: the dump prints two numbers a variable.
+char* PutInt(char* out, int32_t value) {
     static constexpr char kPairs[] =
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -142,7 +143,23 @@ void AppendInt(std::string* text, int32_t value) {
         *--at = static_cast<char>('0' + magnitude);
     }
     if (value < 0) *--at = '-';
-    text->append(at, static_cast<size_t>(end - at));
+    memcpy(out, at, static_cast<size_t>(end - at));
+    return out + (end - at);
+}
+
+void AppendInt(std::string* text, int32_t value) {
+    char digits[12];
+    text->append(digits, static_cast<size_t>(PutInt(digits, value) - digits));
+}
+
+// The value as "%d" prints it, when it is a real that is a whole number in
+// the int range; false otherwise.
+bool WholeNumber(const ScriptValue* value, int32_t* whole) {
+    if (value->kind != VALUE_REAL) return false;
+    double nearest = std::nearbyint(value->real);
+    if (nearest != value->real || !(std::fabs(nearest) < 2147483648.0)) return false;
+    *whole = static_cast<int32_t>(nearest);
+    return true;
 }
 
 // A value as "%s" in quotes (a string), "%d" (a real that is a whole
@@ -153,9 +170,9 @@ void AppendValue(std::string* text, const ScriptValue* value) {
         text->append(ScriptValue_Text(value));
         text->push_back('"');
     } else if (value->kind == VALUE_REAL) {
-        double nearest = std::nearbyint(value->real);
-        if (nearest == value->real && std::fabs(nearest) < 2147483648.0) {
-            AppendInt(text, static_cast<int32_t>(nearest));
+        int32_t whole = 0;
+        if (WholeNumber(value, &whole)) {
+            AppendInt(text, whole);
         } else if (std::isfinite(value->real)) {
             // Fixed notation with 6 decimals is exactly what "%f" prints; the
             // largest double takes 309 digits before the point.
@@ -176,7 +193,24 @@ void AppendValue(std::string* text, const ScriptValue* value) {
 // it is built without printf.
 void AppendNode(std::string* text, const VariableNode* node) {
     const char* name = NameOf(node->id);
-    text->append(name, strlen(name));
+    size_t nameLength = strlen(name);
+    int32_t whole = 0;
+    constexpr size_t kShortName = 64;
+    if (node->rowCount == 0 && nameLength <= kShortName && WholeNumber(&node->value, &whole)) {
+        // The common line, "name(id) = 12", made in one piece.
+        char line[kShortName + 32];
+        char* p = line;
+        memcpy(p, name, nameLength);
+        p += nameLength;
+        *p++ = '(';
+        p = PutInt(p, node->id);
+        memcpy(p, ") = ", 4);
+        p = PutInt(p + 4, whole);
+        *p++ = '\n';
+        text->append(line, static_cast<size_t>(p - line));
+        return;
+    }
+    text->append(name, nameLength);
     text->push_back('(');
     AppendInt(text, node->id);
     if (node->rowCount == 0) {
