@@ -142,7 +142,9 @@ void CStream::WriteRealGrowing(double value) {
 }
 
 void CStream::WriteString(const char* text) {
-    size_t length = text != nullptr ? strlen(text) : 0;
+    // No text (a real's cell, most of a saved game) is only its 0 length.
+    if (text == nullptr || text[0] == '\0') return WriteInteger(0);
+    size_t length = strlen(text);
     if (length > static_cast<size_t>(kMaxStreamSize) - 4) return;
     // The length and the bytes grow the buffer in two steps, as two writes:
     // the capacity that results is part of what a compressed copy of the
