@@ -29,9 +29,16 @@ bool WriteAll(int fd, const uint8_t* bytes, int64_t size) {
     return true;
 }
 
-}  // namespace
+// The mode of a file the player makes: 0666 less the process's umask.
+// Reading the umask means setting it: only the main thread does that, so that
+// no file made meanwhile by another thread gets the wrong mode.
+mode_t PlayerFileMode() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
 
-bool Platform_ReplaceFile(const char* path, const void* data, int64_t size, std::string* why) {
+bool ReplaceFileWithMode(const char* path, const void* data, int64_t size, mode_t mode, std::string* why) {
     if (path == nullptr || path[0] == '\0' || size < 0 || (data == nullptr && size > 0)) {
         if (why != nullptr) *why = "no file name";
         return false;
@@ -42,9 +49,7 @@ bool Platform_ReplaceFile(const char* path, const void* data, int64_t size, std:
     int fd = mkstemp(temporary.data());
     if (fd < 0) return Fail(why, "cannot create a temporary file", errno);
     // Saved files are the player's ordinary files: readable as any file they make.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    fchmod(fd, mode);
     bool written = WriteAll(fd, static_cast<const uint8_t*>(data), size);
     int error = errno;
     if (written && fsync(fd) != 0) {
@@ -65,6 +70,12 @@ bool Platform_ReplaceFile(const char* path, const void* data, int64_t size, std:
         return Fail(why, "cannot replace the file", error);
     }
     return true;
+}
+
+}  // namespace
+
+bool Platform_ReplaceFile(const char* path, const void* data, int64_t size, std::string* why) {
+    return ReplaceFileWithMode(path, data, size, PlayerFileMode(), why);
 }
 
 namespace {
@@ -102,8 +113,9 @@ void Platform_ReplaceFileStart(const char* path, const void* data, int64_t size)
     g_background.why.clear();
     g_background.resultWaiting = false;
     g_background.done = false;
-    g_background.worker = std::thread([data, size] {
-        g_background.ok = Platform_ReplaceFile(g_background.path.c_str(), data, size, &g_background.why);
+    mode_t mode = PlayerFileMode();  // here, on the caller's thread
+    g_background.worker = std::thread([data, size, mode] {
+        g_background.ok = ReplaceFileWithMode(g_background.path.c_str(), data, size, mode, &g_background.why);
         g_background.done = true;
     });
 }
