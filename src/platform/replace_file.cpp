@@ -122,8 +122,6 @@ void Platform_ReplaceFileStart(const char* path, const void* data, int64_t size)
 
 void Platform_ReplaceFileWait() { JoinBackground(); }
 
-bool Platform_ReplaceFileBusy() { return g_background.worker.joinable() && !g_background.done; }
-
 bool Platform_ReplaceFileTakeResult(std::string* path, bool* ok, std::string* why) {
     if (g_background.worker.joinable() && g_background.done) JoinBackground();
     if (!g_background.resultWaiting) return false;

@@ -22,8 +22,6 @@ bool Platform_ReplaceFile(const char* path, const void* data, int64_t size, std:
 void Platform_ReplaceFileStart(const char* path, const void* data, int64_t size);
 // Waits until no replacement runs.
 void Platform_ReplaceFileWait();
-// Whether a replacement runs (started and not yet finished).
-bool Platform_ReplaceFileBusy();
 // The outcome of the last finished replacement, once: true when there was one
 // not yet taken, with its path, whether it succeeded and why not.  Never waits.
 bool Platform_ReplaceFileTakeResult(std::string* path, bool* ok, std::string* why);

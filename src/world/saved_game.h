@@ -3,7 +3,8 @@
 // the state of every room that has one (the current room and the persistent
 // rooms left earlier), so that loading it puts the player back into the same
 // room with the same instances.  Sounds, particles, data structures,
-// physics worlds and the input state are not part of it.
+// physics worlds, the random generator's state and the input state are not
+// part of it: the format has no field for them.
 //
 // The file is the byte image of one CStream, little-endian:
 //   i32 540, i32 game id, i32 current room, i32 transition_kind, i32 score,
