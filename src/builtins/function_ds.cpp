@@ -289,7 +289,8 @@ DS_HANDLER(F_DsGridDestroy) {
 }
 DS_HANDLER(F_DsGridResize) {
     CDS_Grid* g = Grid(argc, args);
-    if (g != nullptr && GridSizeAllowed("ds_grid_resize", argc, args, 1)) g->Resize(Int(argc, args, 1), Int(argc, args, 2));
+    if (g != nullptr && GridSizeAllowed("ds_grid_resize", argc, args, 1))
+        g->Resize(Int(argc, args, 1), Int(argc, args, 2));
 }
 DS_HANDLER(F_DsGridCopy) {
     CDS_Grid* target = Grid(argc, args, 0);

@@ -295,7 +295,9 @@ TEST(DsMap, SmallMapsWalkAsBucketedOnesOnBothSidesOfTheLimit) {
         CDS_Map map;
         std::vector<Entry> expected;
         for (int i = 0; i < size; ++i) {
-            std::string key = i == 1 ? kCollidingA : i == size - 1 && size > 2 ? kCollidingB : "k" + std::to_string(i * 7);
+            std::string key = "k" + std::to_string(i * 7);
+            if (i == 1) key = kCollidingA;
+            if (i == size - 1 && size > 2) key = kCollidingB;
             ASSERT_TRUE(map.Add(&Val(key.c_str()), &Val(static_cast<double>(i))));
             expected.push_back({CRC32_String(key.c_str()) & (kDsMapBuckets - 1), key});
             if (i == 3) {  // a deletion on the way, and a key added again
