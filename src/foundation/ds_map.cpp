@@ -137,7 +137,6 @@ void CDS_Map::Swap(CDS_Map& other) {
     std::swap(m_indexSlots, other.m_indexSlots);
     std::swap(m_indexUsed, other.m_indexUsed);
     std::swap(m_duplicates, other.m_duplicates);
-    std::swap(m_bucketed, other.m_bucketed);
     std::swap(m_smallFirst, other.m_smallFirst);
     std::swap(m_smallLast, other.m_smallLast);
 }
@@ -219,8 +218,8 @@ void CDS_Map::InsertHashed(const ScriptValue* key, const ScriptValue* value, uin
     auto* pair = new DsMapPair{ScriptValue_Zero(), ScriptValue_Zero(), hash, nullptr, nullptr};
     DsValue::Set(&pair->key, key);
     DsValue::Set(&pair->value, value);
-    if (!m_bucketed && m_count >= kDsMapSmallPairs) MoveIntoBuckets();
-    if (m_bucketed) {
+    if (!Bucketed() && m_count >= kDsMapSmallPairs) MoveIntoBuckets();
+    if (Bucketed()) {
         Bucket& bucket = BucketFor(pair->hash & kBucketMask);
         pair->previous = bucket.last;
         if (bucket.last != nullptr) {
@@ -253,7 +252,7 @@ void CDS_Map::Unlink(DsMapPair* pair) {
     // The ends of the pair's chain: its bucket's, or the small map's one chain.
     DsMapPair** first = &m_smallFirst;
     DsMapPair** last = &m_smallLast;
-    if (m_bucketed) {
+    if (Bucketed()) {
         Bucket& bucket = *BucketAt(pair->hash & kBucketMask);  // the pair is in it
         first = &bucket.first;
         last = &bucket.last;
@@ -309,8 +308,8 @@ void CDS_Map::Clear() {
         pair = next;
     }
     m_smallFirst = m_smallLast = nullptr;
-    m_bucketed = false;
-    for (Bucket*& group : m_groups) {
+    for (uint32_t g = 0; m_groups != nullptr && g < kDsMapGroups; ++g) {
+        Bucket* group = m_groups[g];
         if (group == nullptr) continue;
         for (uint32_t i = 0; i < kDsMapBucketsPerGroup; ++i) {
             DsMapPair* pair = group[i].first;
@@ -321,8 +320,9 @@ void CDS_Map::Clear() {
             }
         }
         MEM_FREE(group);
-        group = nullptr;
     }
+    if (m_groups != nullptr) MEM_FREE(m_groups);
+    m_groups = nullptr;
     m_count = 0;
     IndexFree();
 }
@@ -354,7 +354,7 @@ void CDS_Map::LinkSmall(DsMapPair* pair) {
 void CDS_Map::MoveIntoBuckets() {
     DsMapPair* pair = m_smallFirst;
     m_smallFirst = m_smallLast = nullptr;
-    m_bucketed = true;
+    m_groups = static_cast<Bucket**>(MEM_ALLOC(sizeof(Bucket*) * kDsMapGroups));  // zeroed
     while (pair != nullptr) {
         DsMapPair* next = pair->next;
         Bucket& bucket = BucketFor(pair->hash & kBucketMask);
@@ -379,7 +379,7 @@ CDS_Map::Bucket& CDS_Map::BucketFor(uint32_t bucket) {
 
 // Groups without a block hold no pair and are passed over whole.
 const DsMapPair* CDS_Map::FirstFrom(uint32_t bucket) const {
-    if (!m_bucketed) {
+    if (!Bucketed()) {
         const DsMapPair* pair = m_smallFirst;
         while (pair != nullptr && (pair->hash & kBucketMask) < bucket) pair = pair->next;
         return pair;
@@ -397,7 +397,7 @@ const DsMapPair* CDS_Map::FirstFrom(uint32_t bucket) const {
 }
 
 const DsMapPair* CDS_Map::LastUpTo(int64_t bucket) const {
-    if (!m_bucketed) {
+    if (!Bucketed()) {
         const DsMapPair* pair = m_smallLast;
         while (pair != nullptr && static_cast<int64_t>(pair->hash & kBucketMask) > bucket) pair = pair->previous;
         return pair;
@@ -415,12 +415,12 @@ const DsMapPair* CDS_Map::LastUpTo(int64_t bucket) const {
 }
 
 const DsMapPair* CDS_Map::NextOf(const DsMapPair* pair) const {
-    if (!m_bucketed) return pair->next;
+    if (!Bucketed()) return pair->next;
     return pair->next != nullptr ? pair->next : FirstFrom((pair->hash & kBucketMask) + 1);
 }
 
 const DsMapPair* CDS_Map::PreviousOf(const DsMapPair* pair) const {
-    if (!m_bucketed) return pair->previous;
+    if (!Bucketed()) return pair->previous;
     return pair->previous != nullptr ? pair->previous : LastUpTo(static_cast<int64_t>(pair->hash & kBucketMask) - 1);
 }
 

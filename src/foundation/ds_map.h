@@ -122,19 +122,22 @@ private:
 
     // The kDsMapBuckets buckets in groups of kDsMapBucketsPerGroup: a group's
     // block (memory manager) is made when a pair first lands in it, so a
-    // small map holds a few small blocks instead of every bucket.  The order
-    // of iteration is the buckets' order all the same.
+    // map holds a few small blocks instead of every bucket.  The order of
+    // iteration is the buckets' order all the same.  The array of the
+    // groups is itself made when the map first takes buckets (null while
+    // the map is small).
     static constexpr uint32_t kDsMapBucketsPerGroup = 64;
-    Bucket* m_groups[kDsMapBuckets / kDsMapBucketsPerGroup] = {};
+    static constexpr uint32_t kDsMapGroups = kDsMapBuckets / kDsMapBucketsPerGroup;
+    Bucket** m_groups = nullptr;  // memory manager; kDsMapGroups entries
     int32_t m_count = 0;
     DsMapPair** m_index = nullptr;  // memory-manager block; null until the first pair
     uint32_t m_indexSlots = 0;
     uint32_t m_indexUsed = 0;
     bool m_duplicates = false;  // a key was inserted twice (by a read text)
-    // False while the map is small: its pairs are then the chain from
-    // m_smallFirst to m_smallLast (through previous and next), and no group
-    // has a block.  True once they are in buckets, until the next Clear.
-    bool m_bucketed = false;
+    // While the map is small (no groups), its pairs are the chain from
+    // m_smallFirst to m_smallLast (through previous and next).  Once they are
+    // in buckets they stay there until the next Clear.
+    bool Bucketed() const { return m_groups != nullptr; }
     DsMapPair* m_smallFirst = nullptr;
     DsMapPair* m_smallLast = nullptr;
 };
