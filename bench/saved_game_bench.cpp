@@ -3,8 +3,11 @@
 // its time per save or load and frame_ratio, the wall-clock time of one
 // against 16.7 ms (below 1 meets it).
 //
-// BM_SaveGame writes the file as game_save does (a temporary file flushed to
-// the disk and renamed into place); BM_SaveStream only builds the bytes.
+// BM_GameSave is what game_save costs the event that called it: the bytes are
+// built and handed to the background writer (a temporary file flushed to the
+// disk and renamed into place); the writer is waited for outside the timed
+// part.  BM_SaveGame writes the file at once (Command_SaveGame, the disk
+// included); BM_SaveStream only builds the bytes, in a fresh stream.
 // BM_LoadGame reads, checks and loads the file as game_load does; loading
 // writes every variable it reads to the debug console, which goes to
 // /dev/null while it runs.
@@ -22,6 +25,7 @@
 #include <vector>
 
 #include "foundation/stream.h"
+#include "platform/replace_file.h"
 #include "resources/game_file.h"
 #include "resources/object.h"
 #include "script/script_value.h"
@@ -155,6 +159,21 @@ void BM_SaveGame(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(Command_SaveGame(SavePath().c_str()));
 }
 
+void BM_GameSave(benchmark::State& state) {
+    if (!StartOnce()) return state.SkipWithError("the game could not be made or started (is quillpack built?)");
+    double total = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        SavedGame_Save(SavePath().c_str());
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+        Platform_ReplaceFileWait();
+    }
+    if (state.iterations() > 0)
+        state.counters["frame_ratio"] = total * 1e6 / static_cast<double>(state.iterations()) / kFrameMicroseconds;
+}
+
 void BM_LoadGame(benchmark::State& state) {
     if (!StartOnce()) return state.SkipWithError("the game could not be made or started (is quillpack built?)");
     bool loaded = true;
@@ -168,6 +187,7 @@ void BM_LoadGame(benchmark::State& state) {
 
 BENCHMARK(BM_SaveStream)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveGame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameSave)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_LoadGame)->Unit(benchmark::kMillisecond);
 
 }  // namespace

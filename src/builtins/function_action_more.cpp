@@ -324,6 +324,7 @@ void SetCaption(char** caption, const char* text) {
 }
 
 ACTION_HANDLER(F_ActionSetCaption) {
+    g_RunValues.captionsSet = true;
     g_RunValues.showScore = Int(argc, args, 0) == 1;
     SetCaption(&g_RunValues.captionScore, MathArg_Text(argc, args, 1));
     g_RunValues.showLives = Int(argc, args, 2) == 1;

@@ -10,6 +10,7 @@
 // hand it to ds_map_* and ds_list_* again.
 #include "builtins/function_ds.h"
 
+#include <cstdio>
 #include <initializer_list>
 #include <span>
 
@@ -267,12 +268,29 @@ DsGridDisk Disk(int32_t argc, const ScriptValue* args, int32_t first) {
     return {Real(argc, args, first), Real(argc, args, first + 1), Real(argc, args, first + 2)};
 }
 
-DS_HANDLER(F_DsGridCreate) { SetReal(result, DsGrids().Add(new CDS_Grid(Int(argc, args, 0), Int(argc, args, 1)))); }
+// A size from a script that no grid can have (negative, not a number, or
+// more than kDsGridMaxCells cells) is refused with a message instead of tried.
+bool GridSizeAllowed(const char* name, int32_t argc, const ScriptValue* args, int32_t first) {
+    double width = Real(argc, args, first), height = Real(argc, args, first + 1);
+    if (DsGrid_SizeAllowed(width, height)) return true;
+    char message[200];
+    snprintf(message, sizeof message, "%s: a grid cannot be %g x %g cells (at most %lld cells, no side below 0).",
+             name, width, height, static_cast<long long>(kDsGridMaxCells));
+    Error_Show_Action(message, false);
+    return false;
+}
+
+DS_HANDLER(F_DsGridCreate) {
+    if (!GridSizeAllowed("ds_grid_create", argc, args, 0)) return SetReal(result, -1);
+    SetReal(result, DsGrids().Add(new CDS_Grid(Int(argc, args, 0), Int(argc, args, 1))));
+}
 DS_HANDLER(F_DsGridDestroy) {
     if (!DsGrids().Destroy(Int(argc, args, 0))) ReportMissing();
 }
 DS_HANDLER(F_DsGridResize) {
-    if (CDS_Grid* g = Grid(argc, args)) g->Resize(Int(argc, args, 1), Int(argc, args, 2));
+    CDS_Grid* g = Grid(argc, args);
+    if (g != nullptr && GridSizeAllowed("ds_grid_resize", argc, args, 1))
+        g->Resize(Int(argc, args, 1), Int(argc, args, 2));
 }
 DS_HANDLER(F_DsGridCopy) {
     CDS_Grid* target = Grid(argc, args, 0);

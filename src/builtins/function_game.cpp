@@ -153,7 +153,7 @@ GAME_HANDLER(F_GameSave) {
         Error_Show_Action("game_save - the file name is not allowed", false);
         return;
     }
-    Command_SaveGame(path);
+    SavedGame_Save(path);
 }
 
 // Found in the save area or the program area: the load is requested for the

@@ -3,6 +3,7 @@
 // real (the structure's id) whose kind carries a mark bit: 0x80000000 for a
 // ds_map, 0x40000000 for a ds_list.
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -105,8 +106,9 @@ void F_JsonDecode(ScriptValue* result, CInstance*, CInstance*, int32_t argc, Scr
 JsonNode* Json_FromDsMap(const CDS_Map* map, int depth);
 JsonNode* Json_FromDsList(const CDS_List* list, int depth);
 
-// Null for JSON null: a structure that no longer exists, an unknown kind, or
-// nesting deeper than the parser would take (a map that holds itself).
+// Null for JSON null: a structure that no longer exists, an unknown kind,
+// nesting deeper than the parser would take (a map that holds itself), or a
+// real that is not finite.
 JsonNode* Json_FromValue(const ScriptValue* cell, int depth) {
     uint32_t kind = static_cast<uint32_t>(cell->kind);
     if (kind & 0x80000000u) {
@@ -117,7 +119,9 @@ JsonNode* Json_FromValue(const ScriptValue* cell, int depth) {
         const CDS_List* list = DsLists().Find(int_math::RoundToInt32(cell->real));
         return list != nullptr && depth < kJsonMaxDepth ? Json_FromDsList(list, depth + 1) : nullptr;
     }
-    if (cell->kind == VALUE_REAL) return Json_NewNumber(cell->real);
+    // JSON has no NaN or infinities: such a real is written as null, which
+    // every JSON reader takes (and json_decode reads back as 0).
+    if (cell->kind == VALUE_REAL) return std::isfinite(cell->real) ? Json_NewNumber(cell->real) : nullptr;
     if (cell->kind == VALUE_STRING) return Json_NewString(ScriptValue_Text(cell));
     return nullptr;
 }

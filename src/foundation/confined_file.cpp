@@ -10,6 +10,7 @@
 #include "foundation/memory_manager.h"
 #include "foundation/stream.h"
 #include "platform/posix_files.h"
+#include "platform/replace_file.h"
 
 namespace {
 
@@ -302,12 +303,14 @@ void LoadSave_Free() {
 // ---- Resolution ------------------------------------------------------------------
 
 void LoadSave_BundlePath(char* out, int size, const char* name) {
+    Platform_ReplaceFileWait();  // a file being saved in the background is seen whole
     std::string cwd = CurrentFolder();
     const char* program = GetProgramDirectory();
     Store(out, size, Resolve(name, program, {cwd.c_str(), g_workingDirectory, program}, g_readList));
 }
 
 void LoadSave_SavePath(char* out, int size, const char* name) {
+    Platform_ReplaceFileWait();  // a file being saved in the background is seen whole
     std::string cwd = CurrentFolder();
     const char* save = GetSaveDirectory();
     Store(out, size,
@@ -317,6 +320,7 @@ void LoadSave_SavePath(char* out, int size, const char* name) {
 // ---- Whole files -------------------------------------------------------------------
 
 uint8_t* LoadSave_ReadWholeFile(const char* path, int32_t* size) {
+    Platform_ReplaceFileWait();  // a file being saved in the background is seen whole
     if (size != nullptr) *size = 0;
     FILE* file = Platform_OpenRegularFile(path, "rb");
     if (file == nullptr) return nullptr;
@@ -324,7 +328,9 @@ uint8_t* LoadSave_ReadWholeFile(const char* path, int32_t* size) {
     int32_t length = OpenFileLength(file);
     uint8_t* block = nullptr;
     if (length >= 0) {
-        block = static_cast<uint8_t*>(MEM_ALLOC(length > 0 ? static_cast<size_t>(length) : 1));
+        // Every byte is read over (a short read frees the block), so only the
+        // one byte of an empty file needs clearing.
+        block = static_cast<uint8_t*>(length > 0 ? MEM_ALLOC_NOCLEAR(static_cast<size_t>(length)) : MEM_ALLOC(1));
         if (fread(block, 1, static_cast<size_t>(length), file) != static_cast<size_t>(length)) {
             MEM_FREE(block);
             block = nullptr;
@@ -362,6 +368,7 @@ int32_t LoadSave_BundleFileSize(const char* name) { return SizeResolved(&LoadSav
 int32_t LoadSave_SaveFileSize(const char* name) { return SizeResolved(&LoadSave_SavePath, name); }
 
 bool LoadSave_CanOpenForReading(const char* path) {
+    Platform_ReplaceFileWait();  // a file being saved in the background is seen whole
     FILE* file = Platform_OpenRegularFile(path, "rb");
     if (file == nullptr) return false;
     fclose(file);
@@ -369,6 +376,7 @@ bool LoadSave_CanOpenForReading(const char* path) {
 }
 
 int32_t LoadSave_FileSize(const char* path) {
+    Platform_ReplaceFileWait();  // a file being saved in the background is seen whole
     FILE* file = Platform_OpenRegularFile(path, "rb");
     if (file == nullptr) return -1;
     int32_t length = OpenFileLength(file);
@@ -377,6 +385,7 @@ int32_t LoadSave_FileSize(const char* path) {
 }
 
 bool LoadSave_WriteWholeFile(const char* path, const void* buffer, int32_t size) {
+    Platform_ReplaceFileWait();  // a file being saved in the background is seen whole
     if (path == nullptr || path[0] == '\0' || size < 0 || (buffer == nullptr && size > 0)) return false;
     FILE* file = fopen(path, "wb");
     if (file == nullptr) return false;

@@ -1,6 +1,7 @@
 #include "foundation/console.h"
 
 #include <cstdio>
+#include <cstring>
 
 TConsole dbg_csol;
 
@@ -39,4 +40,23 @@ void TConsole::Output(const char* format, ...) {
     va_start(args, format);
     OutputV(format, args);
     va_end(args);
+}
+
+void TConsole::Write(const char* text, size_t length) {
+    if (text == nullptr) return;
+    fwrite(text, 1, length, stdout);
+    if (g_debugSink != nullptr) {
+        char buffer[kConsoleBufferSize];
+        size_t at = 0;
+        while (at < length) {
+            const void* found = memchr(text + at, '\n', length - at);
+            size_t end = found != nullptr ? static_cast<size_t>(static_cast<const char*>(found) - text) + 1 : length;
+            size_t kept = end - at < sizeof buffer - 1 ? end - at : sizeof buffer - 1;
+            memcpy(buffer, text + at, kept);
+            buffer[kept] = '\0';
+            g_debugSink(buffer);
+            at = end;
+        }
+    }
+    if (!g_holdFlush) fflush(stdout);
 }

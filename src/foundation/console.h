@@ -3,6 +3,7 @@
 // "PrepareGame()\n") go to standard output and, while the debug window is
 // active, into its message list.
 #include <cstdarg>
+#include <cstddef>
 
 struct tagIConsole {
     virtual ~tagIConsole() = default;
@@ -15,6 +16,10 @@ public:
     bool Query() override { return true; }
     void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)));
     void OutputV(const char* format, va_list args);
+    // Writes a text as it stands (no format), for callers that build long
+    // runs of lines: standard output gets it whole, the debug window one
+    // message a line, as if each line had been output by itself.
+    void Write(const char* text, size_t length);
 
     // Where the debug window takes the console's lines; null while it is not active.
     using Sink = void (*)(const char* text);

@@ -61,6 +61,15 @@ void ReportOutside(const char* verb, int32_t gridId, int32_t x, int32_t y, int32
 
 // ---- size and cells --------------------------------------------------------------------------
 
+bool DsGrid_SizeAllowed(double width, double height) {
+    // Sizes are taken to the nearest integer (halves to even) by the callers.
+    width = std::nearbyint(width);
+    height = std::nearbyint(height);
+    if (!(width >= 0 && height >= 0)) return false;  // negative or NaN
+    if (width > static_cast<double>(kDsGridMaxCells) || height > static_cast<double>(kDsGridMaxCells)) return false;
+    return std::max(width, 1.0) * std::max(height, 1.0) <= static_cast<double>(kDsGridMaxCells);
+}
+
 CDS_Grid::CDS_Grid(int32_t width, int32_t height) { Resize(width, height); }
 
 CDS_Grid::~CDS_Grid() { delete[] m_columns; }

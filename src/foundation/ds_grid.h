@@ -24,6 +24,14 @@ constexpr double kDsGridMinStart = 100000000.0;
 // in the text backs that side, so it is held to this limit.
 constexpr int32_t kDsGridMaxEmptySide = 65536;
 
+// The most cells a grid made or resized by a script may have (each side
+// counted as at least 1, so that a grid of one huge empty side is held to it
+// too): 2^25 cells take about 800 MB.  Sizes come from scripts; one beyond
+// this, negative or not a number is refused rather than tried.
+constexpr int64_t kDsGridMaxCells = int64_t{1} << 25;
+// Whether a script may make (or resize to) a grid of width x height.
+bool DsGrid_SizeAllowed(double width, double height);
+
 struct DsGridRect {
     int32_t x1, y1, x2, y2;
 };

@@ -137,6 +137,8 @@ void CDS_Map::Swap(CDS_Map& other) {
     std::swap(m_indexSlots, other.m_indexSlots);
     std::swap(m_indexUsed, other.m_indexUsed);
     std::swap(m_duplicates, other.m_duplicates);
+    std::swap(m_smallFirst, other.m_smallFirst);
+    std::swap(m_smallLast, other.m_smallLast);
 }
 
 // ---- the index -------------------------------------------------------------------------------
@@ -209,19 +211,28 @@ void CDS_Map::IndexFree() {
 DsMapPair* CDS_Map::FindPair(const ScriptValue* key) const { return IndexFind(key, DsValue::KeyHash(key)); }
 
 void CDS_Map::Insert(const ScriptValue* key, const ScriptValue* value) {
-    auto* pair = new DsMapPair{ScriptValue_Zero(), ScriptValue_Zero(), DsValue::KeyHash(key), nullptr, nullptr};
+    InsertHashed(key, value, DsValue::KeyHash(key), false);
+}
+
+void CDS_Map::InsertHashed(const ScriptValue* key, const ScriptValue* value, uint32_t hash, bool keyIsNew) {
+    auto* pair = new DsMapPair{ScriptValue_Zero(), ScriptValue_Zero(), hash, nullptr, nullptr};
     DsValue::Set(&pair->key, key);
     DsValue::Set(&pair->value, value);
-    Bucket& bucket = BucketFor(pair->hash & kBucketMask);
-    pair->previous = bucket.last;
-    if (bucket.last != nullptr) {
-        bucket.last->next = pair;
+    if (!Bucketed() && m_count >= kDsMapSmallPairs) MoveIntoBuckets();
+    if (Bucketed()) {
+        Bucket& bucket = BucketFor(pair->hash & kBucketMask);
+        pair->previous = bucket.last;
+        if (bucket.last != nullptr) {
+            bucket.last->next = pair;
+        } else {
+            bucket.first = pair;
+        }
+        bucket.last = pair;
     } else {
-        bucket.first = pair;
+        LinkSmall(pair);
     }
-    bucket.last = pair;
     ++m_count;
-    if (IndexFind(&pair->key, pair->hash) == nullptr) {
+    if (keyIsNew || IndexFind(&pair->key, pair->hash) == nullptr) {
         IndexAdd(pair);
     } else {
         m_duplicates = true;  // the earlier pair stays the one found
@@ -238,16 +249,23 @@ void CDS_Map::Unlink(DsMapPair* pair) {
             }
         }
     }
-    Bucket& bucket = *BucketAt(pair->hash & kBucketMask);  // the pair is in it
+    // The ends of the pair's chain: its bucket's, or the small map's one chain.
+    DsMapPair** first = &m_smallFirst;
+    DsMapPair** last = &m_smallLast;
+    if (Bucketed()) {
+        Bucket& bucket = *BucketAt(pair->hash & kBucketMask);  // the pair is in it
+        first = &bucket.first;
+        last = &bucket.last;
+    }
     if (pair->previous != nullptr) {
         pair->previous->next = pair->next;
     } else {
-        bucket.first = pair->next;
+        *first = pair->next;
     }
     if (pair->next != nullptr) {
         pair->next->previous = pair->previous;
     } else {
-        bucket.last = pair->previous;
+        *last = pair->previous;
     }
     --m_count;
 }
@@ -258,15 +276,17 @@ ScriptValue* CDS_Map::Find(const ScriptValue* key) const {
 }
 
 bool CDS_Map::Add(const ScriptValue* key, const ScriptValue* value) {
-    if (FindPair(key) != nullptr) return false;
-    Insert(key, value);
+    uint32_t hash = DsValue::KeyHash(key);
+    if (IndexFind(key, hash) != nullptr) return false;
+    InsertHashed(key, value, hash, true);
     return true;
 }
 
 bool CDS_Map::Replace(const ScriptValue* key, const ScriptValue* value) {
-    DsMapPair* pair = FindPair(key);
+    uint32_t hash = DsValue::KeyHash(key);
+    DsMapPair* pair = IndexFind(key, hash);
     if (pair == nullptr) {
-        Insert(key, value);
+        InsertHashed(key, value, hash, true);
         return false;
     }
     DsValue::Set(&pair->value, value);
@@ -282,7 +302,14 @@ bool CDS_Map::Delete(const ScriptValue* key) {
 }
 
 void CDS_Map::Clear() {
-    for (Bucket*& group : m_groups) {
+    for (DsMapPair* pair = m_smallFirst; pair != nullptr;) {
+        DsMapPair* next = pair->next;
+        ReleasePair(pair);
+        pair = next;
+    }
+    m_smallFirst = m_smallLast = nullptr;
+    for (uint32_t g = 0; m_groups != nullptr && g < kDsMapGroups; ++g) {
+        Bucket* group = m_groups[g];
         if (group == nullptr) continue;
         for (uint32_t i = 0; i < kDsMapBucketsPerGroup; ++i) {
             DsMapPair* pair = group[i].first;
@@ -293,8 +320,9 @@ void CDS_Map::Clear() {
             }
         }
         MEM_FREE(group);
-        group = nullptr;
     }
+    if (m_groups != nullptr) MEM_FREE(m_groups);
+    m_groups = nullptr;
     m_count = 0;
     IndexFree();
 }
@@ -310,6 +338,34 @@ void CDS_Map::Assign(const CDS_Map* other) {
 
 // ---- iteration -------------------------------------------------------------------------------
 
+void CDS_Map::LinkSmall(DsMapPair* pair) {
+    uint32_t bucket = pair->hash & kBucketMask;
+    DsMapPair* before = m_smallLast;
+    while (before != nullptr && (before->hash & kBucketMask) > bucket) before = before->previous;
+    DsMapPair* after = before != nullptr ? before->next : m_smallFirst;
+    pair->previous = before;
+    pair->next = after;
+    (before != nullptr ? before->next : m_smallFirst) = pair;
+    (after != nullptr ? after->previous : m_smallLast) = pair;
+}
+
+// The chain is in iteration order, so appending each pair to its bucket in
+// turn keeps the order of every bucket.
+void CDS_Map::MoveIntoBuckets() {
+    DsMapPair* pair = m_smallFirst;
+    m_smallFirst = m_smallLast = nullptr;
+    m_groups = static_cast<Bucket**>(MEM_ALLOC(sizeof(Bucket*) * kDsMapGroups));  // zeroed
+    while (pair != nullptr) {
+        DsMapPair* next = pair->next;
+        Bucket& bucket = BucketFor(pair->hash & kBucketMask);
+        pair->previous = bucket.last;
+        pair->next = nullptr;
+        (bucket.last != nullptr ? bucket.last->next : bucket.first) = pair;
+        bucket.last = pair;
+        pair = next;
+    }
+}
+
 CDS_Map::Bucket* CDS_Map::BucketAt(uint32_t bucket) const {
     Bucket* group = m_groups[bucket / kDsMapBucketsPerGroup];
     return group != nullptr ? group + bucket % kDsMapBucketsPerGroup : nullptr;
@@ -323,6 +379,11 @@ CDS_Map::Bucket& CDS_Map::BucketFor(uint32_t bucket) {
 
 // Groups without a block hold no pair and are passed over whole.
 const DsMapPair* CDS_Map::FirstFrom(uint32_t bucket) const {
+    if (!Bucketed()) {
+        const DsMapPair* pair = m_smallFirst;
+        while (pair != nullptr && (pair->hash & kBucketMask) < bucket) pair = pair->next;
+        return pair;
+    }
     while (bucket < kDsMapBuckets) {
         const Bucket* group = m_groups[bucket / kDsMapBucketsPerGroup];
         if (group == nullptr) {
@@ -336,6 +397,11 @@ const DsMapPair* CDS_Map::FirstFrom(uint32_t bucket) const {
 }
 
 const DsMapPair* CDS_Map::LastUpTo(int64_t bucket) const {
+    if (!Bucketed()) {
+        const DsMapPair* pair = m_smallLast;
+        while (pair != nullptr && static_cast<int64_t>(pair->hash & kBucketMask) > bucket) pair = pair->previous;
+        return pair;
+    }
     while (bucket >= 0) {
         const Bucket* group = m_groups[bucket / kDsMapBucketsPerGroup];
         if (group == nullptr) {
@@ -349,10 +415,12 @@ const DsMapPair* CDS_Map::LastUpTo(int64_t bucket) const {
 }
 
 const DsMapPair* CDS_Map::NextOf(const DsMapPair* pair) const {
+    if (!Bucketed()) return pair->next;
     return pair->next != nullptr ? pair->next : FirstFrom((pair->hash & kBucketMask) + 1);
 }
 
 const DsMapPair* CDS_Map::PreviousOf(const DsMapPair* pair) const {
+    if (!Bucketed()) return pair->previous;
     return pair->previous != nullptr ? pair->previous : LastUpTo(static_cast<int64_t>(pair->hash & kBucketMask) - 1);
 }
 

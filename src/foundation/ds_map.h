@@ -3,6 +3,10 @@
 // 4096 buckets by the CRC-32 of the key (DsValue::KeyHash).
 //
 // Iteration order: bucket index ascending, insertion order within a bucket.
+// A small map (at most kDsMapSmallPairs pairs since it was made or last
+// cleared) keeps its pairs in one chain in that same order instead of in
+// buckets, so that the many small maps of a decoded JSON document cost no
+// bucket blocks; the map moves its pairs into buckets when it grows past it.
 // A key is found by its hash and then compared whole (DsValue::KeysEqual),
 // so two different keys whose CRC-32 values collide are still two keys.
 // Beside the buckets, which keep the order, an open-addressing index finds
@@ -23,6 +27,9 @@
 
 // Buckets of every map's hash (a power of two; bucket = hash AND (count - 1)).
 constexpr uint32_t kDsMapBuckets = 4096;
+
+// The most pairs a map keeps in its one chain before it takes buckets.
+constexpr int32_t kDsMapSmallPairs = 8;
 
 struct DsMapPair {
     ScriptValue key;
@@ -85,12 +92,19 @@ private:
     DsMapPair* FindPair(const ScriptValue* key) const;
     // Appends a copy of the pair at its bucket's tail, without looking for the key.
     void Insert(const ScriptValue* key, const ScriptValue* value);
+    // Insert with the key's hash known; keyIsNew when the caller has just
+    // found no pair of the key (the index then takes the pair unasked).
+    void InsertHashed(const ScriptValue* key, const ScriptValue* value, uint32_t hash, bool keyIsNew);
     void Unlink(DsMapPair* pair);
     void Swap(CDS_Map& other);
     const DsMapPair* FirstFrom(uint32_t bucket) const;
     const DsMapPair* LastUpTo(int64_t bucket) const;
     const DsMapPair* NextOf(const DsMapPair* pair) const;
     const DsMapPair* PreviousOf(const DsMapPair* pair) const;
+    // Small map: links a new pair into the chain after the last pair of a
+    // bucket not above its own; moving every pair of the chain into buckets.
+    void LinkSmall(DsMapPair* pair);
+    void MoveIntoBuckets();
     // The bucket, or null while its group has no block.
     Bucket* BucketAt(uint32_t bucket) const;
     // The bucket, its group's block made when missing.
@@ -108,15 +122,24 @@ private:
 
     // The kDsMapBuckets buckets in groups of kDsMapBucketsPerGroup: a group's
     // block (memory manager) is made when a pair first lands in it, so a
-    // small map holds a few small blocks instead of every bucket.  The order
-    // of iteration is the buckets' order all the same.
+    // map holds a few small blocks instead of every bucket.  The order of
+    // iteration is the buckets' order all the same.  The array of the
+    // groups is itself made when the map first takes buckets (null while
+    // the map is small).
     static constexpr uint32_t kDsMapBucketsPerGroup = 64;
-    Bucket* m_groups[kDsMapBuckets / kDsMapBucketsPerGroup] = {};
+    static constexpr uint32_t kDsMapGroups = kDsMapBuckets / kDsMapBucketsPerGroup;
+    Bucket** m_groups = nullptr;  // memory manager; kDsMapGroups entries
     int32_t m_count = 0;
     DsMapPair** m_index = nullptr;  // memory-manager block; null until the first pair
     uint32_t m_indexSlots = 0;
     uint32_t m_indexUsed = 0;
     bool m_duplicates = false;  // a key was inserted twice (by a read text)
+    // While the map is small (no groups), its pairs are the chain from
+    // m_smallFirst to m_smallLast (through previous and next).  Once they are
+    // in buckets they stay there until the next Clear.
+    bool Bucketed() const { return m_groups != nullptr; }
+    DsMapPair* m_smallFirst = nullptr;
+    DsMapPair* m_smallLast = nullptr;
 };
 
 namespace DsValue {

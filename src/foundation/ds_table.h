@@ -4,9 +4,10 @@
 //
 // A new structure takes the lowest id whose slot is empty; when every slot
 // below the count is used it takes the count, and the count grows by one
-// (the slot array growing by kDsTableGrow when it is full).  Destroying a
-// structure empties its slot for reuse.  Ids are checked on every use: an id
+// (the slot array growing by half, at least kDsTableGrow, when it is full).
+// Destroying a structure empties its slot for reuse.  Ids are checked on every use: an id
 // below 0, not below the count, or naming an empty slot finds nothing.
+#include <climits>
 #include <cstdint>
 
 #include "foundation/memory_manager.h"
@@ -18,7 +19,8 @@ class CDS_Map;
 class CDS_Priority;
 class CDS_Grid;
 
-// Slots are added this many at a time.
+// The fewest slots added at a time; a full table grows by half again (at
+// least this many), so that making many structures stays linear.
 constexpr int32_t kDsTableGrow = 16;
 
 template <typename T>
@@ -82,7 +84,8 @@ public:
 
 private:
     void Grow() {
-        m_capacity += kDsTableGrow;
+        int32_t more = m_capacity / 2 > kDsTableGrow ? m_capacity / 2 : kDsTableGrow;
+        m_capacity = m_capacity > INT32_MAX - more ? INT32_MAX : m_capacity + more;
         m_slots = static_cast<T**>(MEM_REALLOC(m_slots, sizeof(T*) * static_cast<size_t>(m_capacity)));
     }
 

@@ -7,6 +7,7 @@
 #include "foundation/memory_manager.h"
 #include "foundation/random.h"
 #include "platform/posix_files.h"
+#include "platform/replace_file.h"
 
 namespace {
 
@@ -37,7 +38,10 @@ char* File_CopyRange(const char* text, size_t length) {
 
 char* File_CopyText(const char* text) { return text != nullptr ? File_CopyRange(text, strlen(text)) : File_CopyRange("", 0); }
 
-bool FileExists(const char* path) { return Platform_FileKind(path) == PlatformFileKind::Regular; }
+bool FileExists(const char* path) {
+    Platform_ReplaceFileWait();  // a file being saved in the background exists once it is whole
+    return Platform_FileKind(path) == PlatformFileKind::Regular;
+}
 
 bool DirectoryExists(const char* path) { return Platform_FileKind(path) == PlatformFileKind::Directory; }
 

@@ -150,8 +150,12 @@ void* MemoryManager::ReAlloc(void* ptr, size_t size, const char* file, int line,
     }
     // Resizing always moves the block, also when it shrinks.  An aligned block
     // becomes a plain one (16-byte aligned).
-    void* block = Alloc(size, file, line, true);
-    memcpy(block, ptr, oldSize < size ? oldSize : size);
+    // Only the grown part is cleared: the rest is the old block's bytes.
+    size_t kept = oldSize < size ? oldSize : size;
+    auto* block = static_cast<uint8_t*>(Alloc(size, file, line, false));
+    if (block == nullptr) return nullptr;
+    memcpy(block, ptr, kept);
+    memset(block + kept, 0, size - kept);
     Release(info);
     return block;
 }

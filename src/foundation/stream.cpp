@@ -22,22 +22,10 @@ constexpr int kZChunk = 16384;
 
 CStream::FileSource g_fileSource = &CStream::ReadPlainFile;
 
-// Little-endian encoding, independent of the host's byte order.
-void PutLE32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
-uint32_t GetLE32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-void PutLE64(uint8_t* p, uint64_t v) {
-    PutLE32(p, static_cast<uint32_t>(v));
-    PutLE32(p + 4, static_cast<uint32_t>(v >> 32));
-}
-uint64_t GetLE64(const uint8_t* p) { return GetLE32(p) | (static_cast<uint64_t>(GetLE32(p + 4)) << 32); }
+using stream_le::Get32;
+using stream_le::Get64;
+using stream_le::Put32;
+using stream_le::Put64;
 
 }  // namespace
 
@@ -141,24 +129,22 @@ int32_t CStream::Write(const void* src, int32_t n) {
 
 // ---- typed values --------------------------------------------------------------
 
-void CStream::WriteInteger(int32_t value) {
+void CStream::WriteIntegerGrowing(int32_t value) {
     if (!Reserve(4, 4)) return;
-    PutLE32(m_buffer + m_position, static_cast<uint32_t>(value));
+    Put32(m_buffer + m_position, static_cast<uint32_t>(value));
     m_position += 4;
 }
 
-void CStream::WriteReal(double value) {
+void CStream::WriteRealGrowing(double value) {
     if (!Reserve(8, 8)) return;
-    uint64_t bits;
-    memcpy(&bits, &value, sizeof bits);
-    PutLE64(m_buffer + m_position, bits);
+    Put64(m_buffer + m_position, RealBits(value));
     m_position += 8;
 }
 
-void CStream::WriteBoolean(uint8_t value) { WriteInteger(value == 1 ? 1 : 0); }
-
 void CStream::WriteString(const char* text) {
-    size_t length = text != nullptr ? strlen(text) : 0;
+    // No text (a real's cell, most of a saved game) is only its 0 length.
+    if (text == nullptr || text[0] == '\0') return WriteInteger(0);
+    size_t length = strlen(text);
     if (length > static_cast<size_t>(kMaxStreamSize) - 4) return;
     // The length and the bytes grow the buffer in two steps, as two writes:
     // the capacity that results is part of what a compressed copy of the
@@ -179,28 +165,21 @@ bool CStream::TakeTyped(void* dest, int32_t width) {
     return true;
 }
 
-int32_t CStream::ReadInteger() {
-    uint8_t bytes[4];
-    if (!TakeTyped(bytes, 4)) return 0;
-    return static_cast<int32_t>(GetLE32(bytes));
+// The inline reads found fewer bytes than they need: no value, and the stream failed.
+int32_t CStream::ReadIntegerShort() {
+    MarkFailed();
+    return 0;
 }
 
-double CStream::ReadReal() {
-    uint8_t bytes[8];
-    if (!TakeTyped(bytes, 8)) return 0.0;
-    uint64_t bits = GetLE64(bytes);
-    double value;
-    memcpy(&value, &bits, sizeof value);
-    return value;
+double CStream::ReadRealShort() {
+    MarkFailed();
+    return 0.0;
 }
 
-bool CStream::ReadBoolean() { return ReadInteger() != 0; }
 
 char* CStream::ReadStringCopy() {
-    uint8_t bytes[4];
-    if (!TakeTyped(bytes, 4)) return nullptr;
-    int32_t length = static_cast<int32_t>(GetLE32(bytes));
-    if (length == 0) return nullptr;
+    int32_t length = ReadInteger();
+    if (length == 0) return nullptr;  // also what a failed read of the length gives
     if (length < 0 || length > Remaining()) {
         // A length that the stream cannot hold is damage, not a short string.
         MarkFailed();
@@ -253,7 +232,7 @@ int64_t CStream::CopyFrom(CStream* src, int64_t count, bool notOwned) {
 CStream* CStream::ReadStream() {
     uint8_t bytes[4];
     if (!TakeTyped(bytes, 4)) return nullptr;
-    int32_t length = static_cast<int32_t>(GetLE32(bytes));
+    int32_t length = static_cast<int32_t>(Get32(bytes));
     if (length < 0 || length > Remaining()) {
         MarkFailed();
         return nullptr;

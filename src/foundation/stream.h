@@ -29,6 +29,26 @@
 // writes outside the buffer, whatever the position was set to.
 #include <cstdint>
 
+// Little-endian encoding, independent of the host's byte order (compilers
+// turn these into single loads and stores on little-endian hosts).
+namespace stream_le {
+inline void Put32(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
+}
+inline uint32_t Get32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+inline void Put64(uint8_t* p, uint64_t v) {
+    Put32(p, static_cast<uint32_t>(v));
+    Put32(p + 4, static_cast<uint32_t>(v >> 32));
+}
+inline uint64_t Get64(const uint8_t* p) { return Get32(p) | (static_cast<uint64_t>(Get32(p + 4)) << 32); }
+}  // namespace stream_le
+
 class CStream {
 public:
     // A stream with `capacity` bytes of fresh (cleared) buffer, position 0.
@@ -67,16 +87,45 @@ public:
     // buffer that cannot grow).
     int32_t Write(const void* src, int32_t n);
 
-    void WriteInteger(int32_t value);
-    void WriteReal(double value);
+    // The typed writes and reads are inline for the common case (the bytes
+    // fit, or are there); growing and failing take the out-of-line paths.
+    // Saved games write and read hundreds of thousands of them.
+    void WriteInteger(int32_t value) {
+        if (Fits(4)) {
+            stream_le::Put32(m_buffer + m_position, static_cast<uint32_t>(value));
+            m_position += 4;
+        } else {
+            WriteIntegerGrowing(value);
+        }
+    }
+    void WriteReal(double value) {
+        if (Fits(8)) {
+            stream_le::Put64(m_buffer + m_position, RealBits(value));
+            m_position += 8;
+        } else {
+            WriteRealGrowing(value);
+        }
+    }
     // Writes 1 when the byte is exactly 1, otherwise 0.
-    void WriteBoolean(uint8_t value);
+    void WriteBoolean(uint8_t value) { WriteInteger(value == 1 ? 1 : 0); }
     // i32 length, then the bytes without terminator; null writes only a 0 length.
     void WriteString(const char* text);
 
-    int32_t ReadInteger();
-    double ReadReal();
-    bool ReadBoolean();
+    int32_t ReadInteger() {
+        if (!Fits(4)) return ReadIntegerShort();
+        int32_t value = static_cast<int32_t>(stream_le::Get32(m_buffer + m_position));
+        m_position += 4;
+        return value;
+    }
+    double ReadReal() {
+        if (!Fits(8)) return ReadRealShort();
+        uint64_t bits = stream_le::Get64(m_buffer + m_position);
+        m_position += 8;
+        double value;
+        __builtin_memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    bool ReadBoolean() { return ReadInteger() != 0; }
     // Reads a string written by WriteString into a new memory-manager block
     // (NUL-terminated); a length of 0, the end of the stream, or a bad length
     // gives null.  ReadString stores into *out without freeing what it held.
@@ -144,6 +193,18 @@ public:
     void MarkFailed();
 
 private:
+    // Whether `width` bytes lie between the position and the end (the
+    // buffer's capacity while writing, the data while reading).
+    bool Fits(int64_t width) const { return m_position >= 0 && m_size - m_position >= width; }
+    static uint64_t RealBits(double value) {
+        uint64_t bits;
+        __builtin_memcpy(&bits, &value, sizeof bits);
+        return bits;
+    }
+    void WriteIntegerGrowing(int32_t value);
+    void WriteRealGrowing(double value);
+    int32_t ReadIntegerShort();
+    double ReadRealShort();
     bool Reserve(int64_t needed, int64_t minimum);
     // Takes `width` bytes for a typed read; false (and no bytes) when fewer remain.
     bool TakeTyped(void* dest, int32_t width);

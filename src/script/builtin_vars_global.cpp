@@ -174,6 +174,10 @@ bool SetKeyboardString(CInstance*, int32_t, const ScriptValue* value) {
 
 // ---- captions ---------------------------------------------------------------------
 
+// A script that writes a caption variable has set its own captions: the
+// window caption shows them from then on.
+void MarkCaptions() { g_RunValues.captionsSet = true; }
+
 void SetCaption(char** caption, const ScriptValue* value) {
     MEM_FREE(*caption);
     *caption = ScriptValue_DupText(Text(value));
@@ -266,16 +270,16 @@ const Row kInputRows[] = {
     {"keyboard_lastchar", GetLastChar, SetLastChar},
     {"keyboard_string", GetKeyboardString, SetKeyboardString},
     {"cursor_sprite", GET(g_RunValues.cursorSprite), SET(g_RunValues.cursorSprite = Integer(value))},
-    {"show_score", GET(g_RunValues.showScore ? 1 : 0), SET(g_RunValues.showScore = Boolean(value))},
-    {"show_lives", GET(g_RunValues.showLives ? 1 : 0), SET(g_RunValues.showLives = Boolean(value))},
-    {"show_health", GET(g_RunValues.showHealth ? 1 : 0), SET(g_RunValues.showHealth = Boolean(value))},
+    {"show_score", GET(g_RunValues.showScore ? 1 : 0), SET(MarkCaptions(); g_RunValues.showScore = Boolean(value))},
+    {"show_lives", GET(g_RunValues.showLives ? 1 : 0), SET(MarkCaptions(); g_RunValues.showLives = Boolean(value))},
+    {"show_health", GET(g_RunValues.showHealth ? 1 : 0), SET(MarkCaptions(); g_RunValues.showHealth = Boolean(value))},
     {"caption_score", [](CInstance*, int32_t, ScriptValue* out) { return AnswerText(out, g_RunValues.captionScore); },
-     SET(SetCaption(&g_RunValues.captionScore, value))},
+     SET(MarkCaptions(); SetCaption(&g_RunValues.captionScore, value))},
     {"caption_lives", [](CInstance*, int32_t, ScriptValue* out) { return AnswerText(out, g_RunValues.captionLives); },
-     SET(SetCaption(&g_RunValues.captionLives, value))},
+     SET(MarkCaptions(); SetCaption(&g_RunValues.captionLives, value))},
     {"caption_health",
      [](CInstance*, int32_t, ScriptValue* out) { return AnswerText(out, g_RunValues.captionHealth); },
-     SET(SetCaption(&g_RunValues.captionHealth, value))},
+     SET(MarkCaptions(); SetCaption(&g_RunValues.captionHealth, value))},
     {"fps", GET(g_Fps), nullptr},
     {"current_time", GET(Timing_Time() / kMicrosecondsPerMillisecond), nullptr},
     {"current_year", GET(LocalNow().tm_year + kTmYearBase), nullptr},

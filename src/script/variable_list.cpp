@@ -1,7 +1,10 @@
 #include "script/variable_list.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "foundation/console.h"
 #include "foundation/memory_manager.h"
@@ -114,39 +117,121 @@ const char* NameOf(int32_t id) {
     return name != nullptr ? name : "<unknown variable>";
 }
 
-void DumpValue(tagIConsole* output, const ScriptValue* value) {
+// Writes the decimal digits of value at out; answers the end.  Two digits at
+// a time from a table: the dump prints two numbers a variable.
+char* PutInt(char* out, int32_t value) {
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    char digits[12];
+    char* end = digits + sizeof digits;
+    char* at = end;
+    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    while (magnitude >= 100) {
+        uint32_t pair = (magnitude % 100) * 2;
+        magnitude /= 100;
+        at -= 2;
+        at[0] = kPairs[pair];
+        at[1] = kPairs[pair + 1];
+    }
+    if (magnitude >= 10) {
+        at -= 2;
+        at[0] = kPairs[magnitude * 2];
+        at[1] = kPairs[magnitude * 2 + 1];
+    } else {
+        *--at = static_cast<char>('0' + magnitude);
+    }
+    if (value < 0) *--at = '-';
+    memcpy(out, at, static_cast<size_t>(end - at));
+    return out + (end - at);
+}
+
+void AppendInt(std::string* text, int32_t value) {
+    char digits[12];
+    text->append(digits, static_cast<size_t>(PutInt(digits, value) - digits));
+}
+
+// The value as "%d" prints it, when it is a real that is a whole number in
+// the int range; false otherwise.
+bool WholeNumber(const ScriptValue* value, int32_t* whole) {
+    if (value->kind != VALUE_REAL) return false;
+    double nearest = std::nearbyint(value->real);
+    if (nearest != value->real || !(std::fabs(nearest) < 2147483648.0)) return false;
+    *whole = static_cast<int32_t>(nearest);
+    return true;
+}
+
+// A value as "%s" in quotes (a string), "%d" (a real that is a whole
+// number in the int range) or "%f" (any other real); other kinds print nothing.
+void AppendValue(std::string* text, const ScriptValue* value) {
     if (value->kind == VALUE_STRING) {
-        output->Output("\"%s\"", ScriptValue_Text(value));
+        text->push_back('"');
+        text->append(ScriptValue_Text(value));
+        text->push_back('"');
     } else if (value->kind == VALUE_REAL) {
-        double nearest = std::nearbyint(value->real);
-        if (nearest == value->real && std::fabs(nearest) < 2147483648.0)
-            output->Output("%d", static_cast<int>(nearest));
-        else
-            output->Output("%f", value->real);
+        int32_t whole = 0;
+        if (WholeNumber(value, &whole)) {
+            AppendInt(text, whole);
+        } else if (std::isfinite(value->real)) {
+            // Fixed notation with 6 decimals is exactly what "%f" prints; the
+            // largest double takes 309 digits before the point.
+            char digits[330];
+            std::to_chars_result printed =
+                std::to_chars(digits, digits + sizeof digits, value->real, std::chars_format::fixed, 6);
+            text->append(digits, static_cast<size_t>(printed.ptr - digits));
+        } else {
+            char digits[16];
+            int length = snprintf(digits, sizeof digits, "%f", value->real);
+            if (length > 0) text->append(digits, static_cast<size_t>(length));
+        }
     }
 }
 
-void DumpNode(tagIConsole* output, const VariableNode* node) {
-    if (node->rowCount == 0) {
-        output->Output("%s(%d) = ", NameOf(node->id), node->id);
-        DumpValue(output, &node->value);
-        output->Output("\n");
+// One variable as its dump line(s), appended to *text; loading a saved game
+// writes one for each of its (often hundreds of thousands of) variables, so
+// it is built without printf.
+void AppendNode(std::string* text, const VariableNode* node) {
+    const char* name = NameOf(node->id);
+    size_t nameLength = strlen(name);
+    int32_t whole = 0;
+    constexpr size_t kShortName = 64;
+    if (node->rowCount == 0 && nameLength <= kShortName && WholeNumber(&node->value, &whole)) {
+        // The common line, "name(id) = 12", made in one piece.
+        char line[kShortName + 32];
+        char* p = line;
+        memcpy(p, name, nameLength);
+        p += nameLength;
+        *p++ = '(';
+        p = PutInt(p, node->id);
+        memcpy(p, ") = ", 4);
+        p = PutInt(p + 4, whole);
+        *p++ = '\n';
+        text->append(line, static_cast<size_t>(p - line));
         return;
     }
-    output->Output("%s(%d) = { ", NameOf(node->id), node->id);
+    text->append(name, nameLength);
+    text->push_back('(');
+    AppendInt(text, node->id);
+    if (node->rowCount == 0) {
+        text->append(") = ");
+        AppendValue(text, &node->value);
+        text->push_back('\n');
+        return;
+    }
+    text->append(") = { ");
     for (int32_t r = 0; r < node->rowCount && r < kDumpMaxRows; ++r) {
         const VariableRow& row = node->rows[r];
-        output->Output("{ ");
+        text->append("{ ");
         for (int32_t c = 0; c < row.length && c < kDumpMaxCells; ++c) {
-            if (c > 0) output->Output(" ,");
-            DumpValue(output, (r == 0 && c == 0) ? &node->value : &row.cells[c]);
+            if (c > 0) text->append(" ,");
+            AppendValue(text, (r == 0 && c == 0) ? &node->value : &row.cells[c]);
         }
-        if (row.length > kDumpMaxCells) output->Output(" ... ");
-        output->Output("},  ");
+        if (row.length > kDumpMaxCells) text->append(" ... ");
+        text->append("},  ");
     }
-    if (node->rowCount > kDumpMaxRows) output->Output(" ... ");
-    output->Output(" }");
-    output->Output("\n");
+    if (node->rowCount > kDumpMaxRows) text->append(" ... ");
+    text->append(" }\n");
 }
 
 // Reads the rows of the current form: row count, then per row its length and cells.
@@ -194,6 +279,9 @@ VariableNode* CVariableList::TakeNode(int32_t id) {
     VariableNode* node = g_pool;
     if (node != nullptr) {
         g_pool = node->prevAdded;
+        // Pooled nodes lie anywhere in the heap: fetching the next one now
+        // keeps a run of takes (a saved game's load) from waiting on each.
+        if (g_pool != nullptr) __builtin_prefetch(g_pool, 1);
     } else {
         node = static_cast<VariableNode*>(MEM_ALLOC_NOCLEAR(sizeof(VariableNode)));
     }
@@ -297,13 +385,20 @@ void CVariableList::Declare(int32_t id) {
 }
 
 void CVariableList::Clear() {
-    VariableNode* node = m_newest;
-    while (node != nullptr) {
-        VariableNode* older = node->prevAdded;
-        ReleaseNode(node);
-        node = older;
+    // Bucket by bucket rather than along the added-chain: the bucket heads
+    // are known at once, so the nodes' (scattered) memory is fetched in
+    // parallel instead of one node after the other.
+    if (m_count > 0) {
+        for (VariableNode*& head : m_buckets) {
+            VariableNode* node = head;
+            while (node != nullptr) {
+                VariableNode* next = node->next;
+                ReleaseNode(node);
+                node = next;
+            }
+            head = nullptr;
+        }
     }
-    for (VariableNode*& head : m_buckets) head = nullptr;
     m_newest = nullptr;
     m_count = 0;
 }
@@ -325,6 +420,11 @@ void CVariableList::CopyFrom(const CVariableList* other) {
 }
 
 void CVariableList::Save(CStream* stream) const {
+    // The nodes lie wherever the pool found them: asking for all the first
+    // nodes of the buckets at once lets their fetches overlap instead of
+    // each write waiting for its node in turn.
+    for (VariableNode* head : m_buckets)
+        if (head != nullptr) __builtin_prefetch(head);
     stream->WriteInteger(kVariableListVersion);
     stream->WriteInteger(m_count);
     ForEachNode([stream](const VariableNode* node) {
@@ -340,10 +440,16 @@ void CVariableList::Save(CStream* stream) const {
 }
 
 void CVariableList::Load(CStream* stream) {
-    char banner[kLoadBannerLength + 1];
-    memset(banner, '!', kLoadBannerLength);
-    banner[kLoadBannerLength] = '\0';
-    dbg_csol.Output("%s\n", banner);
+    // The banner and the dump of every variable read go to the console in
+    // one write: a saved game holds a list for every instance.
+    static std::string text;  // kept: main thread only, and its room is reused by the next list
+    text.assign(kLoadBannerLength, '!');
+    text.push_back('\n');
+    LoadVariables(stream, &text);
+    dbg_csol.Write(text.data(), text.size());
+}
+
+void CVariableList::LoadVariables(CStream* stream, std::string* dump) {
     int32_t version = stream->ReadInteger();
     if (version != kVariableListVersion && version != kVariableListVersionOld &&
         version != kVariableListVersionFlat)
@@ -359,7 +465,7 @@ void CVariableList::Load(CStream* stream) {
             ReleaseNode(node);
             return;
         }
-        DumpNode(&dbg_csol, node);
+        AppendNode(dump, node);
         VariableNode* old = Find(node->id);
         if (old != nullptr) {
             Unlink(old);
@@ -370,5 +476,10 @@ void CVariableList::Load(CStream* stream) {
 }
 
 void CVariableList::DumpText(tagIConsole* output) const {
-    ForEachNode([output](const VariableNode* node) { DumpNode(output, node); });
+    std::string text;
+    ForEachNode([output, &text](const VariableNode* node) {
+        text.clear();
+        AppendNode(&text, node);
+        output->Output("%s", text.c_str());
+    });
 }

@@ -10,6 +10,7 @@
 //
 // Main thread only: the node pool and the access report are process-wide.
 #include <cstdint>
+#include <string>
 
 #include "script/script_value.h"
 
@@ -134,6 +135,8 @@ public:
     static void ReleaseNode(VariableNode* node);
 
 private:
+    // Load's reading, with the dump of every variable read appended to *dump.
+    void LoadVariables(CStream* stream, std::string* dump);
     VariableNode* CreateNode(int32_t id);
     void Unlink(VariableNode* node);
 

@@ -131,7 +131,8 @@ void Run_InitCaptionStrings() {
     g_RunValues.showScore = true;
     g_RunValues.showLives = false;
     g_RunValues.showHealth = false;
-    g_RunValues.captionScore = File_CopyText("Score: '");
+    g_RunValues.captionsSet = false;
+    g_RunValues.captionScore = File_CopyText("Score: ");
     g_RunValues.captionLives = File_CopyText("Lives: ");
     g_RunValues.captionHealth = File_CopyText("Health: ");
     g_RunValues.cursorSprite = -1;
@@ -200,9 +201,11 @@ int RunFrame() {
         ResetDisplayIfRequested();
         GR_D3D_Start_Frame();
         DoAStep();
+        Window_RefreshCaption();
         IO_DrawVirtualButtons();
         DialogOverlay_Draw();
         GR_D3D_Finish_Frame(g_RoomChangeCode < 0 && g_DrawFlag);
+        SavedGame_CollectBackgroundSave();
         if (!ActOnRoomChange()) return kRunNoRoomSpeed;
     }
     if (g_Paused && g_RunSettings.debugMode) Debug_Update();
@@ -214,12 +217,14 @@ int RunFrame() {
 void RunFrameDebug() {
     ProcessMessages();
     DoAStep();
+    Window_RefreshCaption();
     if (g_RoomChangeCode == kRoomChangeNone && g_DrawFlag) {
         GR_D3D_Finish_Frame(true);
         GR_D3D_Start_Frame();
     }
     bool ending = g_RoomChangeCode == kRoomChangeEndGame || g_RoomChangeCode == kRoomChangeFatalError;
     bool changed = g_RoomChangeCode != kRoomChangeNone;
+    SavedGame_CollectBackgroundSave();
     ActOnRoomChange();
     if (changed && !ending) ProcessMessages();
 }

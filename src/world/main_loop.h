@@ -36,6 +36,10 @@ struct RunValues {
     double lives;
     double health;
     bool showScore, showLives, showHealth;
+    // The game has set its own captions (action_set_caption, or a script
+    // writing one of the six caption variables): from then on the window
+    // caption shows the score, lives and health it asks for.
+    bool captionsSet;
     char* captionScore;   // memory manager
     char* captionLives;
     char* captionHealth;

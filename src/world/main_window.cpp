@@ -1,9 +1,12 @@
 #include "world/main_window.h"
 
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "foundation/console.h"
 #include "foundation/file_system.h"
+#include "foundation/int_math.h"
 #include "foundation/memory_manager.h"
 #include "graphics/graphics.h"
 #include "platform/keys.h"
@@ -38,6 +41,7 @@ struct MainWindow {
     bool fullscreen = false;
     bool appliedFullscreen = false;
     char* caption = nullptr;    // memory manager; null until a caption is set
+    std::string shownCaption;   // the title last handed to the platform window
     uint32_t colour = kOpaqueAlpha;
     int cursorCode = kCursorNormal;
 };
@@ -213,10 +217,40 @@ void GR_Window_Set_Caption(const char* text) {
     char* copy = File_CopyText(text);
     if (g_main.caption != nullptr) MEM_FREE(g_main.caption);
     g_main.caption = copy;
-    PlatformWindow_SetTitle(copy);
+    // Handed over even when the text is the one shown: a new window takes it here.
+    g_main.shownCaption = Window_CaptionText();
+    PlatformWindow_SetTitle(g_main.shownCaption.c_str());
 }
 
 const char* GR_Window_Get_Caption() { return g_main.caption != nullptr ? g_main.caption : ""; }
+
+namespace {
+
+void AppendPart(std::string* text, const char* caption, double value) {
+    if (!text->empty()) text->append("  ");
+    if (caption != nullptr) text->append(caption);
+    text->append(std::to_string(int_math::RoundToInt32(value)));
+}
+
+}  // namespace
+
+std::string Window_CaptionText() {
+    std::string text = GR_Window_Get_Caption();
+    if (!g_RunValues.captionsSet) return text;
+    if (g_RunValues.showScore) AppendPart(&text, g_RunValues.captionScore, g_RunValues.score);
+    if (g_RunValues.showLives) AppendPart(&text, g_RunValues.captionLives, g_RunValues.lives);
+    if (g_RunValues.showHealth) AppendPart(&text, g_RunValues.captionHealth, g_RunValues.health);
+    return text;
+}
+
+void Window_RefreshCaption() {
+    std::string text = Window_CaptionText();
+    if (text == g_main.shownCaption) return;
+    g_main.shownCaption = std::move(text);
+    PlatformWindow_SetTitle(g_main.shownCaption.c_str());
+}
+
+const std::string& Window_ShownCaption() { return g_main.shownCaption; }
 
 void GR_Window_Set_Fullscreen(bool on) {
     g_main.fullscreen = on;

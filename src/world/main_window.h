@@ -4,6 +4,7 @@
 // built-ins.  The SDL side lives in platform/window.h; this is what the game
 // sees of it.
 #include <cstdint>
+#include <string>
 
 #include "platform/message_pump.h"
 
@@ -39,8 +40,19 @@ bool Window_IsVisible();
 void Window_ApplyRequestedState();
 
 // ---- Window operations --------------------------------------------------------
+// The caption the game set (the game header's, or window_set_caption's);
+// what window_get_caption answers.
 void GR_Window_Set_Caption(const char* text);
 const char* GR_Window_Get_Caption();
+// The text the window shows: the caption, followed, once the game has set
+// its own captions, by each of score, lives and health that it shows, as its
+// caption text and the value ("Score: 10"), two spaces apart.
+std::string Window_CaptionText();
+// Hands the window the caption text when it has changed (the frame calls it
+// after every step, so the score shown follows the game).
+void Window_RefreshCaption();
+// The text last handed to the window (what its title bar shows).
+const std::string& Window_ShownCaption();
 void GR_Window_Set_Fullscreen(bool on);
 bool GR_Window_Get_Fullscreen();
 void GR_Window_Center();

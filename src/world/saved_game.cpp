@@ -61,22 +61,33 @@ public:
         if (m_why.empty()) m_why = why;
         m_left = 0;
     }
+    // The faults' texts are built only when a fault is met: a whole save
+    // passes through these walks, and the check is part of every load.
+    [[gnu::cold, gnu::noinline]] void FailEnds(const char* what) {
+        Fail(std::string("the file ends inside ") + what);
+    }
+    // before + what + after + the number.
+    [[gnu::cold, gnu::noinline]] void FailNumber(const char* before, const char* what, const char* after,
+                                                 int32_t number) {
+        Fail(std::string(before) + what + after + std::to_string(number));
+    }
+    [[gnu::cold, gnu::noinline]] void FailPastEnd(const char* kind, const char* what, int32_t number) {
+        Fail(std::string(kind) + what + " (" + std::to_string(number) + ") points past the end of the file");
+    }
     void Skip(int64_t n, const char* what) {
         if (Failed()) return;
-        if (n < 0 || n > m_left) return Fail(std::string("the file ends inside ") + what);
+        if (n < 0 || n > m_left) return FailEnds(what);
         m_at += n;
         m_left -= static_cast<int32_t>(n);
     }
     int32_t Int(const char* what) {
-        if (Failed()) return 0;
         if (m_left < 4) {
-            Fail(std::string("the file ends inside ") + what);
+            if (!Failed()) FailEnds(what);
             return 0;
         }
-        int32_t value = static_cast<int32_t>(static_cast<uint32_t>(m_at[0]) | static_cast<uint32_t>(m_at[1]) << 8 |
-                                             static_cast<uint32_t>(m_at[2]) << 16 |
-                                             static_cast<uint32_t>(m_at[3]) << 24);
-        Skip(4, what);
+        int32_t value = static_cast<int32_t>(stream_le::Get32(m_at));
+        m_at += 4;
+        m_left -= 4;
         return value;
     }
     // A count of records of at least `each` bytes; -1 (and the fault) when
@@ -85,8 +96,7 @@ public:
         int32_t count = Int(what);
         if (Failed()) return -1;
         if (count < 0 || count > m_left / each) {
-            Fail(std::string("the count of ") + what + " (" + std::to_string(count) +
-                 ") points past the end of the file");
+            FailPastEnd("the count of ", what, count);
             return -1;
         }
         return count;
@@ -95,15 +105,14 @@ public:
         int32_t length = Int(what);
         if (Failed()) return;
         if (length < 0 || length > m_left)
-            return Fail(std::string("the length of ") + what + " (" + std::to_string(length) +
-                        ") points past the end of the file");
+            return FailPastEnd("the length of ", what, length);
         Skip(length, what);
     }
     void Value(const char* what) {
         int32_t kind = Int(what);
         if (Failed()) return;
         if (kind != VALUE_REAL && kind != VALUE_STRING)
-            return Fail(std::string("a value of ") + what + " has the unknown kind " + std::to_string(kind));
+            return FailNumber("a value of ", what, " has the unknown kind ", kind);
         Skip(8, what);
         String(what);
     }
@@ -111,11 +120,11 @@ public:
         int32_t version = Int(what);
         if (Failed()) return;
         if (version != kVariableListVersion && version != kVariableListVersionOld && version != kVariableListVersionFlat)
-            return Fail(std::string("the ") + what + " have the unknown version " + std::to_string(version));
+            return FailNumber("the ", what, " have the unknown version ", version);
         int32_t count = Count(kVariableMinBytes, what);
         for (int32_t i = 0; i < count && !Failed(); ++i) {
             int32_t id = Int(what);
-            if (id < 0) return Fail(std::string("a variable of ") + what + " has the id " + std::to_string(id));
+            if (id < 0) return FailNumber("a variable of ", what, " has the id ", id);
             Value(what);
             if (version == kVariableListVersionFlat) {
                 FlatRows(what);
@@ -174,9 +183,12 @@ int32_t FileInt(double value) {
     return static_cast<int32_t>(std::nearbyint(value));
 }
 
-// The size of the last save: the next one starts with room for as much, so
-// that a big game is not copied over and over while its stream grows.
-int32_t g_lastSaveSize = kSavedGameInitialCapacity;
+// The block the last save was built in (memory manager), kept for the next:
+// a big game's save is not copied over and over while its stream grows, and
+// the fresh pages of a new block (as many as the save has bytes) are not
+// faulted in again at every save.
+uint8_t* g_saveBlock = nullptr;
+int32_t g_saveBlockSize = 0;
 
 // Holds the console's flushing for a scope: a load writes a line for every
 // variable it reads.
@@ -247,17 +259,57 @@ std::string SavedGame_Check(const uint8_t* bytes, int32_t size) {
     return "Cannot load game: the save file is damaged (" + check.Why() + ").";
 }
 
-bool Command_SaveGame(const char* path) {
-    CStream stream(g_lastSaveSize);
+namespace {
+
+// Reports the outcome of a save finished in the background, if it failed.
+void CollectBackgroundSave() {
+    std::string path, why;
+    bool ok = true;
+    if (Platform_ReplaceFileTakeResult(&path, &ok, &why) && !ok)
+        Report("Cannot save game to " + path + ": " + why + ".");
+}
+
+// Builds the saved game in the kept block; its bytes are the block's first
+// `*size`.  A save still being written from the block is waited for first.
+uint8_t* BuildSave(int32_t* size) {
+    Platform_ReplaceFileWait();
+    CollectBackgroundSave();
+    if (g_saveBlock == nullptr) {
+        g_saveBlockSize = kSavedGameInitialCapacity;
+        g_saveBlock = static_cast<uint8_t*>(MEM_ALLOC(static_cast<size_t>(g_saveBlockSize)));
+    }
+    // The stream writes into the kept block as a view; only what it writes
+    // (up to its position) goes to the file, so what the block held before
+    // does not matter.  Growing turns the view into a block of its own,
+    // which is kept instead.
+    CStream stream;
+    stream.Attach(g_saveBlock, g_saveBlockSize);
+    stream.SetNotOwned(true);
     SavedGame_Write(&stream);
-    g_lastSaveSize = std::max(kSavedGameInitialCapacity, stream.GetPosition());
-    std::string why;
-    if (File_CreateParentDirectories(path) &&
-        Platform_ReplaceFile(path, stream.GetBuffer(), stream.GetPosition(), &why))
-        return true;
+    if (stream.GetBuffer() != g_saveBlock) {
+        MEM_FREE(g_saveBlock);
+        g_saveBlock = stream.GetBuffer();
+        g_saveBlockSize = stream.GetSize();
+        stream.SetNotOwned(true);
+    }
+    *size = stream.GetPosition();
+    return g_saveBlock;
+}
+
+bool ReportSaveFailure(const char* path, std::string why) {
     if (why.empty()) why = "cannot make its folder";
     Report(std::string("Cannot save game to ") + path + ": " + why + ".");
     return false;
+}
+
+}  // namespace
+
+bool Command_SaveGame(const char* path) {
+    int32_t size = 0;
+    uint8_t* bytes = BuildSave(&size);
+    std::string why;
+    if (File_CreateParentDirectories(path) && Platform_ReplaceFile(path, bytes, size, &why)) return true;
+    return ReportSaveFailure(path, why);
 }
 
 bool Command_LoadGame(const char* path) {
@@ -308,3 +360,17 @@ bool Command_LoadGame(const char* path) {
     return true;
 }
 
+void SavedGame_Save(const char* path) {
+    int32_t size = 0;
+    uint8_t* bytes = BuildSave(&size);
+    // The game goes on while the disk takes the bytes: everything that reads
+    // or writes files waits for them first.
+    if (File_CreateParentDirectories(path))
+        Platform_ReplaceFileStart(path, bytes, size);
+    else
+        ReportSaveFailure(path, "");
+}
+
+// A save that failed in the background is reported at the end of the frame
+// after it finished.
+void SavedGame_CollectBackgroundSave() { CollectBackgroundSave(); }

@@ -3,7 +3,8 @@
 // the state of every room that has one (the current room and the persistent
 // rooms left earlier), so that loading it puts the player back into the same
 // room with the same instances.  Sounds, particles, data structures,
-// physics worlds and the input state are not part of it.
+// physics worlds, the random generator's state and the input state are not
+// part of it: the format has no field for them.
 //
 // The file is the byte image of one CStream, little-endian:
 //   i32 540, i32 game id, i32 current room, i32 transition_kind, i32 score,
@@ -44,3 +45,9 @@ std::string SavedGame_Check(const uint8_t* bytes, int32_t size);
 bool Command_SaveGame(const char* path);
 // Command_LoadGame (game_flow.h) reads, checks and loads a path.
 
+// game_save: builds the save at once and hands its bytes to a background
+// writer (temporary file, flushed, renamed into place), so that the game
+// does not wait for the disk; every file access waits for the writer first.
+void SavedGame_Save(const char* path);
+// The end of the frame: reports a background save that failed.
+void SavedGame_CollectBackgroundSave();

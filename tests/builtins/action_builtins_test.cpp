@@ -19,6 +19,7 @@
 #include "support/bmp_files.h"
 #include "support/png_files.h"
 #include "support/test_support.h"
+#include "world/main_loop.h"
 #include "world/main_window.h"
 
 namespace {
@@ -399,6 +400,33 @@ TEST(ActionTable, FullScreenModesSwitchAndSet) {
 }
 
 // Texts compare byte by byte as unsigned: a UTF-8 letter sorts after ASCII.
+// The window layer is given the game's caption, then the score, lives and
+// health that action_set_caption shows, once the game has set its captions.
+TEST(ActionTable, SetCaptionPutsTheScoreLivesAndHealthIntoTheWindowCaption) {
+    Run_InitCaptionStrings();
+    GR_Window_Set_Caption("My game");
+    g_RunValues.score = 120;
+    g_RunValues.lives = 3;
+    g_RunValues.health = 99.6;
+    Window_RefreshCaption();
+    EXPECT_EQ(Window_ShownCaption(), "My game") << "until the game sets its captions, the caption alone";
+
+    Call("action_set_caption", {1, "Points: ", 1, "Ships: ", 0, "Shield: "});
+    Window_RefreshCaption();
+    EXPECT_EQ(Window_ShownCaption(), "My game  Points: 120  Ships: 3");
+    EXPECT_EQ(std::string(GR_Window_Get_Caption()), "My game") << "window_get_caption answers the caption set";
+
+    Call("action_set_caption", {0, "Points: ", 2, "Ships: ", 1, "Shield: "});
+    g_RunValues.health = -2.5;
+    Window_RefreshCaption();
+    EXPECT_EQ(Window_ShownCaption(), "My game  Shield: -2") << "only a flag of exactly 1 shows; values to the nearest";
+
+    GR_Window_Set_Caption("");
+    EXPECT_EQ(Window_ShownCaption(), "Shield: -2");
+    Run_InitCaptionStrings();
+    GR_Window_Set_Caption("");
+}
+
 TEST(ActionTable, TextsCompareAsUnsignedBytes) {
     EXPECT_EQ(Call("action_if_variable", {"\xC3\xA9", "z", 2}), 1.0);
     EXPECT_EQ(Call("action_if_variable", {"z", "\xC3\xA9", 1}), 1.0);

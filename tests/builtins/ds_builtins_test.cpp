@@ -132,6 +132,21 @@ TEST(DsGameMessages, BadIdsAndGridCellsAreReported) {
     EXPECT_EQ(Count(output, "Grid 0, index out of bounds reading [-1,0] - size is [2,2]"), 1) << output;
 }
 
+// Grid sizes come from scripts: one that no grid can have is refused with a
+// message (create answers -1, resize leaves the grid), never tried.
+TEST(DsGameMessages, GridSizesThatCannotBeAreRefused) {
+    const std::string output = RunCode(
+        "p(ds_grid_create(100000, 100000)); p(ds_grid_create(-3, 4)); p(ds_grid_create(sqrt(-1), 2));"
+        "p(ds_grid_create(10000000000000000000000, 0)); p(ds_grid_create(0, 40000000));"
+        "g = ds_grid_create(3, 2); ds_grid_set(g, 2, 1, 'kept'); ds_grid_resize(g, 70000, 70000);"
+        "ds_grid_resize(g, 5, -1); p(ds_grid_width(g)); p(ds_grid_height(g)); p(ds_grid_get(g, 2, 1));"
+        "p(ds_grid_width(ds_grid_create(0, 1000)));");
+    const std::vector<std::string> lines = qmtest::GameLines(output);
+    EXPECT_EQ(lines, (std::vector<std::string>{"-1", "-1", "-1", "-1", "-1", "3", "2", "kept", "0"})) << output;
+    EXPECT_EQ(Count(output, "ds_grid_create: a grid cannot be 100000 x 100000 cells"), 2) << output;
+    EXPECT_EQ(Count(output, "ds_grid_resize: a grid cannot be 5 x -1 cells"), 2) << output;
+}
+
 // ---- in-process: what JSON decoding leaves in structures ---------------------------------
 
 class DsMarks : public ::testing::Test {

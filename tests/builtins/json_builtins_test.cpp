@@ -2,6 +2,8 @@
 // the ds tables), the text an encode prints, and hostile or broken texts.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "builtins/function_file.h"
@@ -122,6 +124,24 @@ TEST_F(JsonBuiltinsTest, EncodePrintsRealsInFixedFormAndNestedStructures) {
 
     EXPECT_EQ(CallBuiltinText("json_encode", {-1}), "");
     EXPECT_EQ(CallBuiltinText("json_encode", {1000}), "");
+}
+
+// JSON has no NaN or infinities: they are written as null, so that every
+// JSON reader (json_decode among them) takes the text.
+TEST_F(JsonBuiltinsTest, RealsThatAreNotFiniteEncodeAsNull) {
+    const double inf = std::numeric_limits<double>::infinity();
+    auto* list = new CDS_List;
+    for (double real : {std::numeric_limits<double>::quiet_NaN(), inf, -inf, 0.5}) {
+        ScriptValue cell = Real(real);
+        list->Add(&cell);
+    }
+    int32_t listId = DsLists().Add(list);
+    int32_t map = MapWith({{Str("nan"), Real(std::nan(""))}, {Str("list"), Real(listId, kMarkList)}});
+    std::string text = CallBuiltinText("json_encode", {map});
+    EXPECT_NE(text.find(R"("nan":null)"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("list":[null,null,null,0.500000])"), std::string::npos) << text;
+    double again = CallBuiltinReal("json_decode", {text.c_str()});
+    EXPECT_GE(again, 0) << text;
 }
 
 // A map that holds itself ends in null at the depth limit instead of

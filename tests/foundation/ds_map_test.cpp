@@ -281,3 +281,49 @@ TEST(DsMap, ManyKeysAddedAndDeletedAreFoundExactly) {
     EXPECT_TRUE(map.Add(&Val(1.0), &Val(2.0)));
     EXPECT_EQ(map.Find(&Val(1.0))->real, 2.0);
 }
+
+// Small maps keep their pairs in one chain and move them into buckets when
+// they grow past kDsMapSmallPairs: at every size on both sides of that, with
+// deletions and a pair of keys sharing a bucket, the walks in both
+// directions give what buckets ordered by insertion give.
+TEST(DsMap, SmallMapsWalkAsBucketedOnesOnBothSidesOfTheLimit) {
+    struct Entry {
+        uint32_t bucket;
+        std::string key;
+    };
+    for (int size = 1; size <= kDsMapSmallPairs + 4; ++size) {
+        CDS_Map map;
+        std::vector<Entry> expected;
+        for (int i = 0; i < size; ++i) {
+            std::string key = "k" + std::to_string(i * 7);
+            if (i == 1) key = kCollidingA;
+            if (i == size - 1 && size > 2) key = kCollidingB;
+            ASSERT_TRUE(map.Add(&Val(key.c_str()), &Val(static_cast<double>(i))));
+            expected.push_back({CRC32_String(key.c_str()) & (kDsMapBuckets - 1), key});
+            if (i == 3) {  // a deletion on the way, and a key added again
+                ASSERT_TRUE(map.Delete(&Val("k0")));
+                expected.erase(expected.begin());
+                ASSERT_TRUE(map.Add(&Val("k0"), &Val(-1.0)));
+                expected.push_back({CRC32_String("k0") & (kDsMapBuckets - 1), "k0"});
+            }
+        }
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const Entry& a, const Entry& b) { return a.bucket < b.bucket; });
+        std::vector<std::string> want, forward, backward;
+        for (const Entry& e : expected) want.push_back(e.key);
+        for (const DsMapPair* p = map.FindFirst(); p != nullptr; p = map.FindNext(&p->key)) forward.push_back(KeyOf(p));
+        for (const DsMapPair* p = map.FindLast(); p != nullptr; p = map.FindPrevious(&p->key))
+            backward.insert(backward.begin(), KeyOf(p));
+        EXPECT_EQ(forward, want) << size;
+        EXPECT_EQ(backward, want) << size;
+        EXPECT_EQ(map.Size(), static_cast<int32_t>(want.size()));
+        for (const std::string& key : want) EXPECT_TRUE(map.Exists(&Val(key.c_str()))) << key;
+        // Emptied by deletions, then cleared and used again.
+        for (const std::string& key : want) EXPECT_TRUE(map.Delete(&Val(key.c_str())));
+        EXPECT_EQ(map.FindFirst(), nullptr);
+        EXPECT_EQ(map.FindLast(), nullptr);
+        map.Clear();
+        map.Add(&Val("again"), &Val(1.0));
+        EXPECT_EQ(KeyOf(map.FindFirst()), "again");
+    }
+}

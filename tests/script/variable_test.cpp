@@ -2,8 +2,10 @@
 // the built-in registry and the globals.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
@@ -243,6 +245,37 @@ TEST(VariableList, DumpTextCutsLongArrays) {
     size_t rows = 0;
     for (size_t at = out.text.find("{ "); at != std::string::npos; at = out.text.find("{ ", at + 1)) ++rows;
     EXPECT_EQ(rows, 31u);  // the outer brace and 30 rows
+}
+
+// The dump is built without printf; every value must print as "%d" (a whole
+// number in the int range) or "%f" would print it.
+TEST(VariableList, DumpTextPrintsValuesAsPrintfWould) {
+    const double reals[] = {0.0, -0.0, 7.0, -2147483648.0, 2147483647.0, 2147483648.0, -2147483649.0, 2.5,
+                            -1e-7, 0.1, 123456.7890125, 1e300, -1.7976931348623157e308,
+                            std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN()};
+    for (double real : reals) {
+        CVariableList list;
+        ScriptValue value = Real(real);
+        list.Set(kA, 0, &value);
+        Collect out;
+        list.DumpText(&out);
+        char expected[400];
+        double nearest = std::nearbyint(real);
+        if (nearest == real && std::fabs(nearest) < 2147483648.0)
+            snprintf(expected, sizeof expected, "(%d) = %d\n", kA, static_cast<int>(nearest));
+        else
+            snprintf(expected, sizeof expected, "(%d) = %f\n", kA, real);
+        EXPECT_NE(out.text.find(expected), std::string::npos) << out.text << " for " << real;
+    }
+    CVariableList list;
+    ScriptValue text = ScriptValue_Zero();
+    ScriptValue_SetString(&text, "a \"b\"");
+    list.Set(kB, 0, &text);
+    ScriptValue_Free(&text);
+    Collect out;
+    list.DumpText(&out);
+    EXPECT_NE(out.text.find("(100001) = \"a \"b\"\"\n"), std::string::npos) << out.text;
 }
 
 // ---- access by id and target -------------------------------------------------

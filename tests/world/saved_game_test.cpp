@@ -5,7 +5,9 @@
 
 #include <filesystem>
 
+#include "foundation/file_system.h"
 #include "foundation/stream.h"
+#include "platform/replace_file.h"
 #include "game_flow_test_game.h"
 #include "script/error_report.h"
 #include "script/constants.h"
@@ -173,6 +175,32 @@ TEST_F(SavedGameTest, ASaveThatCannotBeWrittenIsReportedAndLeavesNoFile) {
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path())) files += entry.exists() ? 1 : 0;
     EXPECT_EQ(files, 1) << "no temporary file is left behind";
+}
+
+TEST_F(SavedGameTest, AGameSaveIsWrittenInTheBackgroundAndSeenByTheNextFileAccess) {
+    Load(kOneRoom);
+    Run(1);
+    const std::string direct = m_dir.File("direct.sav"), framed = m_dir.File("framed.sav");
+    ASSERT_TRUE(Command_SaveGame(direct.c_str()));
+    SavedGame_Save(framed.c_str());
+    // Any file access waits for the writer: the file is there, whole, and
+    // holds the same bytes as a save written at once.
+    EXPECT_TRUE(FileExists(framed.c_str()));
+    EXPECT_EQ(qmtest::ReadBytes(framed), qmtest::ReadBytes(direct));
+    EXPECT_TRUE(Command_LoadGame(framed.c_str()));
+
+    // A failure in the background is reported at the end of a later frame,
+    // and leaves no temporary file behind.
+    Error_Report_Reset();
+    std::filesystem::create_directory(m_dir.File("taken"));
+    SavedGame_Save(m_dir.File("taken").c_str());
+    Platform_ReplaceFileWait();
+    SavedGame_CollectBackgroundSave();
+    EXPECT_EQ(std::string(Error_Last()).rfind("Cannot save game to " + m_dir.File("taken") + ": ", 0), 0u)
+        << Error_Last();
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path())) files += entry.exists() ? 1 : 0;
+    EXPECT_EQ(files, 3) << "the two saves and the folder";
 }
 
 }  // namespace
