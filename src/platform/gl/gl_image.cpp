@@ -57,7 +57,12 @@ struct PngDecode {
     }
 };
 
-void SetPngTransforms(png_structp png, png_infop info)
+// Pixels for a texture upload come out as R, G, B, A: the order this
+// driver keeps 32-bit textures in, so the upload is a plain copy.  Every
+// other user of decoded pixels wants B, G, R, A.
+enum class PixelOrder { Bgra, Rgba };
+
+void SetPngTransforms(png_structp png, png_infop info, PixelOrder order)
 {
     const int type = png_get_color_type(png, info);
     if (png_get_bit_depth(png, info) == 16) png_set_strip_16(png);
@@ -66,12 +71,12 @@ void SetPngTransforms(png_structp png, png_infop info)
     if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
     if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
     png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-    png_set_bgr(png);
+    if (order == PixelOrder::Bgra) png_set_bgr(png);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
 }
 
-bool DecodePngInto(PngDecode& d, PngSource& source, uint32_t* width, uint32_t* height)
+bool DecodePngInto(PngDecode& d, PngSource& source, uint32_t* width, uint32_t* height, PixelOrder order)
 {
     if (setjmp(png_jmpbuf(d.png))) return false;
     png_set_read_fn(d.png, &source, PngRead);
@@ -79,7 +84,7 @@ bool DecodePngInto(PngDecode& d, PngSource& source, uint32_t* width, uint32_t* h
     png_read_info(d.png, d.info);
     const uint32_t w = png_get_image_width(d.png, d.info), h = png_get_image_height(d.png, d.info);
     if (w == 0 || h == 0 || w > kMaxImageSide || h > kMaxImageSide) return false;
-    SetPngTransforms(d.png, d.info);
+    SetPngTransforms(d.png, d.info, order);
     if (png_get_rowbytes(d.png, d.info) != size_t(w) * 4) return false;
     d.pixels = new uint8_t[size_t(w) * h * 4];
     d.rows = new png_bytep[h];
@@ -137,47 +142,82 @@ void PackArgb4(uint8_t* pixels, uint32_t count)
     }
 }
 
-GlTexture* TextureFromPixels(const uint8_t* pixels, uint32_t width, uint32_t height, Format format, Pool pool)
+// R, G, B, A pixels to B, G, R, A (and back), in place.
+void SwapRedBlue(uint8_t* pixels, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) std::swap(pixels[i * 4], pixels[i * 4 + 2]);
+}
+
+// `order` describes `pixels`; R, G, B, A is only ever handed over for
+// 32-bit formats.
+GlTexture* TextureFromPixels(const uint8_t* pixels, uint32_t width, uint32_t height, Format format, Pool pool,
+                             PixelOrder order = PixelOrder::Bgra)
 {
     uint32_t error = 0;
     GlTexture* texture = CreateTexture(width, height, 1, 0, format, pool, &error);
     if (texture == nullptr) return nullptr;
-    if (WriteWholeTexture(texture, pixels)) return texture;
+    if (WriteWholeTexture(texture, pixels, order == PixelOrder::Rgba)) return texture;
     LockedRect locked{};
     if (!LockRect(texture, 0, &locked)) {
         Release(texture);
         return nullptr;
     }
     std::memcpy(locked.bits, pixels, texture->store.size());
+    if (order == PixelOrder::Rgba) SwapRedBlue(static_cast<uint8_t*>(locked.bits), size_t(width) * height);
     UnlockRect(texture, 0);
     return texture;
+}
+
+uint8_t* DecodePngAs(const void* data, uint32_t size, uint32_t* width, uint32_t* height, PixelOrder order)
+{
+    if (data == nullptr || size < kPngSignatureBytes || png_sig_cmp(static_cast<png_const_bytep>(data), 0, 8) != 0) {
+        return nullptr;
+    }
+    PngDecode d;
+    d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, PngWarning);
+    if (d.png == nullptr) return nullptr;
+    d.info = png_create_info_struct(d.png);
+    if (d.info == nullptr) return nullptr;
+    PngSource source{static_cast<const uint8_t*>(data), size, 0};
+    if (!DecodePngInto(d, source, width, height, order)) {
+        delete[] d.pixels;
+        return nullptr;
+    }
+    return d.pixels;
 }
 
 // ---- decoding ahead on worker threads ----
 
 struct BatchImage {
     EncodedImage encoded;
-    std::unique_ptr<uint8_t[]> pixels;
+    size_t bytes = 0;  // the decoded size its header announces (0 when unknown)
+    std::unique_ptr<uint8_t[]> pixels;  // R, G, B, A
     uint32_t width = 0, height = 0;
     bool started = false;
     bool done = false;
     bool taken = false;
 };
 
-// Decoded pages are large: the workers keep at most this many images ahead
-// of the ones taken, so the pixels waiting stay within a few pages.
-constexpr size_t kMaxAhead = 8;
+// Decoded pages are large: the workers stay within this many bytes of
+// pixels decoded (or being decoded) and not yet taken.  One image at a time
+// is always allowed, however large.
+constexpr size_t kMaxBytesAhead = size_t(192) << 20;
+constexpr size_t kMaxWorkers = 8;
 
 struct ImageBatch {
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<BatchImage> images;
-    size_t next = 0;   // the next image for a worker
-    size_t taken = 0;  // images taken so far (in any order)
+    size_t next = 0;        // the next image for a worker
+    size_t nextTaken = 0;   // where the next image taken is looked for first
+    size_t bytesAhead = 0;  // of images started and not yet taken
+    bool anyTaken = false;
     bool stopping = false;
     std::vector<std::thread> workers;
 };
-ImageBatch s_batch;
+// Never destroyed: a run that ends (exit) with workers still going must not
+// meet their threads' destructors.
+ImageBatch& s_batch = *new ImageBatch;
 
 bool IsPng(const EncodedImage& image)
 {
@@ -185,22 +225,39 @@ bool IsPng(const EncodedImage& image)
            png_sig_cmp(static_cast<png_const_bytep>(image.data), 0, 8) == 0;
 }
 
+// The size the image header announces, decoded to 32-bit pixels.
+size_t AnnouncedBytes(const EncodedImage& image)
+{
+    constexpr uint32_t kHeaderEnd = 24;  // signature, chunk length and type, width, height
+    const auto* bytes = static_cast<const uint8_t*>(image.data);
+    if (image.size < kHeaderEnd || std::memcmp(bytes + 12, "IHDR", 4) != 0) return 0;
+    auto big = [&](uint32_t at) {
+        return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
+    };
+    return size_t(std::min(big(16), kMaxImageSide)) * std::min(big(20), kMaxImageSide) * 4;
+}
+
+bool WorkReady()
+{
+    if (s_batch.stopping) return true;
+    if (s_batch.next >= s_batch.images.size()) return false;
+    return s_batch.bytesAhead == 0 || s_batch.bytesAhead + s_batch.images[s_batch.next].bytes <= kMaxBytesAhead;
+}
+
 void DecodeWorker()
 {
     std::unique_lock<std::mutex> lock(s_batch.mutex);
     for (;;) {
-        s_batch.changed.wait(lock, [] {
-            return s_batch.stopping ||
-                   (s_batch.next < s_batch.images.size() && s_batch.next < s_batch.taken + kMaxAhead);
-        });
+        s_batch.changed.wait(lock, WorkReady);
         if (s_batch.stopping) return;
         BatchImage& image = s_batch.images[s_batch.next++];
         if (image.taken) continue;
         image.started = true;
+        s_batch.bytesAhead += image.bytes;
         const EncodedImage encoded = image.encoded;
         lock.unlock();
         uint32_t width = 0, height = 0;
-        uint8_t* pixels = DecodePng(encoded.data, encoded.size, &width, &height);
+        uint8_t* pixels = DecodePngAs(encoded.data, encoded.size, &width, &height, PixelOrder::Rgba);
         lock.lock();
         image.pixels.reset(pixels);
         image.width = width;
@@ -210,38 +267,68 @@ void DecodeWorker()
     }
 }
 
-// The pixels of an image of the batch (null when they do not decode), or
-// false when the bytes are not one of its images: the caller decodes them.
+// The pixels (R, G, B, A) of an image of the batch (null when they do not
+// decode), or false when no worker has them: the caller decodes the bytes.
 bool TakeFromBatch(const uint8_t* data, uint32_t size, std::unique_ptr<uint8_t[]>* pixels, uint32_t* width,
                    uint32_t* height)
 {
     std::unique_lock<std::mutex> lock(s_batch.mutex);
-    auto found = std::find_if(s_batch.images.begin(), s_batch.images.end(), [&](const BatchImage& image) {
+    std::vector<BatchImage>& images = s_batch.images;
+    auto matches = [&](const BatchImage& image) {
         return image.encoded.data == data && image.encoded.size == size && !image.taken;
-    });
-    if (found == s_batch.images.end()) return false;
-    BatchImage& image = *found;
+    };
+    // Images are nearly always taken in the batch's order.
+    size_t index = s_batch.nextTaken;
+    if (index >= images.size() || !matches(images[index])) {
+        index = size_t(std::find_if(images.begin(), images.end(), matches) - images.begin());
+        if (index == images.size()) return false;
+    }
+    BatchImage& image = images[index];
     image.taken = true;
-    ++s_batch.taken;
-    s_batch.changed.notify_all();
+    s_batch.anyTaken = true;
+    s_batch.nextTaken = index + 1;
     if (!image.started) return false;  // no worker had reached it: decoded here
     s_batch.changed.wait(lock, [&] { return image.done; });
     *pixels = std::move(image.pixels);
     *width = image.width;
     *height = image.height;
+    s_batch.bytesAhead -= image.bytes;
+    s_batch.changed.notify_all();
+    return true;
+}
+
+// Whether the batch running holds exactly these images, none taken yet (it
+// was begun before the textures could be made).
+bool SameBatch(const std::vector<EncodedImage>& pngs)
+{
+    std::lock_guard<std::mutex> lock(s_batch.mutex);
+    if (s_batch.workers.empty() || s_batch.anyTaken || s_batch.images.size() != pngs.size()) return false;
+    for (size_t i = 0; i < pngs.size(); ++i) {
+        if (s_batch.images[i].encoded.data != pngs[i].data || s_batch.images[i].encoded.size != pngs[i].size) {
+            return false;
+        }
+    }
     return true;
 }
 
 GlTexture* TextureFromPng(const uint8_t* data, uint32_t size, Format format, Pool pool, ImageInfo* info)
 {
+    if (format != kFmtA4R4G4B4) format = kFmtA8R8G8B8;
     uint32_t width = 0, height = 0;
     std::unique_ptr<uint8_t[]> pixels;
-    if (!TakeFromBatch(data, size, &pixels, &width, &height)) pixels.reset(DecodePng(data, size, &width, &height));
+    PixelOrder order = PixelOrder::Rgba;
+    if (!TakeFromBatch(data, size, &pixels, &width, &height)) {
+        order = format == kFmtA4R4G4B4 ? PixelOrder::Bgra : PixelOrder::Rgba;
+        pixels.reset(DecodePngAs(data, size, &width, &height, order));
+    }
     if (pixels == nullptr) return nullptr;
-    if (format != kFmtA4R4G4B4) format = kFmtA8R8G8B8;
-    if (format == kFmtA4R4G4B4) PackArgb4(pixels.get(), width * height);
+    if (format == kFmtA4R4G4B4) {
+        if (order == PixelOrder::Rgba) SwapRedBlue(pixels.get(), size_t(width) * height);
+        PackArgb4(pixels.get(), width * height);
+        order = PixelOrder::Bgra;
+    }
     *info = {width, height, format == kFmtA4R4G4B4 ? 16u : 32u, 1, format, kResourceTypeTexture, kImagePng};
-    return TextureFromPixels(pixels.get(), width, height, format, pool);
+    return TextureFromPixels(pixels.get(), width, height, format, pool, order);
 }
 
 GlTexture* TextureFromDds(const uint8_t* data, uint32_t size, Pool pool, ImageInfo* info)
@@ -257,39 +344,28 @@ GlTexture* TextureFromDds(const uint8_t* data, uint32_t size, Pool pool, ImageIn
 
 uint8_t* DecodePng(const void* data, uint32_t size, uint32_t* width, uint32_t* height)
 {
-    if (data == nullptr || size < kPngSignatureBytes || png_sig_cmp(static_cast<png_const_bytep>(data), 0, 8) != 0) {
-        return nullptr;
-    }
-    PngDecode d;
-    d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, PngWarning);
-    if (d.png == nullptr) return nullptr;
-    d.info = png_create_info_struct(d.png);
-    if (d.info == nullptr) return nullptr;
-    PngSource source{static_cast<const uint8_t*>(data), size, 0};
-    if (!DecodePngInto(d, source, width, height)) {
-        delete[] d.pixels;
-        return nullptr;
-    }
-    return d.pixels;
+    return DecodePngAs(data, size, width, height, PixelOrder::Bgra);
 }
 
 void BeginImageBatch(const EncodedImage* images, size_t count)
 {
+    std::vector<EncodedImage> pngs;
+    for (size_t i = 0; i < count; ++i)
+        if (IsPng(images[i])) pngs.push_back(images[i]);
+    if (SameBatch(pngs)) return;
     EndImageBatch();
-    size_t pngs = 0;
-    for (size_t i = 0; i < count; ++i) pngs += IsPng(images[i]) ? 1 : 0;
-    const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), 8);
+    const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), kMaxWorkers);
     // One image gains nothing from a thread of its own.
-    if (pngs < 2 || threads < 2) return;
+    if (pngs.size() < 2 || threads < 2) return;
     {
         std::lock_guard<std::mutex> lock(s_batch.mutex);
-        for (size_t i = 0; i < count; ++i) {
-            if (!IsPng(images[i])) continue;
+        for (const EncodedImage& png : pngs) {
             s_batch.images.emplace_back();
-            s_batch.images.back().encoded = images[i];
+            s_batch.images.back().encoded = png;
+            s_batch.images.back().bytes = AnnouncedBytes(png);
         }
     }
-    for (size_t i = 0; i < std::min(threads, pngs); ++i) s_batch.workers.emplace_back(DecodeWorker);
+    for (size_t i = 0; i < std::min(threads, pngs.size()); ++i) s_batch.workers.emplace_back(DecodeWorker);
 }
 
 void EndImageBatch()
@@ -303,7 +379,8 @@ void EndImageBatch()
     std::lock_guard<std::mutex> lock(s_batch.mutex);
     s_batch.workers.clear();
     s_batch.images.clear();
-    s_batch.next = s_batch.taken = 0;
+    s_batch.next = s_batch.nextTaken = s_batch.bytesAhead = 0;
+    s_batch.anyTaken = false;
     s_batch.stopping = false;
 }
 
