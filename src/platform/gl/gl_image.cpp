@@ -1,6 +1,7 @@
 // Textures from image files held in memory: PNG through libpng, DDS with DXT
 // blocks or 32-bit pixels.  Every size and offset read from the data is
 // checked against the data's length before it is used.
+#include <SDL2/SDL.h>
 #include <png.h>
 
 #include <algorithm>
@@ -187,33 +188,55 @@ uint8_t* DecodePngAs(const void* data, uint32_t size, uint32_t* width, uint32_t*
 }
 
 // ---- decoding ahead on worker threads ----
+//
+// Worker threads decode the batch's images in order; with a device, a few
+// uploader threads, each with a GL context of its own that shares the
+// device's objects, turn decoded images into textures as they finish.  The
+// main thread then only wraps each finished texture, in the batch's order.
 
 struct BatchImage {
     EncodedImage encoded;
     size_t bytes = 0;  // the decoded size its header announces (0 when unknown)
     std::unique_ptr<uint8_t[]> pixels;  // R, G, B, A
     uint32_t width = 0, height = 0;
-    bool started = false;
-    bool done = false;
+    GLuint name = 0;       // the texture an uploader made of it
+    bool started = false;  // by a decoding worker
+    bool done = false;     // decoded (pixels null when it did not decode)
+    bool uploading = false;
+    bool uploaded = false;  // an uploader is through with it (name 0: failed, pixels kept)
+    bool counted = false;   // its bytes count in bytesAhead
     bool taken = false;
 };
 
 // Decoded pages are large: the workers stay within this many bytes of
-// pixels decoded (or being decoded) and not yet taken.  One image at a time
-// is always allowed, however large.
+// pixels decoded (or being decoded) and not yet uploaded or taken.  One
+// image at a time is always allowed, however large.
 constexpr size_t kMaxBytesAhead = size_t(192) << 20;
 constexpr size_t kMaxWorkers = 8;
+// Uploader threads: each costs a hidden window and a context to start, so
+// only batches with this much to upload get them.
+constexpr size_t kMaxUploaders = 2;
+constexpr size_t kMinBytesForUploaders = size_t(32) << 20;
+
+struct Uploader {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    std::thread thread;
+};
 
 struct ImageBatch {
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<BatchImage> images;
-    size_t next = 0;        // the next image for a worker
-    size_t nextTaken = 0;   // where the next image taken is looked for first
-    size_t bytesAhead = 0;  // of images started and not yet taken
+    size_t next = 0;          // the next image for a decoding worker
+    size_t nextTaken = 0;     // where the next image taken is looked for first
+    size_t uploadCursor = 0;  // images before it need no uploader
+    size_t bytesAhead = 0;
+    size_t liveUploaders = 0;
     bool anyTaken = false;
     bool stopping = false;
     std::vector<std::thread> workers;
+    std::vector<Uploader> uploaders;
 };
 // Never destroyed: a run that ends (exit) with workers still going must not
 // meet their threads' destructors.
@@ -237,7 +260,15 @@ size_t AnnouncedBytes(const EncodedImage& image)
     return size_t(std::min(big(16), kMaxImageSide)) * std::min(big(20), kMaxImageSide) * 4;
 }
 
-bool WorkReady()
+// Stops counting an image's pixels against the decoding budget.
+void Uncount(BatchImage& image)
+{
+    if (!image.counted) return;
+    image.counted = false;
+    s_batch.bytesAhead -= image.bytes;
+}
+
+bool DecodeReady()
 {
     if (s_batch.stopping) return true;
     if (s_batch.next >= s_batch.images.size()) return false;
@@ -248,11 +279,12 @@ void DecodeWorker()
 {
     std::unique_lock<std::mutex> lock(s_batch.mutex);
     for (;;) {
-        s_batch.changed.wait(lock, WorkReady);
+        s_batch.changed.wait(lock, DecodeReady);
         if (s_batch.stopping) return;
         BatchImage& image = s_batch.images[s_batch.next++];
         if (image.taken) continue;
         image.started = true;
+        image.counted = true;
         s_batch.bytesAhead += image.bytes;
         const EncodedImage encoded = image.encoded;
         lock.unlock();
@@ -263,14 +295,135 @@ void DecodeWorker()
         image.width = width;
         image.height = height;
         image.done = true;
+        if (pixels == nullptr) Uncount(image);
         s_batch.changed.notify_all();
     }
 }
 
-// The pixels (R, G, B, A) of an image of the batch (null when they do not
-// decode), or false when no worker has them: the caller decodes the bytes.
-bool TakeFromBatch(const uint8_t* data, uint32_t size, std::unique_ptr<uint8_t[]>* pixels, uint32_t* width,
-                   uint32_t* height)
+// The next image an uploader can take, or null.
+BatchImage* NextToUpload()
+{
+    std::vector<BatchImage>& images = s_batch.images;
+    auto settled = [](const BatchImage& image) {
+        return image.taken || image.uploading || (image.done && image.pixels == nullptr);
+    };
+    while (s_batch.uploadCursor < s_batch.next && settled(images[s_batch.uploadCursor])) ++s_batch.uploadCursor;
+    for (size_t i = s_batch.uploadCursor; i < s_batch.next; ++i) {
+        BatchImage& image = images[i];
+        if (image.done && !settled(image)) return &image;
+    }
+    return nullptr;
+}
+
+// A texture of the pixels in the uploader's own context, complete before
+// this returns (so that the device's context may use it at once); 0 when
+// the driver refuses it.
+GLuint UploadTexture(const uint8_t* pixels, uint32_t width, uint32_t height)
+{
+    while (glGetError() != GL_NO_ERROR) {}
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(width), GLsizei(height), 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glFinish();
+    if (glGetError() == GL_NO_ERROR) return name;
+    glDeleteTextures(1, &name);
+    return 0;
+}
+
+void UploadWorker(Uploader* uploader)
+{
+    const bool current = SDL_GL_MakeCurrent(uploader->window, uploader->context) == 0;
+    std::unique_lock<std::mutex> lock(s_batch.mutex);
+    while (current) {
+        BatchImage* image = nullptr;
+        s_batch.changed.wait(lock, [&] { return s_batch.stopping || (image = NextToUpload()) != nullptr; });
+        if (s_batch.stopping) break;
+        image->uploading = true;
+        const uint8_t* pixels = image->pixels.get();
+        const uint32_t width = image->width, height = image->height;
+        lock.unlock();
+        const GLuint name = UploadTexture(pixels, width, height);
+        lock.lock();
+        image->name = name;
+        image->uploaded = true;
+        std::unique_ptr<uint8_t[]> spent;
+        if (name != 0) {
+            spent = std::move(image->pixels);
+            Uncount(*image);
+        }
+        s_batch.changed.notify_all();
+        lock.unlock();
+        spent.reset();  // freed off the main thread, outside the lock
+        lock.lock();
+    }
+    --s_batch.liveUploaders;
+    s_batch.changed.notify_all();
+    lock.unlock();
+    if (current) SDL_GL_MakeCurrent(uploader->window, nullptr);
+}
+
+// Starts the uploader threads, each on a hidden window's context sharing the
+// device's objects.  None when the device or a context cannot be had: the
+// main thread then uploads as it takes the images.
+void StartUploaders()
+{
+    DeviceObjects& d = Objects();
+    if (!DeviceExists() || d.window == nullptr || !s_batch.uploaders.empty()) return;
+    size_t bytes = 0;
+    {
+        std::lock_guard<std::mutex> lock(s_batch.mutex);
+        for (const BatchImage& image : s_batch.images) bytes += image.bytes;
+    }
+    if (bytes < kMinBytesForUploaders) return;
+    int sharing = 0;
+    SDL_GL_GetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, &sharing);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+    for (size_t i = 0; i < kMaxUploaders; ++i) {
+        Uploader uploader;
+        uploader.window = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (uploader.window == nullptr) break;
+        // Made current on this thread by its creation: the device's context
+        // is made current again before anything else.
+        uploader.context = SDL_GL_CreateContext(uploader.window);
+        SDL_GL_MakeCurrent(d.window, static_cast<SDL_GLContext>(d.context));
+        if (uploader.context == nullptr) {
+            SDL_DestroyWindow(uploader.window);
+            break;
+        }
+        s_batch.uploaders.push_back(std::move(uploader));
+    }
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, sharing);
+    {
+        std::lock_guard<std::mutex> lock(s_batch.mutex);
+        s_batch.liveUploaders = s_batch.uploaders.size();
+    }
+    for (Uploader& uploader : s_batch.uploaders) uploader.thread = std::thread(UploadWorker, &uploader);
+}
+
+void StopUploaders()
+{
+    for (Uploader& uploader : s_batch.uploaders) {
+        if (uploader.thread.joinable()) uploader.thread.join();
+        SDL_GL_DeleteContext(uploader.context);
+        SDL_DestroyWindow(uploader.window);
+    }
+    s_batch.uploaders.clear();
+}
+
+// What the batch has of an image: its texture, or its pixels (R, G, B, A;
+// null when they do not decode).
+struct TakenImage {
+    std::unique_ptr<uint8_t[]> pixels;
+    GLuint name = 0;
+    uint32_t width = 0, height = 0;
+};
+
+// False when no worker has the image: the caller decodes the bytes.
+bool TakeFromBatch(const uint8_t* data, uint32_t size, TakenImage* taken)
 {
     std::unique_lock<std::mutex> lock(s_batch.mutex);
     std::vector<BatchImage>& images = s_batch.images;
@@ -284,15 +437,24 @@ bool TakeFromBatch(const uint8_t* data, uint32_t size, std::unique_ptr<uint8_t[]
         if (index == images.size()) return false;
     }
     BatchImage& image = images[index];
-    image.taken = true;
     s_batch.anyTaken = true;
     s_batch.nextTaken = index + 1;
-    if (!image.started) return false;  // no worker had reached it: decoded here
-    s_batch.changed.wait(lock, [&] { return image.done; });
-    *pixels = std::move(image.pixels);
-    *width = image.width;
-    *height = image.height;
-    s_batch.bytesAhead -= image.bytes;
+    if (!image.started) {  // no worker had reached it: decoded here
+        image.taken = true;
+        return false;
+    }
+    s_batch.changed.wait(lock, [&] {
+        return image.done && (image.pixels == nullptr || image.uploaded || s_batch.liveUploaders == 0);
+    });
+    // An uploader that has begun on it finishes first.
+    s_batch.changed.wait(lock, [&] { return !image.uploading || image.uploaded; });
+    image.taken = true;
+    Uncount(image);
+    taken->pixels = std::move(image.pixels);
+    taken->name = image.name;
+    image.name = 0;
+    taken->width = image.width;
+    taken->height = image.height;
     s_batch.changed.notify_all();
     return true;
 }
@@ -314,13 +476,23 @@ bool SameBatch(const std::vector<EncodedImage>& pngs)
 GlTexture* TextureFromPng(const uint8_t* data, uint32_t size, Format format, Pool pool, ImageInfo* info)
 {
     if (format != kFmtA4R4G4B4) format = kFmtA8R8G8B8;
-    uint32_t width = 0, height = 0;
-    std::unique_ptr<uint8_t[]> pixels;
+    TakenImage image;
     PixelOrder order = PixelOrder::Rgba;
-    if (!TakeFromBatch(data, size, &pixels, &width, &height)) {
+    if (!TakeFromBatch(data, size, &image)) {
         order = format == kFmtA4R4G4B4 ? PixelOrder::Bgra : PixelOrder::Rgba;
-        pixels.reset(DecodePngAs(data, size, &width, &height, order));
+        image.pixels.reset(DecodePngAs(data, size, &image.width, &image.height, order));
     }
+    const uint32_t width = image.width, height = image.height;
+    if (image.name != 0) {
+        GlTexture* texture = format == kFmtA8R8G8B8 ? AdoptTexture(image.name, width, height, format, pool) : nullptr;
+        if (texture == nullptr) {
+            glDeleteTextures(1, &image.name);
+            return TextureFromPng(data, size, format, pool, info);  // decoded here, as any image outside a batch
+        }
+        *info = {width, height, 32u, 1, format, kResourceTypeTexture, kImagePng};
+        return texture;
+    }
+    std::unique_ptr<uint8_t[]>& pixels = image.pixels;
     if (pixels == nullptr) return nullptr;
     if (format == kFmtA4R4G4B4) {
         if (order == PixelOrder::Rgba) SwapRedBlue(pixels.get(), size_t(width) * height);
@@ -352,7 +524,10 @@ void BeginImageBatch(const EncodedImage* images, size_t count)
     std::vector<EncodedImage> pngs;
     for (size_t i = 0; i < count; ++i)
         if (IsPng(images[i])) pngs.push_back(images[i]);
-    if (SameBatch(pngs)) return;
+    if (SameBatch(pngs)) {
+        StartUploaders();  // the device may have come since it began
+        return;
+    }
     EndImageBatch();
     const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), kMaxWorkers);
     // One image gains nothing from a thread of its own.
@@ -366,6 +541,7 @@ void BeginImageBatch(const EncodedImage* images, size_t count)
         }
     }
     for (size_t i = 0; i < std::min(threads, pngs.size()); ++i) s_batch.workers.emplace_back(DecodeWorker);
+    StartUploaders();
 }
 
 void EndImageBatch()
@@ -376,10 +552,16 @@ void EndImageBatch()
     }
     s_batch.changed.notify_all();
     for (std::thread& worker : s_batch.workers) worker.join();
+    StopUploaders();
     std::lock_guard<std::mutex> lock(s_batch.mutex);
+    // Textures made and never taken (the load stopped early).
+    if (DeviceExists()) {
+        for (BatchImage& image : s_batch.images)
+            if (image.name != 0) glDeleteTextures(1, &image.name);
+    }
     s_batch.workers.clear();
     s_batch.images.clear();
-    s_batch.next = s_batch.nextTaken = s_batch.bytesAhead = 0;
+    s_batch.next = s_batch.nextTaken = s_batch.uploadCursor = s_batch.bytesAhead = s_batch.liveUploaders = 0;
     s_batch.anyTaken = false;
     s_batch.stopping = false;
 }

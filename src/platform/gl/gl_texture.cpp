@@ -511,6 +511,21 @@ bool WriteWholeTexture(GlTexture* texture, const uint8_t* pixels, bool rgbaOrder
     return true;
 }
 
+GlTexture* AdoptTexture(GLuint name, uint32_t width, uint32_t height, Format format, Pool pool)
+{
+    if (!DeviceExists() || name == 0 || pool == kPoolSystemMem || IsCompressed(format) || IsDepthFormat(format)) {
+        return nullptr;
+    }
+    auto* texture = new GlTexture{};
+    texture->refs = 1;
+    texture->width = width;
+    texture->height = height;
+    texture->format = format;
+    texture->pool = pool;
+    texture->name = name;
+    return texture;
+}
+
 }  // namespace detail
 
 }  // namespace gl
