@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/gl/gl_internal.h"
+#include "platform/png_plain.h"
 
 namespace gl {
 
@@ -173,6 +174,10 @@ uint8_t* DecodePngAs(const void* data, uint32_t size, uint32_t* width, uint32_t*
 {
     if (data == nullptr || size < kPngSignatureBytes || png_sig_cmp(static_cast<png_const_bytep>(data), 0, 8) != 0) {
         return nullptr;
+    }
+    if (order == PixelOrder::Rgba) {
+        uint8_t* plain = PngPlain_Decode(static_cast<const uint8_t*>(data), size, kMaxImageSide, width, height);
+        if (plain != nullptr) return plain;
     }
     PngDecode d;
     d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, PngWarning);
