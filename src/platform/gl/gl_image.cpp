@@ -216,7 +216,7 @@ struct BatchImage {
 // Decoded pages are large: the workers stay within this many bytes of
 // pixels decoded (or being decoded) and not yet uploaded or taken.  One
 // image at a time is always allowed, however large.
-constexpr size_t kMaxBytesAhead = size_t(192) << 20;
+constexpr size_t kMaxBytesAhead = size_t(64) << 20;
 constexpr size_t kMaxWorkers = 8;
 // Uploader threads: each costs a hidden window and a context to start, so
 // only batches with this much to upload get them.
@@ -570,6 +570,20 @@ void EndImageBatch()
     s_batch.anyTaken = false;
     s_batch.stopping = false;
 }
+
+namespace detail {
+
+void StartBatchUploaders()
+{
+    bool running;
+    {
+        std::lock_guard<std::mutex> lock(s_batch.mutex);
+        running = !s_batch.workers.empty();
+    }
+    if (running) StartUploaders();
+}
+
+}  // namespace detail
 
 GlTexture* CreateTextureFromFileInMemory(const void* data, uint32_t size, Format format, Pool pool, ImageInfo* info)
 {
