@@ -233,7 +233,7 @@ void TexturePageTest::CheckPagesDecodedAhead(uint32_t side)
 }
 
 TEST_F(TexturePageTest, PagesDecodedAheadBecomeTheirOwnTextures) { CheckPagesDecodedAhead(kPage); }
-TEST_F(TexturePageTest, LargePagesUploadedAheadBecomeTheirOwnTextures) { CheckPagesDecodedAhead(1024); }
+TEST_F(TexturePageTest, LargePagesUploadedAheadBecomeTheirOwnTextures) { CheckPagesDecodedAhead(1400); }
 
 // ---- TXTR through the loader ------------------------------------------------------
 

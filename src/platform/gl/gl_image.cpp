@@ -218,10 +218,11 @@ struct BatchImage {
 // image at a time is always allowed, however large.
 constexpr size_t kMaxBytesAhead = size_t(64) << 20;
 constexpr size_t kMaxWorkers = 8;
-// Uploader threads: each costs a hidden window and a context to start, so
-// only batches with this much to upload get them.
+// Uploader threads: each costs a hidden window and a context to start
+// (about 10 ms of the main thread with a software driver, as much as four
+// 1024 x 1024 uploads), so only batches with this much to upload get them.
 constexpr size_t kMaxUploaders = 2;
-constexpr size_t kMinBytesForUploaders = size_t(32) << 20;
+constexpr size_t kMinBytesForUploaders = size_t(64) << 20;
 
 struct Uploader {
     SDL_Window* window = nullptr;
