@@ -179,23 +179,33 @@ struct DecompressorDeleter {
     void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
 };
 
+// Makes the block hold at least `bytes`.
+void Reserve(PixelBlock* block, size_t bytes)
+{
+    if (block->bytes != nullptr && block->capacity >= bytes) return;
+    block->bytes.reset();  // the old block goes before the new one is taken
+    block->bytes.reset(new uint8_t[bytes]);
+    block->capacity = bytes;
+}
+
 }  // namespace
 
-uint8_t* PngPlain_Decode(const uint8_t* data, size_t size, uint32_t maxSide, uint32_t* width, uint32_t* height)
+bool PngPlain_Decode(const uint8_t* data, size_t size, uint32_t maxSide, PixelBlock* block, uint32_t* width,
+                     uint32_t* height)
 {
     if (data == nullptr || size < sizeof kSignature || std::memcmp(data, kSignature, sizeof kSignature) != 0) {
-        return nullptr;
+        return false;
     }
     size_t at = sizeof kSignature;
     Chunk chunk{};
     if (!ReadChunk(data, size, at, &chunk) || !IsType(chunk.type, "IHDR") || chunk.length != kHeaderLength) {
-        return nullptr;
+        return false;
     }
     const uint32_t w = Big32(chunk.data), h = Big32(chunk.data + 4);
     const int depth = chunk.data[8], colour = chunk.data[9];
     if (w == 0 || h == 0 || w > maxSide || h > maxSide || depth != 8 || (colour != kColourRgb && colour != kColourRgba) ||
         chunk.data[10] != 0 || chunk.data[11] != 0 || chunk.data[12] != 0) {
-        return nullptr;
+        return false;
     }
     at += size_t(chunk.length) + 12;
     // Up to the first IDAT, then every IDAT of the run, gathered.
@@ -204,7 +214,7 @@ uint8_t* PngPlain_Decode(const uint8_t* data, size_t size, uint32_t maxSide, uin
     for (;;) {
         if (!ReadChunk(data, size, at, &chunk)) {
             if (inImage) break;  // libpng reads no further either
-            return nullptr;
+            return false;
         }
         if (IsType(chunk.type, "IDAT")) {
             inImage = true;
@@ -212,7 +222,7 @@ uint8_t* PngPlain_Decode(const uint8_t* data, size_t size, uint32_t maxSide, uin
         } else if (inImage) {
             break;
         } else if (!Harmless(chunk.type)) {
-            return nullptr;
+            return false;
         }
         at += size_t(chunk.length) + 12;
     }
@@ -220,37 +230,46 @@ uint8_t* PngPlain_Decode(const uint8_t* data, size_t size, uint32_t maxSide, uin
     const size_t rowBytes = size_t(w) * bpp;
     const size_t filtered = (rowBytes + 1) * h;
     // RGBA rows are unfiltered in place (each row lands before its filtered
-    // bytes); RGB rows go to a block of their own, widened as they go.
-    std::unique_ptr<uint8_t[]> block(new uint8_t[filtered]);
+    // bytes); RGB rows are inflated into a block of their own and widened
+    // into the pixel block.
+    std::unique_ptr<uint8_t[]> rgb;
+    uint8_t* inflated = nullptr;
+    if (bpp == 4) {
+        Reserve(block, filtered);
+        inflated = block->bytes.get();
+    } else {
+        rgb.reset(new uint8_t[filtered]);
+        inflated = rgb.get();
+    }
     std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> inflater(libdeflate_alloc_decompressor());
-    if (inflater == nullptr) return nullptr;
+    if (inflater == nullptr) return false;
     size_t used = 0, produced = 0;
-    if (libdeflate_zlib_decompress_ex(inflater.get(), stream.data(), stream.size(), block.get(), filtered, &used,
+    if (libdeflate_zlib_decompress_ex(inflater.get(), stream.data(), stream.size(), inflated, filtered, &used,
                                       &produced) != LIBDEFLATE_SUCCESS ||
         used != stream.size() || produced != filtered) {
-        return nullptr;
+        return false;
     }
     std::vector<uint8_t>().swap(stream);
     const std::vector<uint8_t> zeros(rowBytes, 0);
     if (bpp == 4) {
-        uint8_t* pixels = block.get();
+        uint8_t* pixels = inflated;
         for (uint32_t y = 0; y < h; ++y) {
             const uint8_t* in = pixels + size_t(y) * (rowBytes + 1);
             uint8_t* out = pixels + size_t(y) * rowBytes;
             const uint8_t* prev = y == 0 ? zeros.data() : out - rowBytes;
-            if (!Unfilter(in[0], in + 1, out, prev, rowBytes, bpp)) return nullptr;
+            if (!Unfilter(in[0], in + 1, out, prev, rowBytes, bpp)) return false;
         }
         *width = w;
         *height = h;
-        return block.release();
+        return true;
     }
-    std::unique_ptr<uint8_t[]> pixels(new uint8_t[size_t(w) * h * 4]);
+    Reserve(block, size_t(w) * h * 4);
     std::vector<uint8_t> rows[2] = {std::vector<uint8_t>(rowBytes, 0), std::vector<uint8_t>(rowBytes, 0)};
     for (uint32_t y = 0; y < h; ++y) {
-        const uint8_t* in = block.get() + size_t(y) * (rowBytes + 1);
+        const uint8_t* in = inflated + size_t(y) * (rowBytes + 1);
         std::vector<uint8_t>& row = rows[y & 1];
-        if (!Unfilter(in[0], in + 1, row.data(), rows[(y + 1) & 1].data(), rowBytes, bpp)) return nullptr;
-        uint8_t* out = pixels.get() + size_t(y) * w * 4;
+        if (!Unfilter(in[0], in + 1, row.data(), rows[(y + 1) & 1].data(), rowBytes, bpp)) return false;
+        uint8_t* out = block->bytes.get() + size_t(y) * w * 4;
         for (uint32_t x = 0; x < w; ++x) {
             out[x * 4] = row[x * 3];
             out[x * 4 + 1] = row[x * 3 + 1];
@@ -260,5 +279,5 @@ uint8_t* PngPlain_Decode(const uint8_t* data, size_t size, uint32_t maxSide, uin
     }
     *width = w;
     *height = h;
-    return pixels.release();
+    return true;
 }

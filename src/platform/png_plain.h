@@ -11,7 +11,17 @@
 // decodes here decodes to the same pixels there.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
-// R, G, B, A pixels (alpha 255 for RGB), rows from the top, in a block of
-// at least width * height * 4 bytes the caller frees with delete[].
-uint8_t* PngPlain_Decode(const uint8_t* data, size_t size, uint32_t maxSide, uint32_t* width, uint32_t* height);
+// A block of pixels that decoding may reuse (when it is large enough) or
+// replace.
+struct PixelBlock {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t capacity = 0;
+};
+
+// Decodes into `block` R, G, B, A pixels (alpha 255 for RGB), rows from the
+// top; false when the image is left to libpng (the block may then have
+// been replaced, and holds nothing of use).
+bool PngPlain_Decode(const uint8_t* data, size_t size, uint32_t maxSide, PixelBlock* block, uint32_t* width,
+                     uint32_t* height);

@@ -77,11 +77,15 @@ std::vector<uint8_t> Reference(const std::vector<uint8_t>& file, uint32_t* w, ui
     return pixels;
 }
 
-std::vector<uint8_t> Plain(const std::vector<uint8_t>& file, uint32_t maxSide, uint32_t* w, uint32_t* h)
+// `block` is decoded into when given (reused when large enough).
+std::vector<uint8_t> Plain(const std::vector<uint8_t>& file, uint32_t maxSide, uint32_t* w, uint32_t* h,
+                           PixelBlock* block = nullptr)
 {
-    std::unique_ptr<uint8_t[]> pixels(PngPlain_Decode(file.data(), file.size(), maxSide, w, h));
-    if (pixels == nullptr) return {};
-    return std::vector<uint8_t>(pixels.get(), pixels.get() + size_t(*w) * *h * 4);
+    PixelBlock own;
+    if (block == nullptr) block = &own;
+    if (!PngPlain_Decode(file.data(), file.size(), maxSide, block, w, h)) return {};
+    EXPECT_GE(block->capacity, size_t(*w) * *h * 4);
+    return std::vector<uint8_t>(block->bytes.get(), block->bytes.get() + size_t(*w) * *h * 4);
 }
 
 // The offset of the first chunk of a type, or 0.
@@ -171,12 +175,16 @@ TEST(PngPlain, DecodesWhatLibpngDecodesToTheSamePixels)
         {"RGB, Paeth", PNG_COLOR_TYPE_RGB, PNG_FILTER_PAETH, 8192},
         {"RGB, every filter, many IDATs", PNG_COLOR_TYPE_RGB, PNG_ALL_FILTERS, 64},
     };
+    // One block for every case, as a decoding worker reuses its block; the
+    // last image is larger than any before it.
+    PixelBlock block;
     for (const Case& c : cases) {
         const size_t pixelBytes = c.colour == PNG_COLOR_TYPE_RGB ? 3 : 4;
+        const uint32_t width = &c == &cases[sizeof cases / sizeof cases[0] - 1] ? kW * 3 : kW;
         const std::vector<uint8_t> file =
-            Write(kW, kH, {c.colour, 8, c.filters, false, c.idatSize}, Rows(kW, kH, pixelBytes, 7));
+            Write(width, kH, {c.colour, 8, c.filters, false, c.idatSize}, Rows(width, kH, pixelBytes, 7));
         uint32_t w = 0, h = 0, rw = 0, rh = 0;
-        const std::vector<uint8_t> plain = Plain(file, 16384, &w, &h);
+        const std::vector<uint8_t> plain = Plain(file, 16384, &w, &h, &block);
         const std::vector<uint8_t> reference = Reference(file, &rw, &rh);
         ASSERT_FALSE(reference.empty()) << c.name;
         EXPECT_EQ(w, rw) << c.name;

@@ -50,7 +50,6 @@ void PngWarning(png_structp, png_const_charp) {}
 struct PngDecode {
     png_structp png = nullptr;
     png_infop info = nullptr;
-    uint8_t* pixels = nullptr;
     png_bytep* rows = nullptr;
     ~PngDecode()
     {
@@ -78,7 +77,8 @@ void SetPngTransforms(png_structp png, png_infop info, PixelOrder order)
     png_read_update_info(png, info);
 }
 
-bool DecodePngInto(PngDecode& d, PngSource& source, uint32_t* width, uint32_t* height, PixelOrder order)
+bool ReadPngRows(PngDecode& d, PngSource& source, uint32_t* width, uint32_t* height, PixelOrder order,
+                 PixelBlock* block)
 {
     if (setjmp(png_jmpbuf(d.png))) return false;
     png_set_read_fn(d.png, &source, PngRead);
@@ -88,9 +88,14 @@ bool DecodePngInto(PngDecode& d, PngSource& source, uint32_t* width, uint32_t* h
     if (w == 0 || h == 0 || w > kMaxImageSide || h > kMaxImageSide) return false;
     SetPngTransforms(d.png, d.info, order);
     if (png_get_rowbytes(d.png, d.info) != size_t(w) * 4) return false;
-    d.pixels = new uint8_t[size_t(w) * h * 4];
+    const size_t bytes = size_t(w) * h * 4;
+    if (block->bytes == nullptr || block->capacity < bytes) {
+        block->bytes.reset();
+        block->bytes.reset(new uint8_t[bytes]);
+        block->capacity = bytes;
+    }
     d.rows = new png_bytep[h];
-    for (uint32_t y = 0; y < h; ++y) d.rows[y] = d.pixels + size_t(y) * w * 4;
+    for (uint32_t y = 0; y < h; ++y) d.rows[y] = block->bytes.get() + size_t(y) * w * 4;
     png_read_image(d.png, d.rows);
     *width = w;
     *height = h;
@@ -170,26 +175,32 @@ GlTexture* TextureFromPixels(const uint8_t* pixels, uint32_t width, uint32_t hei
     return texture;
 }
 
-uint8_t* DecodePngAs(const void* data, uint32_t size, uint32_t* width, uint32_t* height, PixelOrder order)
+// Decodes into `block` (reused when it is large enough); false when the
+// data do not decode.
+bool DecodePngBlock(const void* data, uint32_t size, uint32_t* width, uint32_t* height, PixelOrder order,
+                    PixelBlock* block)
 {
     if (data == nullptr || size < kPngSignatureBytes || png_sig_cmp(static_cast<png_const_bytep>(data), 0, 8) != 0) {
-        return nullptr;
+        return false;
     }
-    if (order == PixelOrder::Rgba) {
-        uint8_t* plain = PngPlain_Decode(static_cast<const uint8_t*>(data), size, kMaxImageSide, width, height);
-        if (plain != nullptr) return plain;
+    if (order == PixelOrder::Rgba &&
+        PngPlain_Decode(static_cast<const uint8_t*>(data), size, kMaxImageSide, block, width, height)) {
+        return true;
     }
     PngDecode d;
     d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, PngWarning);
-    if (d.png == nullptr) return nullptr;
+    if (d.png == nullptr) return false;
     d.info = png_create_info_struct(d.png);
-    if (d.info == nullptr) return nullptr;
+    if (d.info == nullptr) return false;
     PngSource source{static_cast<const uint8_t*>(data), size, 0};
-    if (!DecodePngInto(d, source, width, height, order)) {
-        delete[] d.pixels;
-        return nullptr;
-    }
-    return d.pixels;
+    return ReadPngRows(d, source, width, height, order, block);
+}
+
+uint8_t* DecodePngAs(const void* data, uint32_t size, uint32_t* width, uint32_t* height, PixelOrder order)
+{
+    PixelBlock block;
+    if (!DecodePngBlock(data, size, width, height, order, &block)) return nullptr;
+    return block.bytes.release();
 }
 
 // ---- decoding ahead on worker threads ----
@@ -203,6 +214,7 @@ struct BatchImage {
     EncodedImage encoded;
     size_t bytes = 0;  // the decoded size its header announces (0 when unknown)
     std::unique_ptr<uint8_t[]> pixels;  // R, G, B, A
+    size_t capacity = 0;                // of the pixels' block
     uint32_t width = 0, height = 0;
     GLuint name = 0;       // the texture an uploader made of it
     bool started = false;  // by a decoding worker
@@ -243,6 +255,9 @@ struct ImageBatch {
     bool stopping = false;
     std::vector<std::thread> workers;
     std::vector<Uploader> uploaders;
+    // Pixel blocks of uploaded images, for the workers to decode into again
+    // (fresh memory costs a page fault every 4 KB).
+    std::vector<PixelBlock> spares;
 };
 // Never destroyed: a run that ends (exit) with workers still going must not
 // meet their threads' destructors.
@@ -293,15 +308,25 @@ void DecodeWorker()
         image.counted = true;
         s_batch.bytesAhead += image.bytes;
         const EncodedImage encoded = image.encoded;
+        PixelBlock block;
+        if (!s_batch.spares.empty()) {
+            block = std::move(s_batch.spares.back());
+            s_batch.spares.pop_back();
+        }
         lock.unlock();
         uint32_t width = 0, height = 0;
-        uint8_t* pixels = DecodePngAs(encoded.data, encoded.size, &width, &height, PixelOrder::Rgba);
+        const bool decoded = DecodePngBlock(encoded.data, encoded.size, &width, &height, PixelOrder::Rgba, &block);
         lock.lock();
-        image.pixels.reset(pixels);
+        if (decoded) {
+            image.pixels = std::move(block.bytes);
+            image.capacity = block.capacity;
+        } else {
+            Uncount(image);
+            if (block.bytes != nullptr) s_batch.spares.push_back(std::move(block));
+        }
         image.width = width;
         image.height = height;
         image.done = true;
-        if (pixels == nullptr) Uncount(image);
         s_batch.changed.notify_all();
     }
 }
@@ -358,12 +383,18 @@ void UploadWorker(Uploader* uploader)
         image->uploaded = true;
         std::unique_ptr<uint8_t[]> spent;
         if (name != 0) {
-            spent = std::move(image->pixels);
             Uncount(*image);
+            // Decoded into again while images are left; else freed here,
+            // off the main thread and outside the lock.
+            if (s_batch.next < s_batch.images.size()) {
+                s_batch.spares.push_back({std::move(image->pixels), image->capacity});
+            } else {
+                spent = std::move(image->pixels);
+            }
         }
         s_batch.changed.notify_all();
         lock.unlock();
-        spent.reset();  // freed off the main thread, outside the lock
+        spent.reset();
         lock.lock();
     }
     --s_batch.liveUploaders;
@@ -535,7 +566,10 @@ void BeginImageBatch(const EncodedImage* images, size_t count)
         return;
     }
     EndImageBatch();
-    const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), kMaxWorkers);
+    // One core is left to the main thread, which meanwhile makes the window
+    // and the device (loading the driver) and then wraps the textures.
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t threads = std::min<size_t>(cores > 2 ? cores - 1 : cores, kMaxWorkers);
     // One image gains nothing from a thread of its own.
     if (pngs.size() < 2 || threads < 2) return;
     {
@@ -567,6 +601,7 @@ void EndImageBatch()
     }
     s_batch.workers.clear();
     s_batch.images.clear();
+    s_batch.spares.clear();
     s_batch.next = s_batch.nextTaken = s_batch.uploadCursor = s_batch.bytesAhead = s_batch.liveUploaders = 0;
     s_batch.anyTaken = false;
     s_batch.stopping = false;
