@@ -289,10 +289,12 @@ void Uncount(BatchImage& image)
     s_batch.bytesAhead -= image.bytes;
 }
 
+// Work for a decoding worker: an image within the budget, or (once every
+// image has been started) spare blocks to free.
 bool DecodeReady()
 {
     if (s_batch.stopping) return true;
-    if (s_batch.next >= s_batch.images.size()) return false;
+    if (s_batch.next >= s_batch.images.size()) return !s_batch.spares.empty();
     return s_batch.bytesAhead == 0 || s_batch.bytesAhead + s_batch.images[s_batch.next].bytes <= kMaxBytesAhead;
 }
 
@@ -302,6 +304,14 @@ void DecodeWorker()
     for (;;) {
         s_batch.changed.wait(lock, DecodeReady);
         if (s_batch.stopping) return;
+        if (s_batch.next >= s_batch.images.size()) {
+            PixelBlock spare = std::move(s_batch.spares.back());
+            s_batch.spares.pop_back();
+            lock.unlock();
+            spare.bytes.reset();  // off the main thread, outside the lock
+            lock.lock();
+            continue;
+        }
         BatchImage& image = s_batch.images[s_batch.next++];
         if (image.taken) continue;
         image.started = true;
@@ -401,6 +411,9 @@ void UploadWorker(Uploader* uploader)
     s_batch.changed.notify_all();
     lock.unlock();
     if (current) SDL_GL_MakeCurrent(uploader->window, nullptr);
+    // SDL keeps its per-thread state (the current context) in a block that
+    // only its own threads free when they end.
+    SDL_TLSCleanup();
 }
 
 // Starts the uploader threads, each on a hidden window's context sharing the
@@ -416,6 +429,8 @@ void StartUploaders()
         for (const BatchImage& image : s_batch.images) bytes += image.bytes;
     }
     if (bytes < kMinBytesForUploaders) return;
+    // The contexts share with the one current when they are made.
+    SDL_GL_MakeCurrent(d.window, static_cast<SDL_GLContext>(d.context));
     int sharing = 0;
     SDL_GL_GetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, &sharing);
     SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
