@@ -17,6 +17,7 @@ constexpr uint32_t kHeaderLength = 13;
 constexpr uint32_t kMaxChunkLength = 0x7FFFFFFF;
 constexpr int kColourRgb = 2;
 constexpr int kColourRgba = 6;
+constexpr size_t kKeptStreamBytes = size_t(16) << 20;
 
 uint32_t Big32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
@@ -209,7 +210,16 @@ bool PngPlain_Decode(const uint8_t* data, size_t size, uint32_t maxSide, PixelBl
     }
     at += size_t(chunk.length) + 12;
     // Up to the first IDAT, then every IDAT of the run, gathered.
-    std::vector<uint8_t> stream;
+    // Kept by the thread from image to image (a fresh block of this size
+    // would be mapped and unmapped each time), unless an image left it large.
+    thread_local std::vector<uint8_t> stream;
+    struct Trim {
+        ~Trim()
+        {
+            stream.clear();
+            if (stream.capacity() > kKeptStreamBytes) std::vector<uint8_t>().swap(stream);
+        }
+    } trim;
     bool inImage = false;
     for (;;) {
         if (!ReadChunk(data, size, at, &chunk)) {
@@ -241,7 +251,7 @@ bool PngPlain_Decode(const uint8_t* data, size_t size, uint32_t maxSide, PixelBl
         rgb.reset(new uint8_t[filtered]);
         inflated = rgb.get();
     }
-    std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> inflater(libdeflate_alloc_decompressor());
+    thread_local std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> inflater(libdeflate_alloc_decompressor());
     if (inflater == nullptr) return false;
     size_t used = 0, produced = 0;
     if (libdeflate_zlib_decompress_ex(inflater.get(), stream.data(), stream.size(), inflated, filtered, &used,
@@ -249,7 +259,6 @@ bool PngPlain_Decode(const uint8_t* data, size_t size, uint32_t maxSide, PixelBl
         used != stream.size() || produced != filtered) {
         return false;
     }
-    std::vector<uint8_t>().swap(stream);
     const std::vector<uint8_t> zeros(rowBytes, 0);
     if (bpp == 4) {
         uint8_t* pixels = inflated;
