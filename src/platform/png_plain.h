@@ -2,9 +2,10 @@
 // The plainest and commonest PNG form, decoded quickly: 8-bit RGB or RGBA,
 // not interlaced, one zlib stream over consecutive IDAT chunks.  Texture
 // pages are written this way; inflating them with libdeflate and undoing the
-// row filters here takes about two thirds of libpng's time.
+// row filters here takes under half of libpng's time (a 1024 x 1024 page:
+// 6.3 ms against 16.6 ms).
 //
-// The answer is null whenever the image is anything else or anything about
+// The answer is false whenever the image is anything else or anything about
 // it is not clean (a checksum, a chunk outside a few harmless kinds, image
 // data short or long, a side over `maxSide`): the caller then decodes it
 // with libpng, which keeps the last word on what decodes and how.  Whatever
