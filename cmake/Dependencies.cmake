@@ -16,6 +16,8 @@ pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 # Dear ImGui with its SDL2 and OpenGL 3 back ends (the debug window).
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+# Fast inflating of the plain PNG form of texture pages.
+pkg_check_modules(DEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 find_library(BOX2D_LIBRARY box2d REQUIRED)
 find_path(BOX2D_INCLUDE_DIR box2d/box2d.h REQUIRED)
 
@@ -24,5 +26,5 @@ target_include_directories(qm_deps INTERFACE ${PROJECT_SOURCE_DIR}/src ${BOX2D_I
 target_link_libraries(qm_deps INTERFACE
   PkgConfig::SDL2 PkgConfig::EPOXY PkgConfig::JSONC PkgConfig::OPENAL PkgConfig::ALUT
   PkgConfig::CURL PkgConfig::MPG123 PkgConfig::FFI PkgConfig::FREETYPE PkgConfig::IMGUI
-  PkgConfig::FONTCONFIG
+  PkgConfig::FONTCONFIG PkgConfig::DEFLATE
   ZLIB::ZLIB PNG::PNG ${BOX2D_LIBRARY} Threads::Threads ${CMAKE_DL_LIBS})

@@ -4,7 +4,7 @@
 QM_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
   libgtest-dev libbenchmark-dev clang
-  zlib1g-dev libpng-dev libjson-c-dev
+  zlib1g-dev libpng-dev libdeflate-dev libjson-c-dev
   libsdl2-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0 mesa-utils-bin
   libopenal-dev libalut-dev libmpg123-dev
   libcurl4-openssl-dev libffi-dev libbox2d-dev

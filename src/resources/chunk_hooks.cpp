@@ -123,6 +123,10 @@ void ChunkHook_BeginTextures(const uint8_t* const* images, const uint32_t* lengt
 
 void ChunkHook_EndTextures() { TexturePage_EndBatch(); }
 
+void ChunkHook_DecodeTexturesAhead(const uint8_t* const* images, const uint32_t* lengths, uint32_t count) {
+    TexturePage_BeginBatch(images, lengths, count);
+}
+
 uint32_t ChunkHook_StandInImageLength(int textureId) {
     bool known = textureId >= 0 && textureId < g_nextTextureId && textureId < kMaxStandInTextures;
     return known ? g_imageLengths[textureId] : 0;

@@ -66,6 +66,10 @@ int ChunkHook_CreateTexture(const uint8_t* image, uint32_t length, bool flag);
 // about to be handed in turn, so that they may be decoded ahead in parallel.
 void ChunkHook_BeginTextures(const uint8_t* const* images, const uint32_t* lengths, uint32_t count);
 void ChunkHook_EndTextures();
+// The same images, handed over before any graphics device exists (start-up
+// knows one will): decoding starts now, and ChunkHook_BeginTextures with the
+// same images later goes on with what was decoded.
+void ChunkHook_DecodeTexturesAhead(const uint8_t* const* images, const uint32_t* lengths, uint32_t count);
 // The stand-in's record of the length it was given for a texture id (0 when
 // unknown); goes with the stand-in.
 uint32_t ChunkHook_StandInImageLength(int textureId);

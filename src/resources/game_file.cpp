@@ -9,6 +9,7 @@
 #include "foundation/confined_file.h"
 #include "foundation/console.h"
 #include "foundation/memory_manager.h"
+#include "platform/mapped_file.h"
 #include "resources/chunk_hooks.h"
 #include "resources/code_link.h"
 #include "resources/game_header.h"
@@ -39,6 +40,9 @@ constexpr uint32_t kIdCODE = Wad_ChunkId("CODE");
 constexpr uint32_t kIdVARI = Wad_ChunkId("VARI");
 constexpr uint32_t kIdFUNC = Wad_ChunkId("FUNC");
 constexpr uint32_t kIdTPAG = Wad_ChunkId("TPAG");
+constexpr uint32_t kIdTXTR = Wad_ChunkId("TXTR");
+// The largest game file read (lengths are signed 32-bit).
+constexpr size_t kMaxFileLength = INT32_MAX - 1;
 constexpr uint32_t kMagicForward = Wad_ChunkId("FORM");
 constexpr uint32_t kMagicReversed = Wad_ChunkId("MROF");
 
@@ -46,6 +50,7 @@ struct LoaderState {
     uint8_t* block = nullptr;
     uint32_t length = 0;
     bool owned = false;  // read by Wad_ReadGameFile: freed by Wad_Free
+    MappedFile mapped;   // the owned block, when it is the file mapped
     int formatVersion = 0;
     WadList strings;
     bool precompiled = false;
@@ -90,6 +95,19 @@ void FreeTextureIds() {
     MEM_FREE(g_wad.textureIds);
     g_wad.textureIds = nullptr;
     g_wad.textureCount = 0;
+}
+
+// Lets go of the block the loader read.  Texture images may still be being
+// decoded from it: that stops first.
+void ReleaseBlock() {
+    ChunkHook_EndTextures();
+    if (!g_wad.owned) return;
+    if (g_wad.mapped.bytes != nullptr) {
+        Platform_UnmapFile(&g_wad.mapped);
+    } else {
+        MEM_FREE(g_wad.block);
+    }
+    g_wad.owned = false;
 }
 
 // Forgets what the passes kept about the block (not the block itself).
@@ -393,18 +411,33 @@ bool WadChunk::Contains(uint32_t at, uint64_t bytes) const {
 bool Wad_ReadGameFile(const char* path) {
     Wad_Free();
     dbg_csol.Output("Reading File %s\n", path);
+    MappedFile mapped;
     int32_t size = 0;
-    uint8_t* block = LoadSave_ReadWholeFile(path, &size);
-    if (block == nullptr || size < 0) {
-        MEM_FREE(block);
-        return FailToRead(path);
+    uint8_t* block = nullptr;
+    if (Platform_MapFile(path, kMaxFileLength, &mapped)) {
+        block = mapped.bytes;
+        size = static_cast<int32_t>(mapped.size);
+    } else {
+        // Not mappable (empty, or a file system without mappings): read whole.
+        block = LoadSave_ReadWholeFile(path, &size);
+        if (block == nullptr || size < 0) {
+            MEM_FREE(block);
+            return FailToRead(path);
+        }
     }
+    auto drop = [&] {
+        if (mapped.bytes != nullptr) {
+            Platform_UnmapFile(&mapped);
+        } else {
+            MEM_FREE(block);
+        }
+    };
     dbg_csol.Output("Loaded File %s\n", path);
     // Any other file given by mistake (a project's JSON, an image) is named
     // as such, not taken for a damaged game file.
     uint32_t magic = size >= 4 ? LoadU32(block) : 0;
     if (magic != kMagicForward && magic != kMagicReversed) {
-        MEM_FREE(block);
+        drop();
         snprintf(g_error, sizeof g_error, "%s is not a game data file", path);
         dbg_csol.Output("%s\n", g_error);
         return false;
@@ -412,12 +445,13 @@ bool Wad_ReadGameFile(const char* path) {
     dbg_csol.Output("IFF wad found\n");
     Wad_UseBlock(block, static_cast<uint32_t>(size));
     g_wad.owned = true;
+    g_wad.mapped = mapped;
     return true;
 }
 
 void Wad_UseBlock(uint8_t* block, uint32_t length) {
     if (block == g_wad.block && length == g_wad.length) return;
-    if (g_wad.owned) MEM_FREE(g_wad.block);
+    ReleaseBlock();
     ResetPassState();
     g_wad.block = block;
     g_wad.length = length;
@@ -425,7 +459,7 @@ void Wad_UseBlock(uint8_t* block, uint32_t length) {
 }
 
 void Wad_Free() {
-    if (g_wad.owned) MEM_FREE(g_wad.block);
+    ReleaseBlock();
     ResetPassState();
     g_wad.block = nullptr;
     g_wad.length = 0;
@@ -577,6 +611,43 @@ bool TXTR_Load(const WadChunk& chunk) {
     ok = ok && PatchTexturePages();
     MEM_FREE(sorted);
     return ok;
+}
+
+void Wad_DecodeTexturesAhead() {
+    // A quiet walk to the TXTR chunk: damage is for pass 2 to report.
+    if (g_wad.block == nullptr || g_wad.length <= kContainerHeaderSize) return;
+    uint32_t position = kContainerHeaderSize;
+    WadChunk chunk{};
+    bool found = false;
+    while (!found && g_wad.length - position >= kChunkHeaderSize) {
+        chunk.id = LoadU32(g_wad.block + position);
+        chunk.size = LoadU32(g_wad.block + position + 4);
+        chunk.offset = position + kChunkHeaderSize;
+        if (chunk.size > g_wad.length - chunk.offset) return;
+        found = chunk.id == kIdTXTR && chunk.size != 0;
+        position = chunk.offset + chunk.size;
+    }
+    if (!found || !chunk.Contains(chunk.offset, 4)) return;
+    const uint32_t count = LoadU32(g_wad.block + chunk.offset);
+    if (count == 0 || !chunk.Contains(chunk.offset + 4, 4ull * count)) return;
+    std::vector<uint32_t> offsets(count, 0);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t entry = LoadU32(g_wad.block + chunk.offset + 4 + 4 * i);
+        if (entry == 0) continue;
+        if (!chunk.Contains(entry, kTextureEntrySize)) return;
+        offsets[i] = LoadU32(g_wad.block + entry + 4);
+        if (!chunk.Contains(offsets[i], 1)) return;
+    }
+    std::vector<uint32_t> sorted(offsets);
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<const uint8_t*> images(count, nullptr);
+    std::vector<uint32_t> lengths(count, 0);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (offsets[i] == 0) continue;
+        images[i] = g_wad.block + offsets[i];
+        lengths[i] = ImageLength(chunk, sorted.data(), count, offsets[i]);
+    }
+    ChunkHook_DecodeTexturesAhead(images.data(), lengths.data(), count);
 }
 
 int Wad_TextureId(uint32_t index) { return index < g_wad.textureCount ? g_wad.textureIds[index] : -1; }

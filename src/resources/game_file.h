@@ -17,6 +17,7 @@
 // Start-up uses it in this order:
 //   Wad_ReadGameFile(path)          read the file whole (logs "IFF wad found\n")
 //   Code_LoadFromWad(block, length) pass 1: strings, header, code, variables
+//   Wad_DecodeTexturesAhead()       texture images start decoding meanwhile
 //   ... window, graphics ...
 //   LoadGameData()                  pass 2: every chunk to its reader
 // Each returns false on a damaged file; Wad_LastError() then holds the reason,
@@ -55,7 +56,9 @@ struct WadList {
 
 // ---- The block -------------------------------------------------------------
 
-// Reads the file whole into a new block and keeps it (freeing any earlier one).
+// Reads the file whole into a new block and keeps it (freeing any earlier one);
+// the block is the file mapped privately when it can be, so that nothing is
+// copied and writes into the block never reach the file.
 // Logs "Reading File %s\n", "Loaded File %s\n" and, when the magic is "FORM"
 // either way round, "IFF wad found\n".  False when the file cannot be read.
 bool Wad_ReadGameFile(const char* path);
@@ -65,6 +68,11 @@ void Wad_UseBlock(uint8_t* block, uint32_t length);
 // Frees the block (when the loader read it), forgets every address into it
 // and resets the loader state; the end of the run.
 void Wad_Free();
+// Starts decoding the TXTR chunk's images on worker threads, before the
+// graphics device exists, for the textures that pass 2 will make.  Nothing
+// is checked or reported here (pass 2 does that); a TXTR chunk that is not
+// whole is left to it.
+void Wad_DecodeTexturesAhead();
 
 uint8_t* Wad_Block();
 uint32_t Wad_Length();

@@ -153,6 +153,8 @@ bool LoadGameFile() {
     dbg_csol.Output("Get Resolution\n");
     Wad_SetBuiltinRegistrar(InitQSLFunctions);
     if (!Code_LoadFromWad(Wad_Block(), Wad_Length())) return FailGameFile();
+    // The texture images decode while the window and the device are made.
+    Wad_DecodeTexturesAhead();
     LoadSave_SetGameName(Game_SaveFolderName());
     UnhandledExceptionFilter_Install(GetSaveDirectory());
     return true;

@@ -63,6 +63,8 @@ protected:
         return ScreenPixel(x, y);
     }
 
+    void CheckPagesDecodedAhead(uint32_t side);
+
     int id_ = -1;
     TexturePageEntry entry_{};
 };
@@ -178,16 +180,27 @@ TEST_F(TexturePageTest, DrawnSizeZeroIsDrawnAsOneAndKept)
 }
 
 // Pages decoded ahead on worker threads become the same textures in the same
-// order: each page's own colour, a damaged image still refused (in the
-// middle of the batch), and an image outside the batch still decoded.
-TEST_F(TexturePageTest, PagesDecodedAheadBecomeTheirOwnTextures)
+// order: each page's own pixels (its upper and lower halves differ), a
+// damaged image still refused (in the middle of the batch), and an image
+// outside the batch still decoded.  Large pages are made into textures on
+// threads of their own; small ones by the main thread as it takes them.
+void TexturePageTest::CheckPagesDecodedAhead(uint32_t side)
 {
     GR_D3D_Finish_Frame(false);
-    const uint32_t colours[] = {kRed, kGreen, kBlue, kWhite, 0xFF808000u, 0xFF008080u, 0xFF800080u};
+    const uint32_t colours[] = {kRed,        kGreen,       kBlue,        kWhite,      0xFF808000u,
+                                0xFF008080u, 0xFF800080u, 0xFF102030u, 0xFF405060u, 0xFF708090u};
+    constexpr size_t kCount = sizeof colours / sizeof colours[0];
+    auto upper = [&](size_t i) { return colours[i]; };
+    auto lower = [&](size_t i) { return colours[(i + 3) % kCount]; };
     std::vector<std::vector<uint8_t>> pages;
-    for (uint32_t colour : colours) pages.push_back(qmtest::EncodePng(std::vector<uint32_t>(kPage * kPage, colour), kPage, kPage));
+    for (size_t i = 0; i < kCount; ++i) {
+        std::vector<uint32_t> pixels(size_t(side) * side, upper(i));
+        std::fill(pixels.begin() + 2 * side, pixels.end(), lower(i));
+        pages.push_back(qmtest::EncodePng(pixels, int(side), int(side)));
+    }
     // A PNG signature followed by nothing decodable.
-    pages.insert(pages.begin() + 3, std::vector<uint8_t>(pages[0].begin(), pages[0].begin() + 40));
+    constexpr size_t kDamaged = 3;
+    pages.insert(pages.begin() + kDamaged, std::vector<uint8_t>(pages[0].begin(), pages[0].begin() + 40));
     std::vector<const uint8_t*> images;
     std::vector<uint32_t> lengths;
     for (const auto& page : pages) images.push_back(page.data()), lengths.push_back(uint32_t(page.size()));
@@ -203,19 +216,24 @@ TEST_F(TexturePageTest, PagesDecodedAheadBecomeTheirOwnTextures)
     }
     TexturePage_EndBatch();
 
-    EXPECT_EQ(ids[3], -1);
+    EXPECT_EQ(ids[kDamaged], -1);
     ASSERT_TRUE(GR_D3D_Start_Frame());
-    size_t colour = 0;
+    size_t page = 0;
     for (size_t i = 0; i < ids.size(); ++i) {
-        if (i == 3) continue;
+        if (i == kDamaged) continue;
         ASSERT_GE(ids[i], 0) << i;
         TexturePageEntry entry = {0, 0, 4, 4, 0, 0, 4, 4, 4, 4, int16_t(ids[i])};
         GR_Draw_Clear_Alpha(0x000000, 1.0f);
         GR_TPE_Draw(&entry, 0, 0);
-        EXPECT_EQ(At(1, 1), colours[colour++]) << i;
+        EXPECT_EQ(At(1, 1), upper(page)) << i;
+        EXPECT_EQ(At(1, 3), lower(page)) << i;
+        ++page;
     }
     GR_D3D_Finish_Frame(false);
 }
+
+TEST_F(TexturePageTest, PagesDecodedAheadBecomeTheirOwnTextures) { CheckPagesDecodedAhead(kPage); }
+TEST_F(TexturePageTest, LargePagesUploadedAheadBecomeTheirOwnTextures) { CheckPagesDecodedAhead(1400); }
 
 // ---- TXTR through the loader ------------------------------------------------------
 

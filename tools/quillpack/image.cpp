@@ -40,9 +40,10 @@ std::vector<uint8_t> EncodePng(const Image& image) {
     png.width = static_cast<png_uint_32>(image.width);
     png.height = static_cast<png_uint_32>(image.height);
     png.format = PNG_FORMAT_BGRA;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.pixels.data(), 0, nullptr)) return {};
-    std::vector<uint8_t> bytes(size);
+    // Written once into room for the largest possible file, then trimmed
+    // (asking for the size first would compress the page twice).
+    std::vector<uint8_t> bytes(PNG_IMAGE_PNG_SIZE_MAX(png));
+    png_alloc_size_t size = bytes.size();
     if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, image.pixels.data(), 0, nullptr)) return {};
     bytes.resize(size);
     return bytes;

@@ -328,26 +328,53 @@ std::vector<BackgroundDef> ReadBackgrounds(json_object* root, Diagnostics& diag)
 
 void LoadImages(const std::string& baseDir, std::vector<SpriteDef>* sprites, std::vector<BackgroundDef>* backgrounds,
                 Diagnostics& diag) {
-    std::string error;
+    // Every file is decoded first, on worker threads; the results are then
+    // taken in project order, so the diagnostics come as one by one.
+    struct Read {
+        explicit Read(std::string file) : path(std::move(file)) {}
+        std::string path;
+        Image image;
+        std::string error;
+        bool ok = false;
+    };
+    std::vector<Read> reads;
+    for (const SpriteDef& sprite : *sprites)
+        for (const std::string& frame : sprite.frames) reads.emplace_back(Resolve(baseDir, frame));
+    for (const BackgroundDef& background : *backgrounds) reads.emplace_back(Resolve(baseDir, background.file));
+    std::atomic<size_t> next{0};
+    auto decode = [&] {
+        for (size_t i = next++; i < reads.size(); i = next++) reads[i].ok = ReadPngFile(reads[i].path, &reads[i].image, &reads[i].error);
+    };
+    const size_t threads = std::min<size_t>(reads.size(), std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> workers;
+    for (size_t t = 1; t < threads; ++t) workers.emplace_back(decode);
+    decode();
+    for (std::thread& worker : workers) worker.join();
+
+    size_t read = 0;
     for (SpriteDef& sprite : *sprites) {
         const std::string base = PathKey(sprite.path, "frames");
         for (size_t i = 0; i < sprite.frames.size(); ++i) {
-            Image image;
-            if (!ReadPngFile(Resolve(baseDir, sprite.frames[i]), &image, &error)) {
-                diag.Error(PathIndex(base, i), error);
+            Read& frame = reads[read++];
+            if (!frame.ok) {
+                diag.Error(PathIndex(base, i), frame.error);
                 continue;
             }
             if (!sprite.images.empty() &&
-                (image.width != sprite.images[0].width || image.height != sprite.images[0].height)) {
+                (frame.image.width != sprite.images[0].width || frame.image.height != sprite.images[0].height)) {
                 diag.Error(PathIndex(base, i), "every frame of a sprite has the size of the first");
                 continue;
             }
-            sprite.images.push_back(std::move(image));
+            sprite.images.push_back(std::move(frame.image));
         }
     }
     for (BackgroundDef& background : *backgrounds) {
-        if (!ReadPngFile(Resolve(baseDir, background.file), &background.image, &error))
-            diag.Error(PathKey(background.path, "file"), error);
+        Read& file = reads[read++];
+        if (file.ok) {
+            background.image = std::move(file.image);
+        } else {
+            diag.Error(PathKey(background.path, "file"), file.error);
+        }
     }
 }
 

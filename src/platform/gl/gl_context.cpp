@@ -206,12 +206,15 @@ bool CreateDevice(SDL_Window* window, const PresentParams& params)
     ReadCaps();
     ApplySwapInterval(params.presentationInterval);
     ResetStates();
+    // Texture images already decoding can become textures from now on.
+    StartBatchUploaders();
     return true;
 }
 
 void ReleaseDevice()
 {
     if (!s_deviceExists) return;
+    EndImageBatch();  // its textures would go with the device
     DeviceObjects& d = Objects();
     DestroyDrawObjects();
     DestroyBackBuffer();

@@ -330,11 +330,16 @@ GlTexture* CreateTextureFromFileInMemory(const void* data, uint32_t size, Format
 uint8_t* DecodePng(const void* data, uint32_t size, uint32_t* width, uint32_t* height);
 
 // Encoded images about to become textures one after another (a game file's
-// texture pages): worker threads decode the PNG ones in that order, a few
-// ahead of the textures being made, and CreateTextureFromFileInMemory takes
-// an image's pixels from them (waiting for them if need be) when it is
-// handed the same bytes.  EndImageBatch stops the workers and drops what
-// was not taken.  The textures, their ids and their order stay as without.
+// texture pages): worker threads decode the PNG ones in that order, within a
+// budget of pixels ahead of the textures being made, and
+// CreateTextureFromFileInMemory takes an image from them (waiting for it if
+// need be) when it is handed the same bytes.  With a device and a large
+// batch, uploader threads on contexts sharing the device's objects make the
+// textures as images finish, so only a finished texture is taken.  A batch
+// may begin before the device exists (its uploaders start with the device);
+// beginning again with the same images goes on with it.  EndImageBatch
+// stops every thread and drops what was not taken.  The textures, their
+// ids, their order and their pixels stay as without a batch.
 struct EncodedImage {
     const void* data;
     uint32_t size;

@@ -103,8 +103,15 @@ void DecodeBlocks(Format format, const uint8_t* blocks, uint32_t width, uint32_t
 uint32_t CompressedSize(Format format, uint32_t width, uint32_t height);
 // Replaces every pixel of a texture's level 0 (laid out as its lock would
 // be); false, with nothing done, for textures that must go through a lock
-// (system memory, compressed, depth, render targets, locked).
-bool WriteWholeTexture(GlTexture* texture, const uint8_t* pixels);
+// (system memory, compressed, depth, render targets, locked).  With
+// `rgbaOrder` the pixels are R, G, B, A instead (32-bit formats only).
+bool WriteWholeTexture(GlTexture* texture, const uint8_t* pixels, bool rgbaOrder = false);
+// Starts making the running image batch's textures on threads of their own,
+// now that the device exists (see BeginImageBatch).
+void StartBatchUploaders();
+// A texture object for a GL texture made elsewhere (a context sharing the
+// device's objects) holding one level of `width` x `height` pixels.
+GlTexture* AdoptTexture(GLuint name, uint32_t width, uint32_t height, Format format, Pool pool);
 // A little-endian 32-bit word of a file held in memory.
 inline uint32_t ReadLittle32(const uint8_t* p)
 {

@@ -491,13 +491,17 @@ namespace detail {
 
 // Whole-texture replacement without a lock: a texture just made from an
 // image needs neither its old pixels read back nor a copy of the new ones.
-bool WriteWholeTexture(GlTexture* texture, const uint8_t* pixels)
+bool WriteWholeTexture(GlTexture* texture, const uint8_t* pixels, bool rgbaOrder)
 {
     if (texture == nullptr || texture->locked || texture->pool == kPoolSystemMem || IsCompressed(texture->format) ||
         IsDepthFormat(texture->format) || (texture->usage & kUsageRenderTarget) != 0) {
         return false;
     }
-    const GlFormat f = GlFormatOf(texture->format);
+    GlFormat f = GlFormatOf(texture->format);
+    if (rgbaOrder) {
+        if (f.internal != GL_RGBA8) return false;
+        f.format = GL_RGBA;
+    }
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture->name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -505,6 +509,21 @@ bool WriteWholeTexture(GlTexture* texture, const uint8_t* pixels)
                     pixels);
     MarkStateDirty();
     return true;
+}
+
+GlTexture* AdoptTexture(GLuint name, uint32_t width, uint32_t height, Format format, Pool pool)
+{
+    if (!DeviceExists() || name == 0 || pool == kPoolSystemMem || IsCompressed(format) || IsDepthFormat(format)) {
+        return nullptr;
+    }
+    auto* texture = new GlTexture{};
+    texture->refs = 1;
+    texture->width = width;
+    texture->height = height;
+    texture->format = format;
+    texture->pool = pool;
+    texture->name = name;
+    return texture;
 }
 
 }  // namespace detail
