@@ -21,6 +21,12 @@ ROOM_SPEED = 1000000
 GRAVITY = 10.0 * (ROOM_SPEED / 60.0) ** 2
 
 
+# LÖVE's fixtures and bodies: no restitution and no damping (the project
+# format's defaults are 0.1 each), friction 0.5.
+MATERIAL = {"enabled": True, "shape": 1, "friction": 0.5, "restitution": 0, "linear_damping": 0,
+            "angular_damping": 0}
+
+
 def box():
     c = make_art.Canvas(16, 16)
     for y in range(16):
@@ -38,10 +44,9 @@ def project(boxes):
         "sprites": [{"name": "spr_box", "frames": ["box.png"], "origin": [8, 8]}],
         "objects": [
             {"name": "obj_floor", "sprite": "spr_box", "visible": False,
-             "physics": {"enabled": True, "shape": 1, "density": 0, "friction": 0.5,
-                         "points": [[-400, -10], [400, -10], [400, 10], [-400, 10]]}},
+             "physics": dict(MATERIAL, density=0, points=[[-400, -10], [400, -10], [400, 10], [-400, 10]])},
             {"name": "obj_box", "sprite": "spr_box",
-             "physics": {"enabled": True, "shape": 1, "density": 1, "friction": 0.5, "points": box_points},
+             "physics": dict(MATERIAL, density=1, points=box_points),
              "events": [{"type": "create", "code": "hits = 0;"},
                         {"type": "collision", "with": "obj_box", "code": "hits += 1;"},
                         {"type": "collision", "with": "obj_floor", "code": "hits += 1;"}]},

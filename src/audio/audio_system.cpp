@@ -644,6 +644,10 @@ void Audio_FalloffSetModel(int32_t model) {
 
 void Audio_ChannelNum(int32_t count) {
     if (!Audio_Enabled() || count < 1) return;
+    if (count > kMaxChannels) {
+        dbg_csol.Output("audio_channel_num :: %d channels asked, at most %d\n", count, kMaxChannels);
+        return;
+    }
     if (!g_pool.empty()) {
         AudioDevice_DeleteSources(g_pool.data(), static_cast<int>(g_pool.size()));
         g_pool.assign(count, 0);

@@ -13,6 +13,10 @@ class SoundHardware;
 
 constexpr int32_t kFirstVoiceId = 200000;
 constexpr int32_t kDefaultChannels = 128;
+// audio_channel_num refuses more than this (the pool keeps its sources): the
+// pool holds a source name a channel, and no device mixes more voices than
+// this at once.
+constexpr int32_t kMaxChannels = 1024;
 // The emitter list grows by this many places at a time.
 constexpr int32_t kEmitterGrowth = 8;
 

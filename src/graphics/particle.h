@@ -105,6 +105,9 @@ float Particle_RandomRange(float min, float max, int distribution);
 void Particle_Init(float x, float y, int type, Particle* p);
 void Particle_ComputeColor(Particle* p);
 void Particle_Draw(const Particle* p, float xoff, float yoff);
+// Draws `count` particles from `first`, `step` (1 or -1) records apart, in
+// that order.
+void Particle_DrawList(const Particle* first, int32_t count, int32_t step, float xoff, float yoff);
 // The triangle wave of the wiggles: -1..1 over `period`.
 float Particle_Tri(int n, int period);
 // The device texture of a built-in shape, or null.

@@ -7,6 +7,8 @@
 ParticleType* ParticleType_Slot(int id);
 // One particle's per-step size, colour and alpha.
 void Particle_ApplyLooks(Particle* p);
+// The same with the particle's type record (its slot) already looked up.
+void Particle_ApplyLooksOfType(Particle* p, const ParticleType* t);
 void Particle_FreeShapes();
 // Forgets the effect systems and types (their tables were emptied).
 void Effect_Reset();

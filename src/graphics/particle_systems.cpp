@@ -104,9 +104,12 @@ struct ElementList {
 struct ParticleSystem {
     uint8_t inUse;
     // The live particles, held by value in one block so an update walks them
-    // in order; `capacity` records are allocated.
+    // in order: `count` records from particles[first]; `capacity` records
+    // are allocated.  The oldest die first, so the dead at the front are
+    // dropped by moving `first` rather than every survivor.
     int32_t capacity;
     Particle* particles;
+    int32_t first;
     int32_t count;
     ElementList<ParticleEmitter> emitters;
     ElementList<ParticleAttractor> attractors;
@@ -123,6 +126,29 @@ struct ParticleSystem {
 ParticleSystem** s_systems = nullptr;
 int s_systemCount = 0;
 
+Particle* Live(ParticleSystem* s) { return s->particles + s->first; }
+const Particle* Live(const ParticleSystem* s) { return s->particles + s->first; }
+
+// The type of each particle in a pass, looked up again only when the type
+// changes from one particle to the next.
+class TypeCache {
+public:
+    const ParticleType* Of(int32_t type)
+    {
+        if (type != m_type || !m_valid) {
+            m_type = type;
+            m_record = ParticleType_Slot(type);
+            m_valid = true;
+        }
+        return m_record;
+    }
+
+private:
+    int32_t m_type = 0;
+    bool m_valid = false;
+    const ParticleType* m_record = nullptr;
+};
+
 ParticleSystem* SystemOf(int id)
 {
     return id >= 0 && id < s_systemCount && s_systems[id]->inUse == 1 ? s_systems[id] : nullptr;
@@ -132,7 +158,7 @@ void FreeContents(ParticleSystem* s)
 {
     MEM_FREE(s->particles);
     s->particles = nullptr;
-    s->capacity = s->count = 0;
+    s->capacity = s->first = s->count = 0;
     s->emitters.FreeAll();
     s->attractors.FreeAll();
     s->destroyers.FreeAll();
@@ -155,8 +181,13 @@ void ResetSystem(ParticleSystem* s)
 // not copy its particles every hundred.
 bool Reserve(ParticleSystem* s, int64_t needed)
 {
-    if (needed <= s->capacity) return true;
+    if (needed <= int64_t(s->capacity) - s->first) return true;
     if (needed > kParticleSystemMaxParticles) return false;
+    if (s->first > 0) {
+        std::memmove(s->particles, Live(s), size_t(s->count) * sizeof(Particle));
+        s->first = 0;
+        if (needed <= s->capacity) return true;
+    }
     int64_t capacity = std::max<int64_t>(needed, int64_t(s->capacity) + s->capacity / 2);
     capacity = std::min<int64_t>(std::max<int64_t>(capacity, s->count + kParticleGrowth), kParticleSystemMaxParticles);
     s->particles = static_cast<Particle*>(MEM_REALLOC(s->particles, size_t(capacity) * sizeof(Particle)));
@@ -175,7 +206,7 @@ int Append(ParticleSystem* s, float x, float y, int type, int n, const char* who
     }
     if (n <= 0 || !Reserve(s, int64_t(s->count) + n)) return 0;
     for (int i = 0; i < n; ++i) {
-        Particle* p = &s->particles[s->count++];
+        Particle* p = Live(s) + s->count++;
         std::memset(p, 0, sizeof *p);
         Particle_Init(x, y, type, p);
     }
@@ -185,10 +216,17 @@ int Append(ParticleSystem* s, float x, float y, int type, int n, const char* who
 // Drops the particles marked dead, keeping the order of the rest.
 void Compact(ParticleSystem* s)
 {
+    Particle* live = Live(s);
+    int32_t dead = 0;
+    while (dead < s->count && live[dead].alive == 0) ++dead;
+    s->first += dead;
+    s->count -= dead;
+    if (s->count == 0) s->first = 0;
+    live = Live(s);
     int32_t kept = 0;
     for (int32_t i = 0; i < s->count; ++i) {
-        if (s->particles[i].alive == 0) continue;
-        if (kept != i) s->particles[kept] = s->particles[i];
+        if (live[i].alive == 0) continue;
+        if (kept != i) live[kept] = live[i];
         ++kept;
     }
     s->count = kept;
@@ -208,14 +246,15 @@ void Spawn(int system, float x, float y, int type, int n)
 // otherwise feed the pass for ever.
 void AgeParticles(int id, ParticleSystem* s)
 {
+    TypeCache types;
     int32_t end = s->count;
     for (int generation = 0; generation < 2; ++generation) {
         const int32_t start = generation == 0 ? 0 : end;
         if (generation == 1) end = s->count;
         for (int32_t i = start; i < end; ++i) {
-            Particle* p = &s->particles[i];
+            Particle* p = Live(s) + i;
             p->age += 1;
-            const ParticleType* t = ParticleType_Slot(p->type);
+            const ParticleType* t = types.Of(p->type);
             if (t == nullptr) {
                 if (p->age >= p->life) p->alive = 0;
                 continue;
@@ -250,12 +289,17 @@ void VectorToMotion(Particle* p, float vx, float vy)
     p->speed = std::sqrt(vx * vx + vy * vy);
 }
 
-void Move(ParticleSystem* s)
+// Moves every particle; with `looks` each also takes its size, colour and
+// alpha of the step right after (when nothing else acts on the particles
+// between the two).
+void Move(ParticleSystem* s, bool looks)
 {
     const bool anyAttractor = s->attractors.Any();
+    TypeCache types;
+    Particle* const live = Live(s);
     for (int32_t i = 0; i < s->count; ++i) {
-        Particle* p = &s->particles[i];
-        const ParticleType* t = ParticleType_Slot(p->type);
+        Particle* p = live + i;
+        const ParticleType* t = types.Of(p->type);
         if (t == nullptr) continue;
         p->xprevious = p->x;
         p->yprevious = p->y;
@@ -298,6 +342,7 @@ void Move(ParticleSystem* s)
         const float r = direction * kDegToRad;
         p->x += std::cos(r) * speed + ox;
         p->y += -std::sin(r) * speed + oy;
+        if (looks) Particle_ApplyLooksOfType(p, t);
     }
 }
 
@@ -312,7 +357,7 @@ void Deflect(ParticleSystem* s)
         const ParticleDeflector* f = s->deflectors.Get(d);
         if (f == nullptr || !(f->xmin < f->xmax) || !(f->ymin < f->ymax)) continue;
         for (int32_t i = 0; i < s->count; ++i) {
-            Particle* p = &s->particles[i];
+            Particle* p = Live(s) + i;
             if (!Inside(p, f->xmin, f->xmax, f->ymin, f->ymax)) continue;
             if (f->kind == 1) {
                 p->direction = 180.0f - p->direction;
@@ -336,7 +381,7 @@ void Change(ParticleSystem* s)
         // A changer whose new type does not exist changes nothing.
         if (!ParticleType_Exists(ch->type2)) continue;
         for (int32_t i = 0; i < s->count; ++i) {
-            Particle* p = &s->particles[i];
+            Particle* p = Live(s) + i;
             if (p->type != ch->type1 || !Inside(p, ch->xmin, ch->xmax, ch->ymin, ch->ymax)) continue;
             const int nx = int(std::lrint(std::lrint(p->x - (ch->xmin + ch->xmax) / 2.0f) * 2.0f / (ch->xmax - ch->xmin)));
             const int ny = int(std::lrint(std::lrint(p->y - (ch->ymin + ch->ymax) / 2.0f) * 2.0f / (ch->ymax - ch->ymin)));
@@ -364,7 +409,7 @@ void Destroy(ParticleSystem* s)
         if (de == nullptr || !(de->xmin < de->xmax) || !(de->ymin < de->ymax)) continue;
         const float cx = (de->xmin + de->xmax) / 2.0f, cy = (de->ymin + de->ymax) / 2.0f;
         for (int32_t i = 0; i < s->count; ++i) {
-            Particle* p = &s->particles[i];
+            Particle* p = Live(s) + i;
             if (!Inside(p, de->xmin, de->xmax, de->ymin, de->ymax)) continue;
             const float nx = (p->x - cx) * 2.0f / (de->xmax - de->xmin);
             const float ny = (p->y - cy) * 2.0f / (de->ymax - de->ymin);
@@ -451,7 +496,11 @@ void ParticleSystem_UpdateLooks(int id)
 {
     ParticleSystem* s = SystemOf(id);
     if (s == nullptr) return;
-    for (int32_t i = 0; i < s->count; ++i) Particle_ApplyLooks(&s->particles[i]);
+    TypeCache types;
+    Particle* const live = Live(s);
+    for (int32_t i = 0; i < s->count; ++i) {
+        if (const ParticleType* t = types.Of(live[i].type)) Particle_ApplyLooksOfType(live + i, t);
+    }
 }
 
 void ParticleSystem_Update(int id)
@@ -459,11 +508,12 @@ void ParticleSystem_Update(int id)
     ParticleSystem* s = SystemOf(id);
     if (s == nullptr) return;
     AgeParticles(id, s);
-    Move(s);
+    const bool actedOn = s->deflectors.Any() || s->changers.Any() || s->destroyers.Any();
+    Move(s, !actedOn);
     if (s->deflectors.Any()) Deflect(s);
     if (s->changers.Any()) Change(s);
     if (s->destroyers.Any()) Destroy(s);
-    ParticleSystem_UpdateLooks(id);
+    if (actedOn) ParticleSystem_UpdateLooks(id);
     for (int e = 0; e < s->emitters.count; ++e) {
         const ParticleEmitter* em = s->emitters.Get(e);
         if (em != nullptr && em->number != 0) Emitter_Burst(id, e, em->type, em->number);
@@ -482,10 +532,11 @@ void ParticleSystem_DrawIt(int id)
 {
     const ParticleSystem* s = SystemOf(id);
     if (s == nullptr) return;
+    if (s->count == 0) return;
     if (s->oldToNew) {
-        for (int32_t i = 0; i < s->count; ++i) Particle_Draw(&s->particles[i], s->x, s->y);
+        Particle_DrawList(Live(s), s->count, 1, s->x, s->y);
     } else {
-        for (int32_t i = s->count - 1; i >= 0; --i) Particle_Draw(&s->particles[i], s->x, s->y);
+        Particle_DrawList(Live(s) + s->count - 1, s->count, -1, s->x, s->y);
     }
 }
 
@@ -557,12 +608,12 @@ void Particle_CreateColor(int system, float x, float y, int type, int colour, in
     }
     if (number < 1) return;
     const int made = Append(s, x, y, type, number, "part_particles_create_color");
-    for (int i = s->count - made; i < s->count; ++i) s->particles[i].colour = colour;
+    for (int i = s->count - made; i < s->count; ++i) Live(s)[i].colour = colour;
 }
 
 void ParticleSystem_ClearParticles(int system)
 {
-    if (ParticleSystem* s = SystemOf(system)) s->count = 0;
+    if (ParticleSystem* s = SystemOf(system)) s->first = s->count = 0;
 }
 
 int ParticleSystem_ParticleCount(int system)
@@ -575,7 +626,7 @@ const Particle* ParticleSystem_Particles(int system, int* count)
 {
     const ParticleSystem* s = SystemOf(system);
     *count = s != nullptr ? s->count : 0;
-    return s != nullptr ? s->particles : nullptr;
+    return s != nullptr ? Live(s) : nullptr;
 }
 
 // ---- Elements -----------------------------------------------------------------

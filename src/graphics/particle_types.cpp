@@ -13,6 +13,7 @@
 #include "graphics/primitives.h"
 #include "graphics/particle.h"
 #include "graphics/particle_internal.h"
+#include "graphics/surface.h"
 #include "resources/sprite.h"
 #include "resources/sprite_table.h"
 
@@ -298,8 +299,11 @@ float Particle_Tri(int n, int period)
 
 void Particle_ApplyLooks(Particle* p)
 {
-    const ParticleType* t = ParticleType_Slot(p->type);
-    if (t == nullptr) return;
+    if (const ParticleType* t = ParticleType_Slot(p->type)) Particle_ApplyLooksOfType(p, t);
+}
+
+void Particle_ApplyLooksOfType(Particle* p, const ParticleType* t)
+{
     p->size += t->sizeIncr;
     if (p->size < 0.0f) p->size = 0.0f;
     if (t->colourMode == 1 || t->colourMode == 2) Particle_ComputeColor(p);
@@ -315,28 +319,80 @@ void Particle_ApplyLooks(Particle* p)
 
 namespace {
 
-// Two triangles (0, 1, 2) and (2, 3, 0) of the quad's corners, so that
-// particles of one texture join one batch.
-void PutQuad(DeviceTexture* texture, const float (&cx)[4], const float (&cy)[4], uint32_t word)
+// What drawing a particle needs of its type, looked up once for a run of
+// particles of one type (nothing a draw does can change it).
+struct TypeLooks {
+    int32_t type = -1;
+    const ParticleType* t = nullptr;
+    const CSprite* sprite = nullptr;   // null: the shape is drawn
+    DeviceTexture* texture = nullptr;  // the shape's texture
+    bool drawable = false;
+};
+
+void LookUp(int32_t type, TypeLooks* looks)
 {
-    auto* v = static_cast<FullVertex*>(Graphics::AllocVerts(kPrimitiveTriangleList, texture, sizeof(FullVertex), 6));
-    if (v == nullptr) return;
-    static constexpr float kU[4] = {0.0f, 1.0f, 1.0f, 0.0f};
-    static constexpr float kV[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-    static constexpr int kOrder[6] = {0, 1, 2, 2, 3, 0};
-    const float z = GR_Get_Depth();
-    for (int i = 0; i < 6; ++i) {
-        const int k = kOrder[i];
-        v[i] = FullVertex{cx[k], cy[k], z, word, kU[k], kV[k]};
+    looks->type = type;
+    looks->t = ParticleType_Slot(type);
+    looks->sprite = nullptr;
+    looks->texture = nullptr;
+    looks->drawable = false;
+    const ParticleType* t = looks->t;
+    if (t == nullptr) return;
+    looks->sprite = Sprite_Exists(t->sprite) ? Sprite_Data(t->sprite) : nullptr;
+    if (looks->sprite != nullptr) {
+        looks->drawable = looks->sprite->GetFrameCount() >= 1;
+    } else {
+        looks->texture = Particle_ShapeTexture(t->shape);
+        looks->drawable = looks->texture != nullptr;
     }
 }
 
-void DrawShape(const ParticleType* t, const Particle* p, float xoff, float yoff, float size, float angle)
+// Where the particles land, for skipping those wholly outside the view
+// being drawn (as sprites are skipped); off on surfaces, in 3-D and under a
+// script's projection, whose coordinates the view does not describe, and
+// while no view has given its rectangle.
+struct DrawPlace {
+    float z;
+    bool cull;
+    GR_Rect view;
+};
+
+DrawPlace PlaceOfDrawing()
 {
-    DeviceTexture* texture = Particle_ShapeTexture(t->shape);
-    if (texture == nullptr) return;
+    DrawPlace place{GR_Get_Depth(), false, GR_Get_View_Cull_Rect()};
+    place.cull = GR_Surface_Get_Target() < 0 && !GR_Get_3D_Mode() && !GR_Get_Projection_Set() &&
+                 place.view.right > place.view.left && place.view.bottom > place.view.top;
+    return place;
+}
+
+// Two triangles (0, 1, 2) and (2, 3, 0) of the quad's corners, so that
+// particles of one texture join one batch.
+void PutQuad(DeviceTexture* texture, const float (&cx)[4], const float (&cy)[4], uint32_t word, float z)
+{
+    auto* v = static_cast<FullVertex*>(Graphics::AllocVerts(kPrimitiveTriangleList, texture, sizeof(FullVertex), 6));
+    if (v == nullptr) return;
+    v[0] = FullVertex{cx[0], cy[0], z, word, 0.0f, 0.0f};
+    v[1] = FullVertex{cx[1], cy[1], z, word, 1.0f, 0.0f};
+    v[2] = FullVertex{cx[2], cy[2], z, word, 1.0f, 1.0f};
+    v[3] = v[2];
+    v[4] = FullVertex{cx[3], cy[3], z, word, 0.0f, 1.0f};
+    v[5] = v[0];
+}
+
+void DrawShape(const TypeLooks& looks, const DrawPlace& place, const Particle* p, float xoff, float yoff, float size,
+               float angle)
+{
+    const ParticleType* t = looks.t;
     const float x = float(std::rint(p->x + xoff)), y = float(std::rint(p->y + yoff));
     const float hw = kShapeHalfSide * t->xscale * size, hh = kShapeHalfSide * t->yscale * size;
+    if (place.cull) {
+        // Reaches at most the half diagonal from its centre, turned or not.
+        const float r = std::sqrt(hw * hw + hh * hh);
+        if (!(x + r >= place.view.left && x - r <= place.view.right && y + r >= place.view.top &&
+              y - r <= place.view.bottom)) {
+            return;
+        }
+    }
     float cx[4] = {-hw, hw, hw, -hw}, cy[4] = {-hh, -hh, hh, hh};
     if (std::fabs(angle) >= kNoRotation) {
         const float c = std::cos(angle * kDegToRad), s = std::sin(angle * kDegToRad);
@@ -347,36 +403,57 @@ void DrawShape(const ParticleType* t, const Particle* p, float xoff, float yoff,
         }
     }
     for (int i = 0; i < 4; ++i) cx[i] += x, cy[i] += y;
-    PutQuad(texture, cx, cy, GR_Color_To_ARGB(p->colour, GR_Alpha_To_Byte(p->alpha)));
+    PutQuad(looks.texture, cx, cy, GR_Color_To_ARGB(p->colour, GR_Alpha_To_Byte(p->alpha)), place.z);
 }
 
-}  // namespace
-
-void Particle_Draw(const Particle* p, float xoff, float yoff)
+// One particle whose type is drawable.  A wiggle of 0 adds nothing, so its
+// triangle wave is not worked out.
+void DrawOne(const TypeLooks& looks, const DrawPlace& place, const Particle* p, float xoff, float yoff)
 {
-    if (p->life <= 0) return;
-    const ParticleType* t = ParticleType_Slot(p->type);
-    if (t == nullptr) return;
-    const CSprite* sprite = Sprite_Exists(t->sprite) ? Sprite_Data(t->sprite) : nullptr;
-    if (sprite != nullptr && sprite->GetFrameCount() < 1) return;
-    if (sprite == nullptr && Particle_ShapeTexture(t->shape) == nullptr) return;
-
-    const float size = p->size + t->sizeWiggle * Particle_Tri(p->age + p->wiggleSeed, kLooksWigglePeriod);
+    const ParticleType* t = looks.t;
+    float size = p->size;
+    if (t->sizeWiggle != 0.0f) size += t->sizeWiggle * Particle_Tri(p->age + p->wiggleSeed, kLooksWigglePeriod);
     float angle = p->angle;
     if (t->angRelative) angle += p->direction;
-    angle += t->angWiggle * Particle_Tri(p->age + 2 * p->wiggleSeed, kLooksWigglePeriod);
+    if (t->angWiggle != 0.0f) angle += t->angWiggle * Particle_Tri(p->age + 2 * p->wiggleSeed, kLooksWigglePeriod);
 
-    if (t->additive) GR_SetBlendMode(kBlendModeAdd);
-    if (sprite != nullptr) {
-        const int frames = sprite->GetFrameCount();
+    if (looks.sprite != nullptr) {
+        const int frames = looks.sprite->GetFrameCount();
         int frame = p->firstImage;
         if (t->animate) {
             frame = t->stretch ? int(int64_t(p->age) * frames / p->life) + p->firstImage : p->firstImage + p->age;
         }
-        sprite->Draw(frame, p->x + xoff, p->y + yoff, t->xscale * size, t->yscale * size, angle, p->colour,
-                     p->alpha);
+        looks.sprite->Draw(frame, p->x + xoff, p->y + yoff, t->xscale * size, t->yscale * size, angle, p->colour,
+                           p->alpha);
     } else {
-        DrawShape(t, p, xoff, yoff, size, angle);
+        DrawShape(looks, place, p, xoff, yoff, size, angle);
     }
-    if (t->additive) GR_SetBlendMode(kBlendModeNormal);
+}
+
+}  // namespace
+
+void Particle_Draw(const Particle* p, float xoff, float yoff) { Particle_DrawList(p, 1, 1, xoff, yoff); }
+
+void Particle_DrawList(const Particle* first, int32_t count, int32_t step, float xoff, float yoff)
+{
+    const DrawPlace place = PlaceOfDrawing();
+    TypeLooks looks;
+    // Additive particles switch the blend mode on for a run of them and back
+    // to normal after it (a switch ends the batch).
+    bool additive = false;
+    const Particle* p = first;
+    for (int32_t i = 0; i < count; ++i, p += step) {
+        if (p->life <= 0) continue;
+        if (p->type != looks.type || i == 0) LookUp(p->type, &looks);
+        if (!looks.drawable) continue;
+        if (looks.t->additive != 0 && !additive) {
+            GR_SetBlendMode(kBlendModeAdd);
+            additive = true;
+        } else if (looks.t->additive == 0 && additive) {
+            GR_SetBlendMode(kBlendModeNormal);
+            additive = false;
+        }
+        DrawOne(looks, place, p, xoff, yoff);
+    }
+    if (additive) GR_SetBlendMode(kBlendModeNormal);
 }

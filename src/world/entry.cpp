@@ -83,6 +83,7 @@ bool Entry_DataFilePath(const char* executablePath, char* out, size_t size) {
 }
 
 int WinMain(int argc, char** argv) {
+    Process_KeepFreedMemory();
     UnhandledExceptionFilter_Install(nullptr);
     // A forced end skips the shutdown; the per-run temporary folder still goes.
     Termination_Install([] { TempFolder_Delete(); });

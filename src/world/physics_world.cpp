@@ -125,9 +125,11 @@ void CPhysicsWorld::Step(int32_t roomSpeed, CRoom* room) {
     PushPathInstances(room);
     if (paused) return;
     if (updateSpeed > 0) {
-        float dt = 1.0f / static_cast<float>(updateSpeed);
-        float n = static_cast<float>(updateSpeed) / static_cast<float>(roomSpeed);
-        int32_t iter = std::max(iterations, 1);
+        int64_t speed = updateSpeed;
+        if (speed > int64_t(roomSpeed) * kPhysicsMaxSubSteps) speed = int64_t(roomSpeed) * kPhysicsMaxSubSteps;
+        float dt = 1.0f / static_cast<float>(speed);
+        float n = static_cast<float>(speed) / static_cast<float>(roomSpeed);
+        int32_t iter = std::clamp(iterations, 1, kPhysicsMaxIterations);
         while (n > 0) {
             float step = n > 1 ? dt : n * dt;
             m_simulation.Step(step, iter, iter);

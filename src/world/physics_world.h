@@ -21,6 +21,14 @@ class CPhysicsWorld;
 
 constexpr int32_t kPhysicsCategorySlots = 32;
 constexpr int32_t kPhysicsMaxManifolds = 8;
+// A room step takes at most this many sub-steps: an update speed beyond
+// room speed x this steps the same time in this many shorter sub-steps, so a
+// huge update speed from a script cannot stall the game (or, past 2^24
+// sub-steps, never end the step at all).
+constexpr int32_t kPhysicsMaxSubSteps = 256;
+// The solver's velocity and position iterations a sub-step stop here: each
+// is a pass over every contact and joint.
+constexpr int32_t kPhysicsMaxIterations = 256;
 
 // An instance's body.
 struct CPhysicsObject {

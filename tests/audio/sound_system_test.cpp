@@ -223,6 +223,19 @@ TEST_F(SoundSystemTest, PoolOfVoicesStealsFromLowerPriorityOnlyAndNeverForAFaile
     EXPECT_EQ(AudioDevice_LiveSources(), 16);
 }
 
+TEST_F(SoundSystemTest, AChannelCountBeyondTheLimitIsRefusedAndThePoolKept) {
+    Load(true);
+    Audio_ChannelNum(16);
+    testing::internal::CaptureStdout();
+    Audio_ChannelNum(2000000000);
+    Audio_ChannelNum(kMaxChannels + 1);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("audio_channel_num :: 2000000000 channels asked, at most 1024"), std::string::npos) << log;
+    EXPECT_EQ(Audio_ChannelCount(), 16);
+    EXPECT_EQ(AudioDevice_LiveSources(), 16);
+    EXPECT_EQ(Audio_PlaySimple(0, 1.0f, 0), kFirstVoiceId);
+}
+
 TEST_F(SoundSystemTest, EmittersComeBackAsTheyWereLeftAndCarryTheirVoices) {
     Load(true);
     int32_t e = AudioEmitter_Create();

@@ -8,6 +8,7 @@
 
 #include "foundation/random.h"
 #include "graphics/particle.h"
+#include "platform/gl/gl_device.h"
 #include "resources/sprite_table.h"
 
 namespace gfxtest {
@@ -99,6 +100,58 @@ TEST_F(ParticleDrawTest, DrawOrderPutsTheNewestOrTheOldestOnTop)
     ParticleSystem_DrawOrder(system_, false);
     ParticleSystem_DrawIt(system_);
     EXPECT_EQ(Drawn(32, 24), kRed);
+}
+
+TEST_F(ParticleDrawTest, ParticlesWhollyOutsideTheViewAreSkippedAndTheRestDrawn)
+{
+    GR_Set_View_Cull_Rect(0, 0, float(kWidth), float(kHeight));
+    // 16 x 16 squares: one reaching 2 pixels into the view, one outside it
+    // even if turned (its half diagonal is 11.3), and one whose centre
+    // (-10, 10) lies farther out than its half side but whose corner,
+    // turned by 45 degrees, still reaches in.
+    const int square = Type(kShapeSquare, 0.25f, kScriptRed);
+    Particle_Create(system_, -6, 30, square, 1);
+    Particle_Create(system_, 32, -12, square, 1);
+    const int turned = Type(kShapeSquare, 0.25f, kScriptRed);
+    ParticleType_Orientation(turned, 45, 45, 0, 0, false);
+    Particle_Create(system_, -9.5f, 10, turned, 1);
+    Graphics::Flush();
+    gl::DrawLogClear();
+    ParticleSystem_DrawIt(system_);
+    Graphics::Flush();
+    // Two quads of two triangles reach the device.
+    ASSERT_EQ(gl::DrawLogCount(), 1);
+    EXPECT_EQ(gl::DrawLogEntry(0)->vertices, 12u);
+    EXPECT_EQ(Drawn(0, 30), kRed);
+    EXPECT_EQ(Drawn(1, 30), kRed);
+    EXPECT_EQ(Drawn(2, 30), kBlack);
+    EXPECT_EQ(Drawn(32, 0), kBlack);
+    EXPECT_EQ(Drawn(0, 10), kRed);
+    GR_Set_View_Cull_Rect(0, 0, 0, 0);
+}
+
+TEST_F(ParticleDrawTest, AdditiveParticlesAddAndTheNormalOnesAfterThemBlend)
+{
+    GR_Draw_Clear_Alpha(0xFF0000, 1.0f);   // blue
+    const int red = Type(kShapeSquare, 0.25f, kScriptRed);
+    const int green = Type(kShapeSquare, 0.25f, kScriptGreen);
+    ParticleType_Blend(red, true);
+    ParticleType_Blend(green, true);
+    const int half = Type(kShapeSquare, 0.25f, kScriptGreen);
+    ParticleType_Alpha1(half, 0.5f);
+    Particle_Create(system_, 16, 16, red, 1);
+    Particle_Create(system_, 16, 16, green, 1);
+    Particle_Create(system_, 44, 30, half, 1);
+    ParticleSystem_DrawIt(system_);
+    EXPECT_EQ(Drawn(16, 16), 0xFFFFFFFFu);   // blue + red + green
+    EXPECT_TRUE(ColourNear(Drawn(44, 30) & 0xFFFFFFu, 0x008080u, 2)) << std::hex << Drawn(44, 30);
+    int source = 0, destination = 0;
+    GR_GetBlendMode(&source, &destination);
+    GR_SetBlendMode(kBlendModeNormal);
+    int normalSource = 0, normalDestination = 0;
+    GR_GetBlendMode(&normalSource, &normalDestination);
+    EXPECT_EQ(source, normalSource);
+    EXPECT_EQ(destination, normalDestination);
 }
 
 TEST_F(ParticleDrawTest, SpritesShowTheFrameOfTheirAge)

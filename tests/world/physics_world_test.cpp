@@ -92,7 +92,8 @@ TEST(PhysicsRoom, ABoxDroppedOnTheFloorComesToRestOnItAndRaisesItsCollisionEvent
 // One room step of free fall from rest (gravity 10 m/s^2, 32 px a metre)
 // with the world's update speed: each sub-step adds g dt to the velocity and
 // then moves by it, so two sub-steps of 1/60 s fall 3 g / 3600 m and a
-// whole step of 1/30 s falls 4 g / 3600 m.
+// whole step of 1/30 s falls 4 g / 3600 m.  n sub-steps of 1/(30 n) s fall
+// (n + 1) / 2n of that.
 struct SubStepCase {
     const char* name;
     int updateSpeed;
@@ -114,6 +115,9 @@ const SubStepCase kSubSteps[] = {
     {"one_step_of_a_thirtieth", 30, "35"},       // 4 x 10 / 3600 m x 32
     {"a_whole_and_a_half_step", 45, "27"},       // 1/45 s then 0.5/45 s: 1.75 x 10 / 2025 m x 32
     {"update_speed_0_does_not_step", 0, "0"},
+    // At most 256 sub-steps a room step: 257 / 512 x 4 x 10 / 3600 m x 32.
+    {"a_huge_update_speed_takes_at_most_256_sub_steps", 2147483647, "17"},
+    {"room_speed_times_256_is_the_same", 30 * 256, "17"},
 };
 
 INSTANTIATE_TEST_SUITE_P(UpdateSpeeds, PhysicsSubSteps, testing::ValuesIn(kSubSteps),
@@ -233,7 +237,9 @@ INSTANTIATE_TEST_SUITE_P(Parenting, PhysicsCategories, testing::Values(false, tr
 
 // A tower of 12 boxes on a static floor, after one second: with the
 // world's 10 iterations it stands (its top stays within 3 px of 24), with 1
-// it sinks into itself.
+// it sinks into itself.  A huge count is held to the solver's limit rather
+// than stalling the step: the tower stands, pressed a little less (its top
+// near 20).
 class PhysicsIterations : public testing::TestWithParam<int> {};
 
 TEST_P(PhysicsIterations, TheSolverUsesTheWorldsIterations) {
@@ -250,14 +256,16 @@ TEST_P(PhysicsIterations, TheSolverUsesTheWorldsIterations) {
           {"type": "create", "code": "t = 0; physics_world_update_iterations()" + std::to_string(GetParam()) + R"();
             instance_create(100, 216, obj_floor); )"
                                R"(for (i = 0; i < 12; i += 1) top = instance_create(100, 200 - 16 * i, obj_box);"},
-          {"type": "step", "code": "t += 1; if (t == 31) { p(abs(top.y - 24) < 3); game_end(); }"}]}],
+          {"type": "step", "code": "t += 1; if (t == 31) { p(abs(top.y - 24) < 3); p(top.y < 27); game_end(); }"}]}],
       "rooms": [{"name": "r0", "speed": 30, "physics": {"enabled": true, "gravity_x": 0, "gravity_y": 10,
                  "pixel_to_metre": 0.03125}, "instances": [{"object": "obj_main"}]}]})";
     qmtest::RunResult run = RunProject(json);
-    EXPECT_EQ(qmtest::GameLines(run.output), std::vector<std::string>{GetParam() >= 10 ? "1" : "0"}) << run.output;
+    const char* const exact = GetParam() == 10 ? "1" : "0";
+    EXPECT_EQ(qmtest::GameLines(run.output), (std::vector<std::string>{exact, GetParam() >= 10 ? "1" : "0"}))
+        << run.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Iterations, PhysicsIterations, testing::Values(1, 10));
+INSTANTIATE_TEST_SUITE_P(Iterations, PhysicsIterations, testing::Values(1, 10, 2000000000));
 
 // Bad calls: each gives its message (and never reaches an engine assert,
 // which would end the process); the game goes on to print "end".

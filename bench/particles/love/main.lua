@@ -29,7 +29,10 @@ function love.load(args)
   count = tonumber(args[1]) or count
   love.graphics.setBackgroundColor(0x20 / 255, 0x20 / 255, 0x40 / 255)
   system = love.graphics.newParticleSystem(disk(), count + count / LIFE)
-  system:setParticleLifetime(LIFE * STEP)
+  -- A particle here sees one update more than in the runtime before it is
+  -- removed: LIFE - 1 steps keep the same PARTICLES alive (LIFE steps kept
+  -- 1.7% more, 50,832 for 50,000).
+  system:setParticleLifetime((LIFE - 1) * STEP)
   system:setEmissionRate(count / LIFE / STEP)
   system:setEmissionArea("uniform", 400, 300)
   system:setPosition(400, 300)

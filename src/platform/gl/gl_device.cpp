@@ -420,6 +420,21 @@ GLintptr StreamVertices(const void* vertices, GLsizeiptr bytes)
 // vertices, for a third less work.  Short lists are not worth the check.
 constexpr uint32_t kMinIndexedQuads = 8;
 
+// Vertices drawn from memory between two flushes.  A software driver bins
+// the draws of a frame and rasterises them only when flushed; flushed now
+// and then, its raster threads fill in the first part of a big frame while
+// the rest is still being drawn, instead of all of it after.
+constexpr uint32_t kVerticesPerFlush = 65536;
+uint32_t s_verticesSinceFlush = 0;
+
+void FlushNowAndThen(uint32_t vertices)
+{
+    s_verticesSinceFlush += vertices;
+    if (s_verticesSinceFlush < kVerticesPerFlush) return;
+    glFlush();
+    s_verticesSinceFlush = 0;
+}
+
 bool IsQuadList(const uint8_t* bytes, uint32_t count, uint32_t stride)
 {
     if (count % 6 != 0 || count / 6 < kMinIndexedQuads) return false;
@@ -691,6 +706,7 @@ bool DrawPrimitiveUP(PrimitiveType kind, uint32_t primitives, const void* vertic
         glDrawArrays(GlPrimitive(kind), 0, GLsizei(count));
     }
     LogDraw(kind, primitives, count, stride);
+    FlushNowAndThen(count);
     return true;
 }
 
