@@ -19,6 +19,15 @@ b2Joint* J(PhysicsJoint* joint) { return reinterpret_cast<b2Joint*>(joint); }
 const b2Joint* J(const PhysicsJoint* joint) { return reinterpret_cast<const b2Joint*>(joint); }
 PhysicsJoint* HJ(b2Joint* joint) { return reinterpret_cast<PhysicsJoint*>(joint); }
 
+PhysicsRefusalHandler g_refusalHandler = nullptr;
+
+// False after telling the handler which condition failed.
+bool Holds(bool condition, const char* text) {
+    if (!condition && g_refusalHandler != nullptr) g_refusalHandler(text);
+    return condition;
+}
+bool Unlocked(const b2World* world) { return Holds(!world->IsLocked(), "IsLocked() == false"); }
+
 bool Finite(float v) { return std::isfinite(v); }
 bool Finite(float a, float b) { return std::isfinite(a) && std::isfinite(b); }
 // A place whose bounding boxes stay finite in the broad phase.
@@ -117,6 +126,8 @@ bool PolygonAcceptable(const PhysicsShapeDef& shape) {
 }
 
 }  // namespace
+
+void PhysicsEngine_SetRefusalHandler(PhysicsRefusalHandler handler) { g_refusalHandler = handler; }
 
 struct PhysicsSimulation::Impl final : b2ContactListener, b2ContactFilter, b2DestructionListener, b2Draw {
     explicit Impl(float gx, float gy, PhysicsListener* l) : world(b2Vec2(gx, gy)), listener(l) {
@@ -254,7 +265,7 @@ void PhysicsSimulation::WakeSleepingBodies() {
 }
 
 void PhysicsSimulation::Step(float dt, int32_t velocityIterations, int32_t positionIterations) {
-    if (Locked() || !(dt > 0) || !Finite(dt)) return;
+    if (!Unlocked(&m_impl->world) || !Holds(dt > 0 && Finite(dt), "b2IsValid(dt) && dt > 0")) return;
     m_impl->world.Step(dt, std::max(velocityIterations, 1), std::max(positionIterations, 1));
     std::vector<b2Joint*> joints;
     joints.swap(m_impl->doomedJoints);
@@ -267,7 +278,9 @@ void PhysicsSimulation::Step(float dt, int32_t velocityIterations, int32_t posit
 void PhysicsSimulation::ClearForces() { m_impl->world.ClearForces(); }
 
 PhysicsBody* PhysicsSimulation::CreateBody(const PhysicsBodyDef& def) {
-    if (Locked() || !Place(def.x, def.y) || !Finite(def.angle)) return nullptr;
+    if (!Unlocked(&m_impl->world) || !Holds(Place(def.x, def.y), "def->position.IsValid()") ||
+        !Holds(Finite(def.angle), "b2IsValid(def->angle)"))
+        return nullptr;
     b2BodyDef bd;
     bd.type = def.type == kPhysicsDynamic ? b2_dynamicBody : def.type == kPhysicsKinematic ? b2_kinematicBody
                                                                                           : b2_staticBody;
@@ -284,7 +297,7 @@ PhysicsBody* PhysicsSimulation::CreateBody(const PhysicsBodyDef& def) {
 bool PhysicsSimulation::AddFixture(PhysicsBody* body, const PhysicsFixtureDef& def, const char** why) {
     static const char* const kLocked = "the physics world is stepping";
     static const char* const kShape = "the shape is not a valid convex polygon or circle";
-    if (Locked() || !Owns(body)) {
+    if (!Holds(!Locked(), "IsLocked() == false") || !Owns(body)) {
         *why = kLocked;
         return false;
     }
@@ -346,7 +359,7 @@ void PhysicsSimulation::SetFilter(PhysicsBody* body, uint32_t category, uint32_t
 namespace {
 
 bool JoinableBodies(PhysicsSimulation* sim, PhysicsBody* a, PhysicsBody* b) {
-    return !sim->Locked() && a != b && sim->Owns(a) && sim->Owns(b);
+    return Holds(!sim->Locked(), "IsLocked() == false") && a != b && sim->Owns(a) && sim->Owns(b);
 }
 
 }  // namespace
@@ -470,7 +483,7 @@ PhysicsBodyType PhysicsBody_Type(const PhysicsBody* body) {
 }
 
 void PhysicsBody_SetType(PhysicsBody* body, PhysicsBodyType type) {
-    if (B(body)->GetWorld()->IsLocked()) return;
+    if (!Unlocked(B(body)->GetWorld())) return;
     B(body)->SetType(type == kPhysicsDynamic ? b2_dynamicBody : type == kPhysicsKinematic ? b2_kinematicBody
                                                                                          : b2_staticBody);
 }
@@ -483,7 +496,9 @@ void PhysicsBody_Position(const PhysicsBody* body, float* x, float* y) {
 float PhysicsBody_Angle(const PhysicsBody* body) { return B(body)->GetAngle(); }
 
 void PhysicsBody_SetTransform(PhysicsBody* body, float x, float y, float angle) {
-    if (B(body)->GetWorld()->IsLocked() || !Place(x, y) || !Finite(angle)) return;
+    if (!Unlocked(B(body)->GetWorld()) || !Holds(Place(x, y), "position.IsValid()") ||
+        !Holds(Finite(angle), "b2IsValid(angle)"))
+        return;
     B(body)->SetTransform(b2Vec2(x, y), angle);
     B(body)->SetAwake(true);
 }
@@ -494,12 +509,12 @@ void PhysicsBody_LinearVelocity(const PhysicsBody* body, float* x, float* y) {
 }
 
 void PhysicsBody_SetLinearVelocity(PhysicsBody* body, float x, float y) {
-    if (Finite(x, y)) B(body)->SetLinearVelocity(b2Vec2(x, y));
+    if (Holds(Finite(x, y), "v.IsValid()")) B(body)->SetLinearVelocity(b2Vec2(x, y));
 }
 
 float PhysicsBody_AngularVelocity(const PhysicsBody* body) { return B(body)->GetAngularVelocity(); }
 void PhysicsBody_SetAngularVelocity(PhysicsBody* body, float omega) {
-    if (Finite(omega)) B(body)->SetAngularVelocity(omega);
+    if (Holds(Finite(omega), "b2IsValid(w)")) B(body)->SetAngularVelocity(omega);
 }
 void PhysicsBody_SetAwake(PhysicsBody* body, bool awake) { B(body)->SetAwake(awake); }
 bool PhysicsBody_Awake(const PhysicsBody* body) { return B(body)->IsAwake(); }
@@ -545,7 +560,8 @@ void PhysicsBody_WorldCentre(const PhysicsBody* body, float* x, float* y) {
 }
 
 bool PhysicsBody_SetMassData(PhysicsBody* body, float mass, float centreX, float centreY, float inertia) {
-    if (B(body)->GetWorld()->IsLocked() || !Finite(mass) || !Finite(centreX, centreY) || !Finite(inertia))
+    if (!Unlocked(B(body)->GetWorld()) ||
+        !Holds(Finite(mass) && Finite(centreX, centreY) && Finite(inertia), "b2IsValid(massData->mass)"))
         return false;
     b2MassData data;
     data.mass = mass;
@@ -563,11 +579,11 @@ bool PhysicsBody_Bullet(const PhysicsBody* body) { return B(body)->IsBullet(); }
 void PhysicsBody_SetBullet(PhysicsBody* body, bool bullet) { B(body)->SetBullet(bullet); }
 bool PhysicsBody_FixedRotation(const PhysicsBody* body) { return B(body)->IsFixedRotation(); }
 void PhysicsBody_SetFixedRotation(PhysicsBody* body, bool fixed) {
-    if (!B(body)->GetWorld()->IsLocked()) B(body)->SetFixedRotation(fixed);
+    if (Unlocked(B(body)->GetWorld())) B(body)->SetFixedRotation(fixed);
 }
 bool PhysicsBody_Enabled(const PhysicsBody* body) { return B(body)->IsEnabled(); }
 void PhysicsBody_SetEnabled(PhysicsBody* body, bool enabled) {
-    if (!B(body)->GetWorld()->IsLocked()) B(body)->SetEnabled(enabled);
+    if (Unlocked(B(body)->GetWorld())) B(body)->SetEnabled(enabled);
 }
 
 bool PhysicsBody_TestOverlap(const PhysicsBody* a, float x, float y, float angle, const PhysicsBody* b) {

@@ -13,6 +13,12 @@
 // of its callbacks) is deferred until the step has returned.
 #include <cstdint>
 
+// A call the engine would have stopped the process on (a locked world, a
+// value that is not finite) is refused; the handler, when one is set, hears
+// the condition that failed, as the engine would have stated it.
+using PhysicsRefusalHandler = void (*)(const char* condition);
+void PhysicsEngine_SetRefusalHandler(PhysicsRefusalHandler handler);
+
 struct PhysicsBody;   // an engine body
 struct PhysicsJoint;  // an engine joint
 

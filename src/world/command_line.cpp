@@ -78,9 +78,8 @@ size_t ApplyOption(size_t position, const char* text) {
     if (strcmp(token, "-debug") == 0) {
         g_RunSettings.debugMode = true;
         g_RunSettings.debugLevel = kDebugOptionLevel;
-        // The physics engine's asserts are compiled into the system's Box2D
-        // library and cannot be routed to the error reporter; the physics
-        // glue checks every call that could assert instead.
+        // With it the physics calls the engine refuses are reported (the
+        // hook is installed once the options file has been read too).
     } else if (strcmp(token, "-trace") == 0) {
         g_RunSettings.trace = true;
     } else if (strcmp(token, "-ext") == 0) {

@@ -55,6 +55,7 @@
 #include "world/virtual_buttons.h"
 #include "world/input_state.h"
 #include "world/main_loop.h"
+#include "world/physics_assert.h"
 #include "world/main_window.h"
 #include "world/motion_planning.h"
 #include "world/physics_world.h"
@@ -148,6 +149,9 @@ bool LoadGameFile() {
         Sound_Nop(Runner_OptionsIni());
         ApplyIniSettings();
     }
+    // "-debug" or "Debug" in the options file: physics calls the engine
+    // refuses are reported.
+    if (g_RunSettings.debugMode) Physics_InstallAssertHook();
     Debug_ReadBeside(path);
     if (!Wad_ReadGameFile(path)) return FailGameFile();
     dbg_csol.Output("Get Resolution\n");
