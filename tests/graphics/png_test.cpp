@@ -8,49 +8,13 @@
 #include <vector>
 
 #include "graphics/graphics.h"
+#include "support/png_files.h"
 
 namespace {
 
-struct PngLayout {
-    int colourType;
-    int bitDepth;
-    int width, height;
-    std::vector<uint8_t> rows;            // packed rows as libpng takes them
-    std::vector<png_color> palette;
-    std::vector<uint8_t> transparency;    // tRNS entries (palette images)
-};
+using qmtest::PngLayout;
 
-void Append(png_structp png, png_bytep data, png_size_t length)
-{
-    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
-}
-
-void NoFlush(png_structp) {}
-
-// Encodes an image of any colour type and depth with libpng.
-std::vector<uint8_t> Encode(const PngLayout& layout)
-{
-    std::vector<uint8_t> out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return {};
-    }
-    png_set_write_fn(png, &out, Append, NoFlush);
-    png_set_IHDR(png, info, layout.width, layout.height, layout.bitDepth, layout.colourType, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (!layout.palette.empty()) png_set_PLTE(png, info, layout.palette.data(), int(layout.palette.size()));
-    if (!layout.transparency.empty())
-        png_set_tRNS(png, info, layout.transparency.data(), int(layout.transparency.size()), nullptr);
-    png_write_info(png, info);
-    const size_t rowBytes = layout.rows.size() / layout.height;
-    for (int y = 0; y < layout.height; ++y) png_write_row(png, layout.rows.data() + y * rowBytes);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
-}
+std::vector<uint8_t> Encode(const PngLayout& layout) { return qmtest::EncodePng(layout); }
 
 std::vector<uint32_t> Decode(const std::vector<uint8_t>& file, int* width, int* height)
 {

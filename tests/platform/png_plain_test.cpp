@@ -7,9 +7,9 @@
 #include <zlib.h>
 
 #include "platform/gl/gl_device.h"
+#include "support/png_files.h"
 
 #include <algorithm>
-#include <csetjmp>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -26,12 +26,6 @@ struct Options {
     size_t idatSize = 8192;  // how the stream is cut into IDAT chunks
 };
 
-void Append(png_structp png, png_bytep data, png_size_t length)
-{
-    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
-}
-
 // Noise with runs, so that every filter has work and the stream is not trivial.
 std::vector<uint8_t> Rows(uint32_t w, uint32_t h, size_t pixelBytes, unsigned seed)
 {
@@ -43,28 +37,8 @@ std::vector<uint8_t> Rows(uint32_t w, uint32_t h, size_t pixelBytes, unsigned se
 
 std::vector<uint8_t> Write(uint32_t w, uint32_t h, const Options& o, const std::vector<uint8_t>& pixels)
 {
-    std::vector<uint8_t> out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return {};
-    }
-    png_set_write_fn(png, &out, Append, nullptr);
-    png_set_IHDR(png, info, w, h, o.depth, o.colour, o.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_filter(png, 0, o.filters);
-    png_set_compression_buffer_size(png, o.idatSize);
-    png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
-    png_write_info(png, info);
-    png_set_interlace_handling(png);
-    const size_t rowBytes = png_get_rowbytes(png, info);
-    const int passes = o.interlaced ? 7 : 1;
-    for (int pass = 0; pass < passes; ++pass)
-        for (uint32_t y = 0; y < h; ++y) png_write_row(png, pixels.data() + y * rowBytes);
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return out;
+    return qmtest::EncodePng(
+        qmtest::PngLayout{o.colour, o.depth, int(w), int(h), pixels, {}, {}, o.filters, o.interlaced, o.idatSize, true});
 }
 
 // What the runtime's libpng decoding makes of the file, as R, G, B, A.

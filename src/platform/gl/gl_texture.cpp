@@ -238,6 +238,18 @@ void AttachDepth(GlSurface* colour, GlSurface* depth)
 
 }  // namespace detail
 
+// A texture record with one reference and no GL object yet.
+static GlTexture* NewTexture(uint32_t width, uint32_t height, Format format, Pool pool)
+{
+    auto* texture = new GlTexture{};
+    texture->refs = 1;
+    texture->width = width;
+    texture->height = height;
+    texture->format = format;
+    texture->pool = pool;
+    return texture;
+}
+
 GlTexture* CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format, Pool pool,
                          uint32_t* error)
 {
@@ -251,12 +263,7 @@ GlTexture* CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint3
         *error = kResultFailed;
         return nullptr;
     }
-    auto* texture = new GlTexture{};
-    texture->refs = 1;
-    texture->width = width;
-    texture->height = height;
-    texture->format = format;
-    texture->pool = pool;
+    GlTexture* texture = NewTexture(width, height, format, pool);
     texture->usage = usage;
     if (pool == kPoolSystemMem || IsCompressed(format)) {
         texture->store.assign(StoreSize(format, width, height), 0);
@@ -516,12 +523,7 @@ GlTexture* AdoptTexture(GLuint name, uint32_t width, uint32_t height, Format for
     if (!DeviceExists() || name == 0 || pool == kPoolSystemMem || IsCompressed(format) || IsDepthFormat(format)) {
         return nullptr;
     }
-    auto* texture = new GlTexture{};
-    texture->refs = 1;
-    texture->width = width;
-    texture->height = height;
-    texture->format = format;
-    texture->pool = pool;
+    GlTexture* texture = NewTexture(width, height, format, pool);
     texture->name = name;
     return texture;
 }
