@@ -226,6 +226,19 @@ int ZCompressStream(CStream* dst, CStream* src);
 // beyond the inflated data are zero).  A bad length or a damaged block gives
 // null (src then marked failed).
 CStream* ZDecompressStream(CStream* src);
+
+// One slot of an older resource-table stream: read by `read` from the stream
+// itself or, when `ownBlock`, from the compressed block of its own that
+// stands there.  False when the block or the read fails.
+template <typename ReadSlot>
+bool ZReadSlot(CStream* stream, bool ownBlock, ReadSlot&& read) {
+    if (!ownBlock) return read(stream);
+    CStream* block = ZDecompressStream(stream);
+    if (block == nullptr) return false;
+    const bool ok = read(block);
+    CStream::Delete(block);
+    return ok;
+}
 // Streaming inflate / deflate from src's position to dst's position through
 // 16384-byte buffers.  0 on success; -3 for damaged data, -4 out of memory,
 // -1 when dst cannot take the output.

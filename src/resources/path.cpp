@@ -426,11 +426,7 @@ bool Path_LoadFromStream(CStream* stream) {
     if (count == 0) return true;
     Grow(count);
     for (int32_t i = 0; i < count; ++i) {
-        CStream* block = version == kTableStreamBlocks ? ZDecompressStream(stream) : nullptr;
-        bool read = (version == kTableStreamInline || block != nullptr) &&
-                    ReadStreamSlot(block != nullptr ? block : stream, i);
-        CStream::Delete(block);
-        if (!read) {
+        if (!ZReadSlot(stream, version == kTableStreamBlocks, [&](CStream* slot) { return ReadStreamSlot(slot, i); })) {
             Path_Free();
             return false;
         }

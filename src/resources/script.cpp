@@ -254,11 +254,7 @@ bool Script_LoadFromStream(CStream* stream) {
     g_scripts.names = static_cast<char**>(MEM_ALLOC(sizeof(char*) * size_t(count)));
     for (int32_t i = 0; i < count; ++i) {
         // Under 800 every record is a compressed block of its own.
-        CStream* block = version == kStreamPlain ? ZDecompressStream(stream) : nullptr;
-        bool read = (version == kStreamScrambled || block != nullptr) &&
-                    ReadScriptRecord(block != nullptr ? block : stream, i);
-        CStream::Delete(block);
-        if (!read) {
+        if (!ZReadSlot(stream, version == kStreamPlain, [&](CStream* slot) { return ReadScriptRecord(slot, i); })) {
             Script_Free();
             return false;
         }

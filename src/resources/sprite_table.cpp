@@ -147,11 +147,7 @@ bool Sprite_LoadFromStream(CStream* stream)
     if (stream->Failed() || count < 0 || count > stream->Remaining() / kMinSlotBytes) return false;
     s_sprites.Grow(count);
     for (int32_t i = 0; i < count; ++i) {
-        CStream* block = version == kStreamBlocks ? ZDecompressStream(stream) : nullptr;
-        const bool read =
-            (version == kStreamInline || block != nullptr) && ReadStreamSlot(block != nullptr ? block : stream, i);
-        CStream::Delete(block);
-        if (!read) {
+        if (!ZReadSlot(stream, version == kStreamBlocks, [&](CStream* slot) { return ReadStreamSlot(slot, i); })) {
             Sprite_DeleteAll();
             return false;
         }
