@@ -13,6 +13,7 @@
 #include "script/variables.h"
 #include "script/vm_buffer.h"
 #include "script/vm_call.h"
+#include "script/vm_decode.h"
 #include "script/vm_debug.h"
 #include "script/vm_error.h"
 #include "script/vm_ops.h"
@@ -305,122 +306,10 @@ inline double RightReal(uint8_t* sp) { return VM_Value(sp).real; }
 // decision is a function of the bytes at and after the offset, so it holds
 // whichever path reaches the offset.
 
-enum Shape : uint8_t {
-    SHAPE_NONE = 0,           // nothing recognised: the single step
-    SHAPE_LOCAL,              // push.v / pop.v / pop.i of a local, nothing fused after it
-    SHAPE_LOCAL_ADD_K,        // push.v L  push.e K  add.i.v  pop.v.v L
-    SHAPE_LOCAL_COMPARE_E,    // push.v L  push.e K  slt..sgt.i.v  bt/bf
-    SHAPE_LOCAL_COMPARE_I,    // push.v L  push.i K  slt..sgt.i.v  bt/bf
-    SHAPE_LOCAL_APPEND,       // push.v L  push.s K  add.s.v  pop.v.v L
-    SHAPE_INLINE_ARITH,       // push.e K  add/sub/mul/div/mod.i.v
-    SHAPE_INLINE_ARITH_STORE, // the same, then pop.v.v of a local
-    SHAPE_INLINE_COMPARE,     // push.e K  slt..sgt.i.v
-    SHAPE_INLINE_INDEX,       // push.e K  push.v L  conv.v.i
-    SHAPE_STORE,              // add/sub/mul.v.v, then pop.v.v of a local
-    // push.v of a built-in variable below kUserVariableDispatch through
-    // target -6, -1 or -2, no index (argument0..15 and argument are the ones
-    // the loop reads itself):
-    SHAPE_ARGUMENT,           // nothing fused after it
-    SHAPE_ARGUMENT_ADD_K,     // ... push.e K  add/sub.i.v
-    SHAPE_ARGUMENT_COMPARE_E, // ... push.e K  slt..sgt.i.v  bt/bf
-};
 inline bool LocalShape(uint8_t shape) { return shape >= SHAPE_LOCAL && shape <= SHAPE_LOCAL_APPEND; }
-
-// The local form of a variable reference: an immediate target of -7 (a
-// "var" local), no index, a user variable.
-inline bool LocalForm(uint32_t word, const uint8_t* operand) {
-    uint32_t reference = Reference(operand);
-    return (reference & ~kVarRefIdMask) == (kVarRefNoIndex | kVarRefImmediateTarget) && VM_Immediate(word) == -7 &&
-           static_cast<int32_t>(reference & kVarRefIdMask) >= kUserVariableDispatch;
-}
+inline bool LocalForm(uint32_t word, const uint8_t* operand) { return VM_LocalForm(word, operand); }
 inline int32_t LocalId(const uint8_t* operand) { return static_cast<int32_t>(Reference(operand) & kVarRefIdMask); }
-
-// A comparison .i.v at `at`, then bt or bf.
-bool CompareBranchAt(const uint8_t* data, int32_t size, int32_t at) {
-    if (at + 8 > size) return false;
-    uint32_t compare = WordAt(data, at);
-    uint8_t op = VM_Opcode(compare);
-    if (op < OP_SLT || op > OP_SGT || VM_T1(compare) != VT_INT || VM_T2(compare) != VT_VAR) return false;
-    uint8_t branch = VM_Opcode(WordAt(data, at + 4));
-    return branch == OP_BT || branch == OP_BF;
-}
-
-// pop.v.v (or pop.v.i) of a local, the word at `at` (what PopLocal stores into).
-bool PopsLocalAt(const uint8_t* data, int32_t size, int32_t at) {
-    if (at + 8 > size) return false;
-    uint32_t pop = WordAt(data, at);
-    return (pop >> 16) == VM_Top16(OP_POP, VT_VAR, VT_VAR) && LocalForm(pop, data + at + 4);
-}
-
-uint8_t ShapeOfPushLocal(const uint8_t* data, int32_t size, int32_t at) {
-    uint32_t push = WordAt(data, at);
-    const uint8_t* pushOperand = data + at + 4;
-    int32_t next = at + 8;
-    if (next + 8 > size || VM_Opcode(WordAt(data, next)) != OP_PUSH) return SHAPE_LOCAL;
-    uint8_t type = VM_T1(WordAt(data, next));
-    if (type == VT_INLINE) {
-        if ((WordAt(data, next + 4) >> 16) == VM_Top16(OP_ADD, VT_VAR, VT_INT))
-            return next + 16 <= size && PopsSameLocal(data, next + 8, push, pushOperand) ? SHAPE_LOCAL_ADD_K
-                                                                                          : SHAPE_LOCAL;
-        return CompareBranchAt(data, size, next + 4) ? SHAPE_LOCAL_COMPARE_E : SHAPE_LOCAL;
-    }
-    if (type == VT_INT) return CompareBranchAt(data, size, next + 8) ? SHAPE_LOCAL_COMPARE_I : SHAPE_LOCAL;
-    if (type == VT_STRING && next + 20 <= size &&
-        (WordAt(data, next + 8) >> 16) == VM_Top16(OP_ADD, VT_VAR, VT_STRING) &&
-        PopsSameLocal(data, next + 12, push, pushOperand))
-        return SHAPE_LOCAL_APPEND;
-    return SHAPE_LOCAL;
-}
-
-uint8_t ShapeOfPushInline(const uint8_t* data, int32_t size, int32_t at) {
-    int32_t next = at + 4;
-    if (next + 4 > size) return SHAPE_NONE;
-    uint32_t word = WordAt(data, next);
-    if ((word >> 16 & 0xFF) == (VT_VAR << 4 | VT_INT)) {
-        uint8_t op = VM_Opcode(word);
-        if (op >= OP_SLT && op <= OP_SGT) return SHAPE_INLINE_COMPARE;
-        if (op == OP_ADD || op == OP_SUB || op == OP_MUL || op == OP_DIV || op == OP_MOD)
-            return PopsLocalAt(data, size, next + 4) ? SHAPE_INLINE_ARITH_STORE : SHAPE_INLINE_ARITH;
-        return SHAPE_NONE;
-    }
-    if (next + 12 <= size && VM_Opcode(word) == OP_PUSH && VM_T1(word) == VT_VAR &&
-        (WordAt(data, next + 8) >> 16) == VM_Top16(OP_CONV, VT_INT, VT_VAR) && LocalForm(word, data + next + 4))
-        return SHAPE_INLINE_INDEX;
-    return SHAPE_NONE;
-}
-
-uint8_t ShapeAt(const uint8_t* data, int32_t size, int32_t at) {
-    if (at + 4 > size) return SHAPE_NONE;
-    uint32_t word = WordAt(data, at);
-    uint32_t top = word >> 16;
-    uint8_t op = VM_Opcode(word);
-    if (op == OP_PUSH && VM_T1(word) == VT_INLINE) return ShapeOfPushInline(data, size, at);
-    if (op == OP_PUSH && VM_T1(word) == VT_VAR) {
-        if (at + 8 > size) return SHAPE_NONE;
-        if (LocalForm(word, data + at + 4)) return ShapeOfPushLocal(data, size, at);
-        uint32_t reference = Reference(data + at + 4);
-        int32_t target = VM_Immediate(word);
-        if ((reference & ~kVarRefIdMask) != (kVarRefNoIndex | kVarRefImmediateTarget) ||
-            static_cast<int32_t>(reference & kVarRefIdMask) >= kUserVariableDispatch ||
-            (target != -6 && target != -1 && target != -2))
-            return SHAPE_NONE;
-        // What follows a push of an argument (ArgumentStep).
-        if (at + 16 > size || (WordAt(data, at + 8) >> 16 & 0xFF0F) != (OP_PUSH << 8 | VT_INLINE)) return SHAPE_ARGUMENT;
-        uint32_t next = WordAt(data, at + 12) >> 16;
-        if (next == VM_Top16(OP_ADD, VT_VAR, VT_INT) || next == VM_Top16(OP_SUB, VT_VAR, VT_INT))
-            return SHAPE_ARGUMENT_ADD_K;
-        return CompareBranchAt(data, size, at + 12) ? SHAPE_ARGUMENT_COMPARE_E : SHAPE_ARGUMENT;
-    }
-    if (op == OP_POP && (VM_T1(word) == VT_VAR || VM_T1(word) == VT_INT)) {
-        uint8_t type = VM_T2(word);
-        if (type == VT_FLOAT || type > VT_STRING || at + 8 > size) return SHAPE_NONE;
-        return LocalForm(word, data + at + 4) ? SHAPE_LOCAL : SHAPE_NONE;
-    }
-    if (top == VM_Top16(OP_ADD, VT_VAR, VT_VAR) || top == VM_Top16(OP_SUB, VT_VAR, VT_VAR) ||
-        top == VM_Top16(OP_MUL, VT_VAR, VT_VAR))
-        return PopsLocalAt(data, size, at + 4) ? SHAPE_STORE : SHAPE_NONE;
-    return SHAPE_NONE;
-}
+inline uint8_t ShapeAt(const uint8_t* data, int32_t size, int32_t at) { return VM_ShapeAt(data, size, at); }
 
 // The comparison at `at` of the real `left` with K, then its bt or bf
 // (CompareBranchAt holds): sets *pc as the two steps would.
@@ -722,7 +611,34 @@ uint8_t* StackUnderflow(VMState* state, uint8_t*) {
     return VM_InitialSp(state);
 }
 
-void Run(VMState* state, ScriptValue* result);
+void Run(VMState* state, ScriptValue* result, int32_t startPc, uint8_t* startSp);
+void RunDecoded(VMState* state, ScriptValue* result, const VMDecoded* decoded);
+
+// ---- local slots ---------------------------------------------------------------------
+//
+// One array for every frame of every run, frames in nesting order: a frame's
+// slots start at VMState::slotBase and hold, per local number of its code's
+// translation, the local's node once found (null before).  A frame's code
+// is what numbers its slots, so the caller's base is found again from the
+// callee's base and the caller's slot count.
+
+VariableNode** g_localSlots = nullptr;
+int32_t g_localSlotCapacity = 0;
+int32_t g_localSlotTop = 0;
+
+// Opens `count` null slots at the top for a frame; returns its base.
+inline int32_t OpenSlots(int32_t count) {
+    int32_t base = g_localSlotTop;
+    if (base + count > g_localSlotCapacity) {
+        int32_t capacity = g_localSlotCapacity == 0 ? 1024 : g_localSlotCapacity;
+        while (capacity < base + count) capacity *= 2;
+        g_localSlots = static_cast<VariableNode**>(MEM_REALLOC(g_localSlots, sizeof(VariableNode*) * capacity));
+        g_localSlotCapacity = capacity;
+    }
+    for (int32_t k = 0; k < count; ++k) g_localSlots[base + k] = nullptr;
+    g_localSlotTop = base + count;
+    return base;
+}
 
 }  // namespace
 
@@ -828,7 +744,13 @@ void VM_Execute(const char* name, CInstance* self, CInstance* other, const VMBuf
     int32_t savedArgumentCount = g_VMArgumentCount;
     state.locals = VM_TakeLocals();
     ++g_runLevel;
-    Run(&state, result);
+    int32_t slotTop = g_localSlotTop;
+    const VMDecoded* decoded = VM_DecodedOf(code);
+    if (decoded->verified && !state.watching)
+        RunDecoded(&state, result, decoded);
+    else
+        Run(&state, result, 0, VM_InitialSp(&state));
+    g_localSlotTop = slotTop;
     --g_runLevel;
     VM_FreeEnvLists(&state, 0);
     // Frames abandoned by a silenced error still hold locals levels and the
@@ -846,7 +768,7 @@ namespace {
 // call out or report an error goes through a named helper, wrapped in
 // PROTECT, which keeps state->pc current for the error report and ends the
 // run when a silenced error failed it.
-void Run(VMState* state, ScriptValue* result) {
+void Run(VMState* state, ScriptValue* result, int32_t startPc, uint8_t* startSp) {
     // Indexed by a word's top 16 bits (opcode, T2, T1), so that each form of
     // push has its own case and each case knows whether an operand follows.
     static void* dispatch[kDispatchSize];
@@ -884,8 +806,8 @@ void Run(VMState* state, ScriptValue* result) {
     // PROTECT reloads them.  sp is in bounds when sp - limit <= span.
     uint8_t* limit = state->loopLimit;
     uintptr_t span = state->loopSpan;
-    int32_t pc = 0;
-    uint8_t* sp = VM_InitialSp(state);
+    int32_t pc = startPc;
+    uint8_t* sp = startSp;
     uint32_t word = 0;
     const uint8_t* operand = nullptr;
     bool flag = false;
@@ -1217,6 +1139,505 @@ done:
 #undef TYPES
 #undef NEXT
 #undef OPERAND
+}
+
+}  // namespace
+
+// ---- the translated loop ---------------------------------------------------------------
+//
+// Runs verified code from its translation (vm_decode.h): one indirect jump
+// per decoded instruction, operands read decoded, no pc or sp checks.  The
+// verifier has proved what the checking loop tests before each instruction
+// (no underflow, no branch outside the code, every operand in place); the
+// stack's room is made once per frame, for the most the frame's code holds.
+// Everything that can fail, call out or reallocate the stack goes through
+// the same helpers as in the checking loop, with state->pc set first for
+// the error report.  When the diagnostics start watching, or a script
+// without a translation is entered, the run goes on in the checking loop.
+
+namespace {
+
+// What a return of ret may add below the stack the verifier counted (a
+// scalar turned into a ScriptValue), and a margin.
+constexpr int32_t kDecodedRoomPad = 2 * kVMValueSlot;
+
+// Grows the stack until `bytes` fit below sp (and the growth margin).
+__attribute__((noinline)) uint8_t* MakeRoom(VMState* state, uint8_t* sp, int32_t bytes) {
+    while (sp - bytes < state->limit && !state->failed) sp = VM_GrowStack(state, sp);
+    return sp;
+}
+
+// The local's node in the running frame's list, cached in its slot.
+__attribute__((noinline)) VariableNode* FindLocal(VMState* state, VariableNode** slots, const VMInsn* ip) {
+    VariableNode* node = state->locals->Find(ip->id);
+    slots[ip->slot] = node;
+    return node;
+}
+
+// A branch counted at the instruction at pc; true when the run must end.
+__attribute__((always_inline)) inline bool CountBranchAt(VMState* state, int32_t pc) {
+    if (__builtin_expect((++g_branchCount % kVMPumpInterval) != 0, 1)) return false;
+    state->pc = pc;
+    PumpInterval(state);
+    return state->failed;
+}
+
+// Stores the top value of type t into a local's node (what PopLocal does).
+VM_STEP uint8_t* StoreTop(VariableNode* node, uint8_t t, uint8_t* sp) {
+    ScriptValue* element = &node->value;
+    if (element->kind == VALUE_STRING && element->str != nullptr) ScriptValue_Free(element);
+    *element = VM_SlotValue(t, sp);
+    return sp + VM_SlotSize(t);
+}
+
+void RunDecoded(VMState* state, ScriptValue* result, const VMDecoded* decoded) {
+    static const void* labels[DOP_COUNT];
+    static bool built = false;
+    if (!built) {
+        const void* table[] = {
+            &&D_PUSH_CONST, &&D_PUSH_STRING, &&D_PUSH_VAR, &&D_PUSH_LOCAL, &&D_PUSH_ARG, &&D_POP_VAR,
+            &&D_POP_LOCAL, &&D_ADD, &&D_SUB, &&D_MUL, &&D_DIV, &&D_REM, &&D_MOD, &&D_AND, &&D_OR, &&D_XOR,
+            &&D_NEG, &&D_NOT, &&D_SHL, &&D_SHR, &&D_COMPARE, &&D_ADD_VV, &&D_SUB_VV, &&D_MUL_VV, &&D_CONV,
+            &&D_CONV_VAR_INT, &&D_CONV_VAR_BOOL, &&D_DUP, &&D_POPZ, &&D_B, &&D_BT, &&D_BF, &&D_PUSHENV,
+            &&D_POPENV, &&D_CALL, &&D_RET, &&D_EXIT, &&D_NOP, &&D_END, &&D_LOCAL_ADD_K, &&D_LOCAL_COMPARE,
+            &&D_LOCAL_APPEND, &&D_LOCAL_K_ARITH, &&D_ARG_ADD_K, &&D_ARG_COMPARE, &&D_K_ARITH, &&D_K_INDEX,
+        };
+        static_assert(sizeof(table) / sizeof(table[0]) == DOP_COUNT, "a case for every decoded operation");
+        for (int32_t k = 0; k < DOP_COUNT; ++k) labels[k] = table[k];
+        built = true;
+    }
+
+    const VMInsn* ip = nullptr;
+    uint8_t* sp = VM_InitialSp(state);
+    VariableNode** slots = nullptr;
+    VariableNode* node = nullptr;
+    ScriptValue* value = nullptr;
+    const ArgumentSlot* argument = nullptr;
+    int32_t depthBefore = 0;
+    int32_t argumentIndex = 0;
+    double left = 0, right = 0, real = 0;
+    uint8_t* end = nullptr;
+    bool flag = false;
+
+// Runs a helper that may fail, call out or move the stack.
+#define PROTECT(call)                                   \
+    do {                                                \
+        state->pc = ip->pc;                             \
+        sp = (call);                                    \
+        if (state->failed) goto done;                   \
+        slots = g_localSlots + state->slotBase;         \
+    } while (0)
+#define TYPES() (ip->types)
+#define T1() static_cast<uint8_t>(ip->types & 15)
+#define NEXT() goto* ip->handler
+#define STEP()  \
+    do {        \
+        ++ip;   \
+        NEXT(); \
+    } while (0)
+#define LOCAL_NODE() (slots[ip->slot] != nullptr ? slots[ip->slot] : FindLocal(state, slots, ip))
+
+    // The translation's cases, once per translation.
+    if (!decoded->bound) {
+        VMDecoded* writable = const_cast<VMDecoded*>(decoded);
+        for (int32_t k = 0; k <= writable->count; ++k) writable->insns[k].handler = labels[writable->insns[k].op];
+        writable->bound = true;
+    }
+    state->slotBase = OpenSlots(decoded->slotCount);
+    slots = g_localSlots + state->slotBase;
+    ip = decoded->insns;
+    goto enter;
+
+// A frame (or the run) starts on the translation `decoded` at its first instruction.
+enter:
+    if (__builtin_expect(sp - decoded->maxBytes - kDecodedRoomPad < state->limit, 0)) {
+        state->pc = ip->pc;
+        sp = MakeRoom(state, sp, decoded->maxBytes + kDecodedRoomPad);
+        if (state->failed) goto done;
+        slots = g_localSlots + state->slotBase;
+        if (state->watching) goto handoff;
+    }
+    NEXT();
+
+// The diagnostics watch from here on: the checking loop goes on at ip.
+handoff:
+    Run(state, result, ip->pc, sp);
+    return;
+
+D_PUSH_CONST:
+    sp -= kVMSlot;
+    VM_Long(sp) = static_cast<int64_t>(ip->bits);
+    STEP();
+D_PUSH_STRING:
+    sp -= kVMSlot;
+    VM_String(sp) = ScriptValue_DupText(VM_StringConstant_Get(static_cast<uint32_t>(ip->k)));
+    STEP();
+D_PUSH_VAR:
+    PROTECT(PushVariable(ip->word, sp, ip->operand, state));
+    STEP();
+D_PUSH_LOCAL:
+    node = LOCAL_NODE();
+    if (node == nullptr) goto D_PUSH_VAR;
+    sp -= kVMValueSlot;
+    VM_Value(sp) = CopyOf(&node->value);
+    STEP();
+D_PUSH_ARG:
+    // argumentN reads its slot; argument (indexed) without index reads slot 0.
+    argumentIndex = Variable_BuiltIn_ArgumentSlot(ip->id);
+    if (argumentIndex < 0) goto D_PUSH_VAR;
+    argument = &g_argumentSlot[argumentIndex == kBuiltInArgumentIndexed ? 0 : argumentIndex];
+    sp -= kVMValueSlot;
+    VM_Value(sp) = ArgumentValue(argument);
+    STEP();
+D_POP_VAR:
+    PROTECT(PopVariable(ip->word, sp, ip->operand, state));
+    STEP();
+D_POP_LOCAL:
+    node = LOCAL_NODE();
+    if (node == nullptr) goto D_POP_VAR;
+    sp = StoreTop(node, static_cast<uint8_t>(ip->types >> 4), sp);
+    STEP();
+D_ADD_VV:
+    if (!RealPair(sp)) goto D_ADD;
+    sp += kVMValueSlot;
+    VM_Value(sp) = ScriptValue{VALUE_REAL, nullptr, VM_Value(sp).real + VM_Value(sp - kVMValueSlot).real};
+    goto store_after_vv;
+D_SUB_VV:
+    if (!RealPair(sp)) goto D_SUB;
+    sp += kVMValueSlot;
+    VM_Value(sp) = ScriptValue{VALUE_REAL, nullptr, VM_Value(sp).real - VM_Value(sp - kVMValueSlot).real};
+    goto store_after_vv;
+D_MUL_VV:
+    if (!RealPair(sp)) goto D_MUL;
+    sp += kVMValueSlot;
+    VM_Value(sp) = ScriptValue{VALUE_REAL, nullptr, VM_Value(sp).real * VM_Value(sp - kVMValueSlot).real};
+store_after_vv:
+    // A pop.v.v of a local follows: stored at once when the local exists.
+    if (ip->slot >= 0) {
+        node = LOCAL_NODE();
+        if (node != nullptr) {
+            sp = StoreTop(node, VT_VAR, sp);
+            ip += 2;
+            NEXT();
+        }
+    }
+    STEP();
+D_ADD:
+    if (TYPES() == (VT_INT << 4 | VT_INT)) {
+        VM_Int(sp + kVMSlot) = static_cast<int32_t>(uint32_t(VM_Int(sp + kVMSlot)) + uint32_t(VM_Int(sp)));
+        sp += kVMSlot;
+        STEP();
+    }
+    if (TYPES() == (VT_DOUBLE << 4 | VT_DOUBLE)) {
+        VM_Double(sp + kVMSlot) += VM_Double(sp);
+        sp += kVMSlot;
+        STEP();
+    }
+    if (FastPair(TYPES(), sp, &left, &right, &end)) {
+        sp = FastReal(TYPES(), end, left + right);
+        STEP();
+    }
+    PROTECT(DoAdd(TYPES(), sp, state));
+    STEP();
+D_SUB:
+    if (TYPES() == (VT_INT << 4 | VT_INT)) {
+        VM_Int(sp + kVMSlot) = static_cast<int32_t>(uint32_t(VM_Int(sp + kVMSlot)) - uint32_t(VM_Int(sp)));
+        sp += kVMSlot;
+        STEP();
+    }
+    if (TYPES() == (VT_DOUBLE << 4 | VT_DOUBLE)) {
+        VM_Double(sp + kVMSlot) -= VM_Double(sp);
+        sp += kVMSlot;
+        STEP();
+    }
+    if (FastPair(TYPES(), sp, &left, &right, &end)) {
+        sp = FastReal(TYPES(), end, left - right);
+        STEP();
+    }
+    PROTECT(DoSub(TYPES(), sp, state));
+    STEP();
+D_MUL:
+    if (TYPES() == (VT_DOUBLE << 4 | VT_DOUBLE)) {
+        VM_Double(sp + kVMSlot) *= VM_Double(sp);
+        sp += kVMSlot;
+        STEP();
+    }
+    if (FastPair(TYPES(), sp, &left, &right, &end)) {
+        sp = FastReal(TYPES(), end, left * right);
+        STEP();
+    }
+    PROTECT(DoMul(TYPES(), sp, state));
+    STEP();
+D_DIV:
+    if (FastPair(TYPES(), sp, &left, &right, &end) && std::fabs(right) >= kVMDivideByZeroLimit) {
+        sp = FastReal(TYPES(), end, left / right);
+        STEP();
+    }
+    PROTECT(DoDiv(TYPES(), sp, state));
+    STEP();
+D_REM:
+    PROTECT(DoRem(TYPES(), sp, state));
+    STEP();
+D_MOD:
+    if (FastPair(TYPES(), sp, &left, &right, &end) && std::fabs(right) >= kVMDivideByZeroLimit) {
+        sp = FastReal(TYPES(), end, VM_RealRemainder(left, right));
+        STEP();
+    }
+    PROTECT(DoMod(TYPES(), sp, state));
+    STEP();
+D_AND:
+    PROTECT(DoAnd(TYPES(), sp, state));
+    STEP();
+D_OR:
+    PROTECT(DoOr(TYPES(), sp, state));
+    STEP();
+D_XOR:
+    PROTECT(DoXor(TYPES(), sp, state));
+    STEP();
+D_NEG:
+    PROTECT(DoNeg(TYPES(), sp, state));
+    STEP();
+D_NOT:
+    PROTECT(DoNot(TYPES(), sp, state));
+    STEP();
+D_SHL:
+    PROTECT(DoShl(TYPES(), sp, state));
+    STEP();
+D_SHR:
+    PROTECT(DoShr(TYPES(), sp, state));
+    STEP();
+D_COMPARE:
+    if (FastPair(TYPES(), sp, &left, &right, &end)) {
+        sp = end - kVMSlot;
+        VM_Long(sp) = VM_TestDifference(ip->code, left - right) ? 1 : 0;
+        STEP();
+    }
+    PROTECT(DoSet(TYPES(), sp, ip->code, state));
+    STEP();
+D_CONV_VAR_INT:
+    if (VM_Value(sp).kind == VALUE_REAL) {
+        int32_t converted = int_math::TruncToInt32(VM_Value(sp).real);
+        sp += kVMValueSlot - kVMSlot;
+        VM_Long(sp) = 0;
+        VM_Int(sp) = converted;
+        STEP();
+    }
+    goto D_CONV;
+D_CONV_VAR_BOOL:
+    if (VM_Value(sp).kind == VALUE_REAL) {
+        flag = std::fabs(VM_Value(sp).real) > 0.5;
+        sp += kVMValueSlot - kVMSlot;
+        VM_Long(sp) = flag ? 1 : 0;
+        STEP();
+    }
+    goto D_CONV;
+D_CONV:
+    PROTECT(DoConv(TYPES(), sp, state));
+    STEP();
+D_DUP:
+    PROTECT(Duplicate(ip->word, sp, state));
+    ++ip;
+    if (__builtin_expect(state->watching, 0)) goto handoff;
+    NEXT();
+D_POPZ:
+    sp = Drop(T1(), sp);
+    STEP();
+D_B:
+    if (CountBranchAt(state, ip->pc)) goto done;
+    ip = ip->jump;
+    NEXT();
+D_BT:
+    if (CountBranchAt(state, ip->pc)) goto done;
+    flag = VM_Bool(sp);
+    sp += kVMSlot;
+    ip = flag ? ip->jump : ip + 1;
+    NEXT();
+D_BF:
+    if (CountBranchAt(state, ip->pc)) goto done;
+    flag = VM_Bool(sp);
+    sp += kVMSlot;
+    ip = flag ? ip + 1 : ip->jump;
+    NEXT();
+D_PUSHENV:
+    PROTECT(VM_PushEnv(sp, state, &flag));
+    ip = flag ? ip->jump : ip + 1;
+    NEXT();
+D_POPENV:
+    PROTECT(VM_PopEnv(TYPES(), sp, state, &flag));
+    ip = flag ? ip->jump : ip + 1;
+    NEXT();
+D_CALL:
+    depthBefore = state->depth;
+    PROTECT(DoCall(ip->word, sp, ip->operand, ip[1].pc, state));
+    if (state->depth == depthBefore) STEP();
+    // A script frame was opened: its code from the start.
+    decoded = VM_DecodedOf(state->code);
+    if (!decoded->verified) {
+        Run(state, result, 0, sp);
+        return;
+    }
+    if (!decoded->bound) {
+        VMDecoded* writable = const_cast<VMDecoded*>(decoded);
+        for (int32_t k = 0; k <= writable->count; ++k) writable->insns[k].handler = labels[writable->insns[k].op];
+        writable->bound = true;
+    }
+    state->slotBase = OpenSlots(decoded->slotCount);
+    slots = g_localSlots + state->slotBase;
+    ip = decoded->insns;
+    goto enter;
+D_RET:
+    if (state->depth == 0) {
+        sp = VM_ToValue(T1(), sp);
+        goto done;
+    }
+    PROTECT(VM_ReturnFromFrame(T1(), sp, state));
+    goto leave;
+D_EXIT:
+    if (state->depth == 0) {
+        state->exited = true;
+        goto done;
+    }
+    PROTECT(VM_ExitFrame(sp, state));
+    goto leave;
+D_END:
+    if (state->depth == 0) goto done;
+    // A called script ran out of code: it returns real 0.
+    PROTECT(VM_ExitFrame(sp, state));
+    goto leave;
+D_NOP:
+    STEP();
+
+// A frame was closed: the caller goes on at state->pc of its code.
+leave:
+    g_localSlotTop = state->slotBase;
+    decoded = VM_DecodedOf(state->code);
+    state->slotBase -= decoded->slotCount;
+    slots = g_localSlots + state->slotBase;
+    ip = VM_InsnAt(decoded, state->pc);
+    NEXT();
+
+// ---- fused sequences: the first instruction alone when the values do not allow them ----
+D_LOCAL_ADD_K:
+    node = LOCAL_NODE();
+    if (node == nullptr || node->value.kind != VALUE_REAL) goto D_PUSH_LOCAL;
+    node->value.real += static_cast<double>(ip->k);
+    ip = ip->after;
+    NEXT();
+D_LOCAL_COMPARE:
+    node = LOCAL_NODE();
+    if (node == nullptr || node->value.kind != VALUE_REAL) goto D_PUSH_LOCAL;
+    real = node->value.real;
+    goto compare_branch;
+D_ARG_COMPARE:
+    argumentIndex = Variable_BuiltIn_ArgumentSlot(ip->id);
+    if (argumentIndex < 0) goto D_PUSH_VAR;
+    argument = &g_argumentSlot[argumentIndex == kBuiltInArgumentIndexed ? 0 : argumentIndex];
+    if (argument->kind == VALUE_STRING) goto D_PUSH_ARG;
+    real = argument->real;
+compare_branch:
+    flag = VM_TestDifference(ip->code, real - static_cast<double>(ip->k));
+    if (CountBranchAt(state, ip->pc)) goto done;
+    ip = flag == ip->onTrue ? ip->jump : ip->after;
+    NEXT();
+D_LOCAL_APPEND:
+    node = LOCAL_NODE();
+    if (node == nullptr || node->value.kind != VALUE_STRING) goto D_PUSH_LOCAL;
+    // The local's text is its own (every push copies it): appended in place.
+    node->value.str = VM_Append(node->value.str, VM_StringConstant_Get(static_cast<uint32_t>(ip->k)));
+    node->value.real = 0.0;
+    ip = ip->after;
+    NEXT();
+D_LOCAL_K_ARITH:
+    node = LOCAL_NODE();
+    if (node == nullptr || node->value.kind != VALUE_REAL) goto D_PUSH_LOCAL;
+    left = node->value.real;
+    right = static_cast<double>(ip->k);
+    switch (ip->code) {
+    case OP_ADD: real = left + right; break;
+    case OP_SUB: real = left - right; break;
+    case OP_MUL: real = left * right; break;
+    case OP_DIV:
+        if (ip->k == 0) goto D_PUSH_LOCAL;
+        real = left / right;
+        break;
+    case OP_MOD:
+        if (ip->k == 0) goto D_PUSH_LOCAL;
+        real = VM_RealRemainder(left, right);
+        break;
+    default:
+        sp -= kVMSlot;
+        VM_Long(sp) = VM_TestDifference(ip->code, left - right) ? 1 : 0;
+        ip = ip->after;
+        NEXT();
+    }
+    sp -= kVMValueSlot;
+    VM_Value(sp) = ScriptValue{VALUE_REAL, nullptr, real};
+    ip = ip->after;
+    NEXT();
+D_ARG_ADD_K:
+    argumentIndex = Variable_BuiltIn_ArgumentSlot(ip->id);
+    if (argumentIndex < 0) goto D_PUSH_VAR;
+    argument = &g_argumentSlot[argumentIndex == kBuiltInArgumentIndexed ? 0 : argumentIndex];
+    if (argument->kind == VALUE_STRING) goto D_PUSH_ARG;
+    sp -= kVMValueSlot;
+    VM_Value(sp) = ScriptValue{VALUE_REAL, nullptr,
+                               ip->code == OP_ADD ? argument->real + ip->k : argument->real - ip->k};
+    ip = ip->after;
+    NEXT();
+D_K_ARITH:
+    // push.e K and arithmetic or a comparison on the real variable below.
+    value = &VM_Value(sp);
+    if (value->kind != VALUE_REAL) goto D_PUSH_CONST;
+    left = value->real;
+    right = static_cast<double>(ip->k);
+    switch (ip->code) {
+    case OP_ADD: real = left + right; break;
+    case OP_SUB: real = left - right; break;
+    case OP_MUL: real = left * right; break;
+    case OP_DIV:
+        if (ip->k == 0) goto D_PUSH_CONST;
+        real = left / right;
+        break;
+    case OP_MOD:
+        if (ip->k == 0) goto D_PUSH_CONST;
+        real = VM_RealRemainder(left, right);
+        break;
+    default:
+        sp += kVMValueSlot - kVMSlot;
+        VM_Long(sp) = VM_TestDifference(ip->code, left - right) ? 1 : 0;
+        ip = ip->after;
+        NEXT();
+    }
+    value->real = real;
+    // A pop.v.v of a local follows: stored at once when the local exists.
+    if (ip->slot >= 0) {
+        node = LOCAL_NODE();
+        if (node != nullptr) {
+            sp = StoreTop(node, VT_VAR, sp);
+            ip = ip->after + 1;
+            NEXT();
+        }
+    }
+    ip = ip->after;
+    NEXT();
+D_K_INDEX:
+    node = LOCAL_NODE();
+    if (node == nullptr || node->value.kind != VALUE_REAL) goto D_PUSH_CONST;
+    sp -= 2 * kVMSlot;
+    VM_Long(sp + kVMSlot) = ip->k;
+    VM_Long(sp) = 0;
+    VM_Int(sp) = int_math::TruncToInt32(node->value.real);
+    ip = ip->after;
+    NEXT();
+
+done:
+    TakeResult(state, sp, result);
+#undef PROTECT
+#undef TYPES
+#undef T1
+#undef NEXT
+#undef STEP
+#undef LOCAL_NODE
 }
 
 }  // namespace

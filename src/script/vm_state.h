@@ -112,6 +112,7 @@ struct VMState {
     int32_t breakLine;
     void* envLists;      // open with-environment lists of three or more instances, innermost first
     int32_t openEnvs;    // with-environments open in this run (a popenv needs one)
+    int32_t slotBase;    // the innermost frame's local slots (vm_exec.cpp), while the translation runs
     bool exited;         // the code ended through exit at depth 0: the result stays untouched
     bool failed;         // a silent error ended the run
 };

@@ -41,6 +41,9 @@ public:
     Verifier(const uint8_t* code, int32_t size, char* error, size_t errorSize)
         : m_code(code), m_size(size), m_error(error), m_errorSize(errorSize) {}
 
+    // The most bytes the stack of this machine holds at any instruction.
+    int32_t MaxBytes() const { return m_maxBytes; }
+
     bool Run() {
         if (m_size < 0 || m_size % 4 != 0) return Fail(0, "the code is not a whole number of words");
         if (!MarkBoundaries()) return false;
@@ -62,6 +65,15 @@ private:
     std::vector<bool> m_start;     // by word: an instruction starts there
     std::vector<Stack*> m_states;  // by word: the stack on entry, once reached
     std::vector<int32_t> m_work;
+    int32_t m_maxBytes = 0;
+
+    // Bytes of a stack of classes on this machine: an environment holds the
+    // saved self and other and at most three more words (its list form).
+    static int32_t BytesOf(const Stack& stack) {
+        int32_t bytes = 0;
+        for (uint8_t c : stack) bytes += c == CLASS_VALUE ? kVMValueSlot : c == CLASS_ENV ? 5 * kVMSlot : kVMSlot;
+        return bytes;
+    }
 
     bool Done(bool ok) {
         for (Stack* state : m_states) delete state;
@@ -117,6 +129,8 @@ private:
         if (known == nullptr) {
             known = new Stack(stack);
             m_work.push_back(target);
+            int32_t bytes = BytesOf(stack);
+            if (bytes > m_maxBytes) m_maxBytes = bytes;
             return true;
         }
         if (*known != stack) return Fail(from, "paths meet at %08x with different stacks", static_cast<unsigned>(target));
@@ -307,7 +321,16 @@ private:
 }  // namespace
 
 bool VM_Verify(const uint8_t* code, int32_t size, char* error, size_t errorSize) {
+    int32_t maxBytes;
+    return VM_VerifyDepth(code, size, error, errorSize, &maxBytes);
+}
+
+bool VM_VerifyDepth(const uint8_t* code, int32_t size, char* error, size_t errorSize, int32_t* maxBytes) {
+    *maxBytes = 0;
     if (error != nullptr && errorSize > 0) error[0] = '\0';
     if (code == nullptr || size == 0) return true;
-    return Verifier(code, size, error, errorSize).Run();
+    Verifier verifier(code, size, error, errorSize);
+    bool ok = verifier.Run();
+    *maxBytes = verifier.MaxBytes();
+    return ok;
 }

@@ -25,3 +25,6 @@ constexpr int32_t kVMVerifyMaxDepth = 4096;
 // True when the buffer may run; otherwise false with the reason (the
 // instruction's offset and what is wrong) written to `error`.
 bool VM_Verify(const uint8_t* code, int32_t size, char* error, size_t errorSize);
+// VM_Verify, and the most bytes the value stack holds at the start of any
+// instruction of the code (what a run must have room for below its sp).
+bool VM_VerifyDepth(const uint8_t* code, int32_t size, char* error, size_t errorSize, int32_t* maxBytes);
