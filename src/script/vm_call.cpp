@@ -10,6 +10,7 @@
 #include "script/variables.h"
 #include "script/vm_buffer.h"
 #include "script/vm_error.h"
+#include "script/vm_frame.h"
 #include "script/vm_state.h"
 
 namespace {
@@ -274,7 +275,17 @@ uint8_t* CloseEnv(uint8_t* sp, VMState* state) {
 
 }  // namespace
 
+ArgumentSlots* const g_VMArgumentSlots = Code_Argument_Slots();
+
 void VM_SetScriptCodeSource(ScriptCodeSource source) { g_scriptSource = source; }
+
+CCode* VM_ScriptCode(int32_t index) { return g_scriptSource != nullptr ? g_scriptSource(index) : nullptr; }
+
+uint8_t* VM_EnterScript(const CCode* script, uint8_t* sp, int32_t n, int32_t nextPc, VMState* state) {
+    return EnterScript(script, sp, n, nextPc, state);
+}
+
+void VM_RestoreArguments(VMFrame* frame) { RestoreArguments(frame); }
 
 void VM_AbandonFrames(VMState* state) {
     while (state->depth > 0) {

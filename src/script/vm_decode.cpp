@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/memory_manager.h"
+#include "script/function_table.h"
 #include "script/vm_verify.h"
 
 namespace {
@@ -151,6 +152,7 @@ public:
         end.after = &end;
         end.jump = &end;
         for (int32_t i = 0; i < count; ++i) Fuse(i);
+        for (int32_t i = 0; i < count; ++i) m_insns[i].real = static_cast<double>(m_insns[i].k);
         m_out->slotCount = static_cast<int32_t>(m_ids.size());
     }
 
@@ -262,7 +264,13 @@ private:
         case OP_BF: insn.op = DOP_BF; break;
         case OP_PUSHENV: insn.op = DOP_PUSHENV; break;
         case OP_POPENV: insn.op = DOP_POPENV; break;
-        case OP_CALL: insn.op = DOP_CALL; break;
+        case OP_CALL:
+            insn.op = DOP_CALL;
+            if (t1 == VT_INT && insn.k >= 0 && insn.k <= kArgumentSlotCount) {
+                int32_t id = static_cast<int32_t>(WordAt(insn.operand, 0));
+                if (id >= kScriptIdBase && id < kExtensionIdBase) insn.op = DOP_CALL_SCRIPT;
+            }
+            break;
         case OP_RET: insn.op = DOP_RET; break;
         case OP_EXIT: insn.op = DOP_EXIT; break;
         default: insn.op = DOP_NOP; break;
@@ -271,11 +279,27 @@ private:
 
     // A comparison .i.v then bt/bf at instructions c and c + 1: the fused
     // instruction's operation, sense and target.
-    void TakeCompareBranch(VMInsn& insn, int32_t c) {
+    void TakeCompareBranch(VMInsn& insn, int32_t c, uint16_t lt) {
         insn.code = m_insns[c].code;
-        insn.onTrue = m_insns[c + 1].code == OP_BT;
-        insn.jump = m_insns[c + 1].jump;
-        insn.after = &m_insns[c + 2];
+        insn.op = static_cast<uint16_t>(lt + (insn.code - OP_SLT));
+        bool onTrue = m_insns[c + 1].code == OP_BT;
+        const VMInsn* taken = m_insns[c + 1].jump;
+        const VMInsn* next = &m_insns[c + 2];
+        insn.jump = onTrue ? taken : next;
+        insn.after = onTrue ? next : taken;
+    }
+
+    // The operation of a family that starts with its add (add, sub, mul,
+    // div, mod, then the comparisons).
+    static uint16_t ArithmeticOp(uint8_t op, uint16_t add) {
+        switch (op) {
+        case OP_ADD: return add;
+        case OP_SUB: return add + 1;
+        case OP_MUL: return add + 2;
+        case OP_DIV: return add + 3;
+        case OP_MOD: return add + 4;
+        default: return add + 5;
+        }
     }
 
     static bool InlineArithmetic(uint8_t op) {
@@ -302,10 +326,9 @@ private:
         case SHAPE_LOCAL_COMPARE_E:
         case SHAPE_LOCAL_COMPARE_I:
             BindLocal(insn, insn);
-            insn.op = DOP_LOCAL_COMPARE;
             insn.k = shape == SHAPE_LOCAL_COMPARE_E ? m_insns[i + 1].k
                                                     : static_cast<int32_t>(WordAt(m_insns[i + 1].operand, 0));
-            TakeCompareBranch(insn, i + 2);
+            TakeCompareBranch(insn, i + 2, DOP_LOCAL_LT);
             break;
         case SHAPE_LOCAL_APPEND:
             BindLocal(insn, insn);
@@ -316,8 +339,8 @@ private:
         case SHAPE_INLINE_ARITH:
         case SHAPE_INLINE_ARITH_STORE:
         case SHAPE_INLINE_COMPARE:
-            insn.op = DOP_K_ARITH;
             insn.code = m_insns[i + 1].code;
+            insn.op = ArithmeticOp(insn.code, DOP_K_ADD);
             insn.after = &m_insns[i + 2];
             if (shape == SHAPE_INLINE_ARITH_STORE) BindLocal(insn, m_insns[i + 2]);
             break;
@@ -337,9 +360,8 @@ private:
             insn.after = &m_insns[i + 3];
             break;
         case SHAPE_ARGUMENT_COMPARE_E:
-            insn.op = DOP_ARG_COMPARE;
             insn.k = m_insns[i + 1].k;
-            TakeCompareBranch(insn, i + 2);
+            TakeCompareBranch(insn, i + 2, DOP_ARG_LT);
             break;
         default: break;
         }
@@ -354,9 +376,9 @@ private:
         if (k.code != OP_PUSH || VM_T1(k.word) != VT_INLINE) return;
         if (op.types != (VT_VAR << 4 | VT_INT) || !InlineArithmetic(op.code)) return;
         VMInsn& insn = m_insns[i];
-        insn.op = DOP_LOCAL_K_ARITH;
         insn.k = k.k;
         insn.code = op.code;
+        insn.op = ArithmeticOp(op.code, DOP_LOCAL_K_ADD);
         insn.after = &m_insns[i + 3];
     }
 };

@@ -103,18 +103,39 @@ enum VMDecodedOp : uint16_t {
     DOP_PUSHENV,
     DOP_POPENV,
     DOP_CALL,
+    DOP_CALL_SCRIPT,  // call of script `id` with `k` arguments
     DOP_RET,
     DOP_EXIT,
     DOP_NOP,  // break, and operand-less words that do nothing
     DOP_END,  // the end of the code
     // fused sequences (their first instruction alone when the values do not allow them)
     DOP_LOCAL_ADD_K,     // push.v L  push.e K  add.i.v  pop.v.v L
-    DOP_LOCAL_COMPARE,   // push.v L  push.e/push.i K  slt..sgt.i.v  bt/bf
+    DOP_LOCAL_LT,        // push.v L  push.e/push.i K  slt.i.v  bt/bf (and the same for sle .. sgt)
+    DOP_LOCAL_LE,
+    DOP_LOCAL_EQ,
+    DOP_LOCAL_NE,
+    DOP_LOCAL_GE,
+    DOP_LOCAL_GT,
     DOP_LOCAL_APPEND,    // push.v L  push.s K  add.s.v  pop.v.v L
-    DOP_LOCAL_K_ARITH,   // push.v L  push.e K  add/sub/mul/div/mod/slt..sgt.i.v
+    DOP_LOCAL_K_ADD,     // push.v L  push.e K  add.i.v (and the same for the four below)
+    DOP_LOCAL_K_SUB,
+    DOP_LOCAL_K_MUL,
+    DOP_LOCAL_K_DIV,
+    DOP_LOCAL_K_MOD,
+    DOP_LOCAL_K_COMPARE,  // push.v L  push.e K  slt..sgt.i.v
     DOP_ARG_ADD_K,       // push.v argN  push.e K  add/sub.i.v
-    DOP_ARG_COMPARE,     // push.v argN  push.e K  slt..sgt.i.v  bt/bf
-    DOP_K_ARITH,         // push.e K  add/sub/mul/div/mod/slt..sgt.i.v; `slot` >= 0: pop.v.v L follows
+    DOP_ARG_LT,          // push.v argN  push.e K  slt.i.v  bt/bf (and the same for sle .. sgt)
+    DOP_ARG_LE,
+    DOP_ARG_EQ,
+    DOP_ARG_NE,
+    DOP_ARG_GE,
+    DOP_ARG_GT,
+    DOP_K_ADD,           // push.e K  add.i.v (and the same for the four below); `slot` >= 0: pop.v.v L follows
+    DOP_K_SUB,
+    DOP_K_MUL,
+    DOP_K_DIV,
+    DOP_K_MOD,
+    DOP_K_COMPARE,       // push.e K  slt..sgt.i.v
     DOP_K_INDEX,         // push.e K  push.v L  conv.v.i
     DOP_COUNT
 };
@@ -129,11 +150,11 @@ struct VMInsn {
     int32_t slot;   // a local's slot number, or -1
     int32_t id;     // a variable id
     int32_t k;      // an immediate
-    bool onTrue;    // a fused comparison branches when it holds (bt) / fails (bf)
     const uint8_t* operand;  // the operand bytes in the code words
-    const VMInsn* jump;      // the branch target
-    const VMInsn* after;     // the instruction after the fused sequence
+    const VMInsn* jump;      // the branch target; a fused comparison's successor when it holds
+    const VMInsn* after;     // the instruction after the fused sequence; a fused comparison's when it fails
     uint64_t bits;           // a pushed constant's slot
+    double real;             // k as a real
 };
 
 struct VMDecoded {

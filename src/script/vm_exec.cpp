@@ -7,6 +7,7 @@
 #include "foundation/int_math.h"
 #include "foundation/memory_manager.h"
 #include "platform/message_pump.h"
+#include "script/code.h"
 #include "script/function_table.h"
 #include "script/instance_lookup.h"
 #include "script/variable_list.h"
@@ -16,6 +17,7 @@
 #include "script/vm_decode.h"
 #include "script/vm_debug.h"
 #include "script/vm_error.h"
+#include "script/vm_frame.h"
 #include "script/vm_ops.h"
 #include "script/vm_state.h"
 
@@ -1199,8 +1201,10 @@ void RunDecoded(VMState* state, ScriptValue* result, const VMDecoded* decoded) {
             &&D_POP_LOCAL, &&D_ADD, &&D_SUB, &&D_MUL, &&D_DIV, &&D_REM, &&D_MOD, &&D_AND, &&D_OR, &&D_XOR,
             &&D_NEG, &&D_NOT, &&D_SHL, &&D_SHR, &&D_COMPARE, &&D_ADD_VV, &&D_SUB_VV, &&D_MUL_VV, &&D_CONV,
             &&D_CONV_VAR_INT, &&D_CONV_VAR_BOOL, &&D_DUP, &&D_POPZ, &&D_B, &&D_BT, &&D_BF, &&D_PUSHENV,
-            &&D_POPENV, &&D_CALL, &&D_RET, &&D_EXIT, &&D_NOP, &&D_END, &&D_LOCAL_ADD_K, &&D_LOCAL_COMPARE,
-            &&D_LOCAL_APPEND, &&D_LOCAL_K_ARITH, &&D_ARG_ADD_K, &&D_ARG_COMPARE, &&D_K_ARITH, &&D_K_INDEX,
+            &&D_POPENV, &&D_CALL, &&D_CALL_SCRIPT, &&D_RET, &&D_EXIT, &&D_NOP, &&D_END, &&D_LOCAL_ADD_K, &&D_LOCAL_LT, &&D_LOCAL_LE, &&D_LOCAL_EQ, &&D_LOCAL_NE, &&D_LOCAL_GE, &&D_LOCAL_GT,
+            &&D_LOCAL_APPEND, &&D_LOCAL_K_ADD, &&D_LOCAL_K_SUB, &&D_LOCAL_K_MUL, &&D_LOCAL_K_DIV, &&D_LOCAL_K_MOD,
+            &&D_LOCAL_K_COMPARE, &&D_ARG_ADD_K, &&D_ARG_LT, &&D_ARG_LE, &&D_ARG_EQ, &&D_ARG_NE, &&D_ARG_GE, &&D_ARG_GT, &&D_K_ADD, &&D_K_SUB, &&D_K_MUL, &&D_K_DIV,
+            &&D_K_MOD, &&D_K_COMPARE, &&D_K_INDEX,
         };
         static_assert(sizeof(table) / sizeof(table[0]) == DOP_COUNT, "a case for every decoded operation");
         for (int32_t k = 0; k < DOP_COUNT; ++k) labels[k] = table[k];
@@ -1213,6 +1217,7 @@ void RunDecoded(VMState* state, ScriptValue* result, const VMDecoded* decoded) {
     VariableNode* node = nullptr;
     ScriptValue* value = nullptr;
     const ArgumentSlot* argument = nullptr;
+    const CCode* script = nullptr;
     int32_t depthBefore = 0;
     int32_t argumentIndex = 0;
     double left = 0, right = 0, real = 0;
@@ -1261,7 +1266,13 @@ enter:
 
 // The diagnostics watch from here on: the checking loop goes on at ip.
 handoff:
+    state->shapes = VM_ShapesOf(state->code);
     Run(state, result, ip->pc, sp);
+    return;
+// A script without a translation was entered: the checking loop runs it.
+handoff_at_start:
+    state->shapes = VM_ShapesOf(state->code);
+    Run(state, result, 0, sp);
     return;
 
 D_PUSH_CONST:
@@ -1472,11 +1483,18 @@ D_CALL:
     if (state->depth == depthBefore) STEP();
     // A script frame was opened: its code from the start.
     decoded = VM_DecodedOf(state->code);
-    if (!decoded->verified) {
-        Run(state, result, 0, sp);
-        return;
-    }
-    if (!decoded->bound) {
+    if (!decoded->verified) goto handoff_at_start;
+    goto entered;
+D_CALL_SCRIPT:
+    script = VM_ScriptCode(ip->id - kScriptIdBase);
+    if (script == nullptr || script->Code() == nullptr || script->Code()->Size() == 0) goto D_CALL;
+    decoded = VM_DecodedOf(script->Code());
+    if (!decoded->verified) goto D_CALL;
+    state->pc = ip->pc;
+    sp = VM_EnterScriptFast(script, sp, ip->k, ip[1].pc, state, decoded->maxBytes + kDecodedRoomPad);
+    if (state->failed) goto done;
+entered:
+    if (__builtin_expect(!decoded->bound, 0)) {
         VMDecoded* writable = const_cast<VMDecoded*>(decoded);
         for (int32_t k = 0; k <= writable->count; ++k) writable->insns[k].handler = labels[writable->insns[k].op];
         writable->bound = true;
@@ -1490,7 +1508,8 @@ D_RET:
         sp = VM_ToValue(T1(), sp);
         goto done;
     }
-    PROTECT(VM_ReturnFromFrame(T1(), sp, state));
+    if (T1() != VT_VAR) sp = VM_ToValue(T1(), sp);
+    sp = VM_LeaveFrameFast(sp, state);
     goto leave;
 D_EXIT:
     if (state->depth == 0) {
@@ -1523,21 +1542,62 @@ D_LOCAL_ADD_K:
     node->value.real += static_cast<double>(ip->k);
     ip = ip->after;
     NEXT();
-D_LOCAL_COMPARE:
-    node = LOCAL_NODE();
-    if (node == nullptr || node->value.kind != VALUE_REAL) goto D_PUSH_LOCAL;
-    real = node->value.real;
-    goto compare_branch;
-D_ARG_COMPARE:
-    argumentIndex = Variable_BuiltIn_ArgumentSlot(ip->id);
-    if (argumentIndex < 0) goto D_PUSH_VAR;
-    argument = &g_argumentSlot[argumentIndex == kBuiltInArgumentIndexed ? 0 : argumentIndex];
-    if (argument->kind == VALUE_STRING) goto D_PUSH_ARG;
-    real = argument->real;
+// A local or an argument compared with K, and the branch (epsilon as in VM_TestDifference).
+#define LOCAL_REAL()                                                                   \
+    node = LOCAL_NODE();                                                               \
+    if (node == nullptr || node->value.kind != VALUE_REAL) goto D_PUSH_LOCAL;          \
+    real = node->value.real - ip->real
+#define ARG_REAL()                                                                     \
+    argumentIndex = Variable_BuiltIn_ArgumentSlot(ip->id);                             \
+    if (argumentIndex < 0) goto D_PUSH_VAR;                                            \
+    argument = &g_argumentSlot[argumentIndex == kBuiltInArgumentIndexed ? 0 : argumentIndex]; \
+    if (argument->kind == VALUE_STRING) goto D_PUSH_ARG;                               \
+    real = argument->real - ip->real
+#define COMPARE_BRANCH(test)             \
+    flag = (test);                       \
+    goto compare_branch
+D_LOCAL_LT:
+    LOCAL_REAL();
+    COMPARE_BRANCH(real < -g_VMEpsilon);
+D_LOCAL_LE:
+    LOCAL_REAL();
+    COMPARE_BRANCH(real <= g_VMEpsilon);
+D_LOCAL_EQ:
+    LOCAL_REAL();
+    COMPARE_BRANCH(-g_VMEpsilon < real && real < g_VMEpsilon);
+D_LOCAL_NE:
+    LOCAL_REAL();
+    COMPARE_BRANCH(real < -g_VMEpsilon || real > g_VMEpsilon);
+D_LOCAL_GE:
+    LOCAL_REAL();
+    COMPARE_BRANCH(real >= -g_VMEpsilon);
+D_LOCAL_GT:
+    LOCAL_REAL();
+    COMPARE_BRANCH(real > g_VMEpsilon);
+D_ARG_LT:
+    ARG_REAL();
+    COMPARE_BRANCH(real < -g_VMEpsilon);
+D_ARG_LE:
+    ARG_REAL();
+    COMPARE_BRANCH(real <= g_VMEpsilon);
+D_ARG_EQ:
+    ARG_REAL();
+    COMPARE_BRANCH(-g_VMEpsilon < real && real < g_VMEpsilon);
+D_ARG_NE:
+    ARG_REAL();
+    COMPARE_BRANCH(real < -g_VMEpsilon || real > g_VMEpsilon);
+D_ARG_GE:
+    ARG_REAL();
+    COMPARE_BRANCH(real >= -g_VMEpsilon);
+D_ARG_GT:
+    ARG_REAL();
+    COMPARE_BRANCH(real > g_VMEpsilon);
+#undef LOCAL_REAL
+#undef ARG_REAL
+#undef COMPARE_BRANCH
 compare_branch:
-    flag = VM_TestDifference(ip->code, real - static_cast<double>(ip->k));
     if (CountBranchAt(state, ip->pc)) goto done;
-    ip = flag == ip->onTrue ? ip->jump : ip->after;
+    ip = flag ? ip->jump : ip->after;
     NEXT();
 D_LOCAL_APPEND:
     node = LOCAL_NODE();
@@ -1547,33 +1607,42 @@ D_LOCAL_APPEND:
     node->value.real = 0.0;
     ip = ip->after;
     NEXT();
-D_LOCAL_K_ARITH:
-    node = LOCAL_NODE();
-    if (node == nullptr || node->value.kind != VALUE_REAL) goto D_PUSH_LOCAL;
-    left = node->value.real;
-    right = static_cast<double>(ip->k);
-    switch (ip->code) {
-    case OP_ADD: real = left + right; break;
-    case OP_SUB: real = left - right; break;
-    case OP_MUL: real = left * right; break;
-    case OP_DIV:
-        if (ip->k == 0) goto D_PUSH_LOCAL;
-        real = left / right;
-        break;
-    case OP_MOD:
-        if (ip->k == 0) goto D_PUSH_LOCAL;
-        real = VM_RealRemainder(left, right);
-        break;
-    default:
-        sp -= kVMSlot;
-        VM_Long(sp) = VM_TestDifference(ip->code, left - right) ? 1 : 0;
-        ip = ip->after;
-        NEXT();
-    }
-    sp -= kVMValueSlot;
-    VM_Value(sp) = ScriptValue{VALUE_REAL, nullptr, real};
+// push.v L  push.e K  and an operation: L's value and K, the result pushed.
+#define LOCAL_K(check)                                                          \
+    node = LOCAL_NODE();                                                        \
+    if (node == nullptr || node->value.kind != VALUE_REAL || (check)) goto D_PUSH_LOCAL; \
+    left = node->value.real;                                                    \
+    right = ip->real
+#define PUSH_REAL(r)                                          \
+    do {                                                      \
+        sp -= kVMValueSlot;                                   \
+        VM_Value(sp) = ScriptValue{VALUE_REAL, nullptr, (r)}; \
+        ip = ip->after;                                       \
+        NEXT();                                               \
+    } while (0)
+D_LOCAL_K_ADD:
+    LOCAL_K(false);
+    PUSH_REAL(left + right);
+D_LOCAL_K_SUB:
+    LOCAL_K(false);
+    PUSH_REAL(left - right);
+D_LOCAL_K_MUL:
+    LOCAL_K(false);
+    PUSH_REAL(left * right);
+D_LOCAL_K_DIV:
+    LOCAL_K(ip->k == 0);
+    PUSH_REAL(left / right);
+D_LOCAL_K_MOD:
+    LOCAL_K(ip->k == 0);
+    PUSH_REAL(VM_RealRemainderByWhole(left, ip->k));
+D_LOCAL_K_COMPARE:
+    LOCAL_K(false);
+    sp -= kVMSlot;
+    VM_Long(sp) = VM_TestDifference(ip->code, left - right) ? 1 : 0;
     ip = ip->after;
     NEXT();
+#undef LOCAL_K
+#undef PUSH_REAL
 D_ARG_ADD_K:
     argumentIndex = Variable_BuiltIn_ArgumentSlot(ip->id);
     if (argumentIndex < 0) goto D_PUSH_VAR;
@@ -1584,30 +1653,40 @@ D_ARG_ADD_K:
                                ip->code == OP_ADD ? argument->real + ip->k : argument->real - ip->k};
     ip = ip->after;
     NEXT();
-D_K_ARITH:
-    // push.e K and arithmetic or a comparison on the real variable below.
-    value = &VM_Value(sp);
-    if (value->kind != VALUE_REAL) goto D_PUSH_CONST;
-    left = value->real;
-    right = static_cast<double>(ip->k);
-    switch (ip->code) {
-    case OP_ADD: real = left + right; break;
-    case OP_SUB: real = left - right; break;
-    case OP_MUL: real = left * right; break;
-    case OP_DIV:
-        if (ip->k == 0) goto D_PUSH_CONST;
-        real = left / right;
-        break;
-    case OP_MOD:
-        if (ip->k == 0) goto D_PUSH_CONST;
-        real = VM_RealRemainder(left, right);
-        break;
-    default:
-        sp += kVMValueSlot - kVMSlot;
-        VM_Long(sp) = VM_TestDifference(ip->code, left - right) ? 1 : 0;
-        ip = ip->after;
-        NEXT();
-    }
+// push.e K and an operation on the real variable below: in place.
+#define K_ON_TOP(check)                                                 \
+    value = &VM_Value(sp);                                              \
+    if (value->kind != VALUE_REAL || (check)) goto D_PUSH_CONST;        \
+    left = value->real;                                                 \
+    right = ip->real
+D_K_ADD:
+    K_ON_TOP(false);
+    real = left + right;
+    goto k_store;
+D_K_SUB:
+    K_ON_TOP(false);
+    real = left - right;
+    goto k_store;
+D_K_MUL:
+    K_ON_TOP(false);
+    real = left * right;
+    goto k_store;
+D_K_DIV:
+    K_ON_TOP(ip->k == 0);
+    real = left / right;
+    goto k_store;
+D_K_MOD:
+    K_ON_TOP(ip->k == 0);
+    real = VM_RealRemainderByWhole(left, ip->k);
+    goto k_store;
+D_K_COMPARE:
+    K_ON_TOP(false);
+    sp += kVMValueSlot - kVMSlot;
+    VM_Long(sp) = VM_TestDifference(ip->code, left - right) ? 1 : 0;
+    ip = ip->after;
+    NEXT();
+#undef K_ON_TOP
+k_store:
     value->real = real;
     // A pop.v.v of a local follows: stored at once when the local exists.
     if (ip->slot >= 0) {
