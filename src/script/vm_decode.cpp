@@ -177,6 +177,13 @@ private:
     }
     const VMInsn* At(int32_t pc) const { return &m_insns[m_out->byPc[pc / 4]]; }
 
+    // A reference to a user variable whose target and index are on the stack.
+    static bool ElementForm(const VMInsn& insn) {
+        uint32_t reference = Reference(insn.operand);
+        return (reference & ~kVarRefIdMask) == 0 &&
+               static_cast<int32_t>(reference & kVarRefIdMask) >= kUserVariableDispatch;
+    }
+
     // The instruction alone.
     void Plain(int32_t i, int32_t pc) {
         VMInsn& insn = m_insns[i];
@@ -222,11 +229,15 @@ private:
                 insn.op = DOP_PUSH_STRING;
                 insn.k = static_cast<int32_t>(WordAt(insn.operand, 0));
                 break;
-            case VT_VAR: insn.op = DOP_PUSH_VAR; break;
+            case VT_VAR: insn.op = ElementForm(insn) ? DOP_PUSH_ELEMENT : DOP_PUSH_VAR; break;
             default: insn.op = DOP_NOP; break;
             }
             break;
-        case OP_POP: insn.op = DOP_POP_VAR; break;
+        case OP_POP:
+            insn.op = t1 == VT_VAR && VM_T2(word) != VT_FLOAT && VM_T2(word) <= VT_STRING && ElementForm(insn)
+                          ? DOP_POP_ELEMENT
+                          : DOP_POP_VAR;
+            break;
         case OP_ADD:
             insn.op = insn.types == (VT_VAR << 4 | VT_VAR) ? DOP_ADD_VV : DOP_ADD;
             break;

@@ -1197,8 +1197,8 @@ void RunDecoded(VMState* state, ScriptValue* result, const VMDecoded* decoded) {
     static bool built = false;
     if (!built) {
         const void* table[] = {
-            &&D_PUSH_CONST, &&D_PUSH_STRING, &&D_PUSH_VAR, &&D_PUSH_LOCAL, &&D_PUSH_ARG, &&D_POP_VAR,
-            &&D_POP_LOCAL, &&D_ADD, &&D_SUB, &&D_MUL, &&D_DIV, &&D_REM, &&D_MOD, &&D_AND, &&D_OR, &&D_XOR,
+            &&D_PUSH_CONST, &&D_PUSH_STRING, &&D_PUSH_VAR, &&D_PUSH_LOCAL, &&D_PUSH_ARG, &&D_PUSH_ELEMENT, &&D_POP_VAR,
+            &&D_POP_ELEMENT, &&D_POP_LOCAL, &&D_ADD, &&D_SUB, &&D_MUL, &&D_DIV, &&D_REM, &&D_MOD, &&D_AND, &&D_OR, &&D_XOR,
             &&D_NEG, &&D_NOT, &&D_SHL, &&D_SHR, &&D_COMPARE, &&D_ADD_VV, &&D_SUB_VV, &&D_MUL_VV, &&D_CONV,
             &&D_CONV_VAR_INT, &&D_CONV_VAR_BOOL, &&D_DUP, &&D_POPZ, &&D_B, &&D_BT, &&D_BF, &&D_PUSHENV,
             &&D_POPENV, &&D_CALL, &&D_CALL_SCRIPT, &&D_RET, &&D_EXIT, &&D_NOP, &&D_END, &&D_LOCAL_ADD_K, &&D_LOCAL_LT, &&D_LOCAL_LE, &&D_LOCAL_EQ, &&D_LOCAL_NE, &&D_LOCAL_GE, &&D_LOCAL_GT,
@@ -1302,6 +1302,21 @@ D_PUSH_ARG:
     STEP();
 D_POP_VAR:
     PROTECT(PopVariable(ip->word, sp, ip->operand, state));
+    STEP();
+D_PUSH_ELEMENT:
+    // An element that exists, of a list the loop reads directly (as PushVariable).
+    value = DirectElement(state, VM_Int(sp + kVMSlot), ip->id, VM_Int(sp));
+    if (value == nullptr) goto D_PUSH_VAR;
+    sp -= kVMValueSlot - 2 * kVMSlot;
+    VM_Value(sp) = CopyOf(value);
+    STEP();
+D_POP_ELEMENT:
+    // An element that exists, of a list the loop writes directly (as PopVariable).
+    value = DirectElement(state, VM_Int(sp + kVMSlot), ip->id, VM_Int(sp));
+    if (value == nullptr) goto D_POP_VAR;
+    if (value->kind == VALUE_STRING && value->str != nullptr) ScriptValue_Free(value);
+    *value = VM_SlotValue(static_cast<uint8_t>(ip->types >> 4), sp + 2 * kVMSlot);
+    sp += 2 * kVMSlot + VM_SlotSize(static_cast<uint8_t>(ip->types >> 4));
     STEP();
 D_POP_LOCAL:
     node = LOCAL_NODE();

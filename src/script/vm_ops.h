@@ -34,7 +34,11 @@ inline double VM_RealRemainderByWhole(double left, int32_t k) {
     if (std::fabs(left) < kExactWhole) {
         int64_t a = static_cast<int64_t>(left);
         if (static_cast<double>(a) == left) {
-            double r = static_cast<double>(a % k);
+            // A 32-bit division where the value allows it: much the cheaper on many machines.
+            int64_t m = k == -1 ? 0
+                        : a == static_cast<int32_t>(a) ? static_cast<int64_t>(static_cast<int32_t>(a) % k)
+                                                       : a % k;
+            double r = static_cast<double>(m);
             return r == 0 ? std::copysign(0.0, left) : r;
         }
     }
