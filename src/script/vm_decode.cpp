@@ -5,6 +5,7 @@
 
 #include "foundation/memory_manager.h"
 #include "script/function_table.h"
+#include "script/vm_state.h"
 #include "script/vm_verify.h"
 
 namespace {
@@ -396,20 +397,89 @@ private:
 
 }  // namespace
 
+namespace {
+
+// What ret and exit leave below their result, by pc: only lists that hold
+// a text or a value are kept.
+struct HeldLists {
+    const uint8_t* code;
+    std::vector<std::pair<int32_t, std::vector<uint8_t>>> lists;
+};
+
+void NoteHeld(void* context, int32_t pc, const uint8_t* classes, int32_t depth) {
+    HeldLists* held = static_cast<HeldLists*>(context);
+    if (VM_Opcode(WordAt(held->code, pc)) == OP_RET) --depth;  // the result is not held
+    std::vector<uint8_t> list;
+    bool owns = false;
+    for (int32_t k = depth - 1; k >= 0; --k) {
+        list.push_back(classes[k]);
+        owns = owns || classes[k] == kVMClassString || classes[k] == kVMClassValue;
+    }
+    if (owns) held->lists.emplace_back(pc, std::move(list));
+}
+
+}  // namespace
+
 const VMDecoded* VM_MakeDecoded(const VMBuffer* code) {
     VMDecoded* decoded = static_cast<VMDecoded*>(MEM_ALLOC(sizeof(VMDecoded)));
     *decoded = VMDecoded{};
     int32_t maxBytes = 0;
-    decoded->verified = code->Size() > 0 && VM_VerifyDepth(code->Data(), code->Size(), nullptr, 0, &maxBytes);
+    HeldLists held{code->Data(), {}};
+    decoded->verified =
+        code->Size() > 0 && VM_VerifyDepth(code->Data(), code->Size(), nullptr, 0, &maxBytes, NoteHeld, &held);
     decoded->maxBytes = maxBytes;
-    if (decoded->verified) Translator(code->Data(), code->Size(), decoded).Run();
+    if (decoded->verified) {
+        Translator(code->Data(), code->Size(), decoded).Run();
+        size_t bytes = 0;
+        for (const auto& list : held.lists) bytes += list.second.size();
+        if (bytes > 0) {
+            decoded->heldData = static_cast<uint8_t*>(MEM_ALLOC_NOCLEAR(bytes));
+            uint8_t* at = decoded->heldData;
+            for (const auto& list : held.lists) {
+                VMInsn& insn = decoded->insns[decoded->byPc[list.first / 4]];
+                memcpy(at, list.second.data(), list.second.size());
+                insn.held = at;
+                insn.heldCount = static_cast<int32_t>(list.second.size());
+                at += list.second.size();
+            }
+        }
+    }
     code->SetDecoded(decoded);
     return decoded;
+}
+
+void VM_FreeHeld(uint8_t* at, const uint8_t* held, int32_t count) {
+    for (int32_t k = 0; k < count; ++k) {
+        switch (held[k]) {
+        case kVMClassString:
+            MEM_FREE(VM_String(at));
+            at += kVMSlot;
+            break;
+        case kVMClassValue:
+            ScriptValue_Free(&VM_Value(at));
+            at += kVMValueSlot;
+            break;
+        case kVMClassEnv:
+            // The list form ends in its marker (three words); the one-by-one
+            // form in a 0 word under the instances still to run.  Then the
+            // saved other and self.
+            if (VM_Long(at) == -1) {
+                at += 3 * kVMSlot;
+            } else {
+                while (VM_Long(at) != 0) at += kVMSlot;
+                at += kVMSlot;
+            }
+            at += 2 * kVMSlot;
+            break;
+        default: at += kVMSlot; break;
+        }
+    }
 }
 
 void VM_FreeDecoded(VMDecoded* decoded) {
     if (decoded == nullptr) return;
     MEM_FREE(decoded->insns);
     MEM_FREE(decoded->byPc);
+    MEM_FREE(decoded->heldData);
     MEM_FREE(decoded);
 }

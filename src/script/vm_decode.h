@@ -157,6 +157,11 @@ struct VMInsn {
     const VMInsn* after;     // the instruction after the fused sequence; a fused comparison's when it fails
     uint64_t bits;           // a pushed constant's slot
     double real;             // k as a real
+    // ret and exit: the values the code holds below the result there (a
+    // switch's value under a with-environment), top first, by class
+    // (vm_verify.h); null when none owns anything.
+    const uint8_t* held;
+    int32_t heldCount;
 };
 
 struct VMDecoded {
@@ -166,6 +171,7 @@ struct VMDecoded {
     int32_t words;      // entries of byPc (size / 4 + 1)
     int32_t slotCount;  // locals numbered
     int32_t maxBytes;   // the most stack bytes the code holds
+    uint8_t* heldData;  // the blocks `held` points into
     bool verified;      // false: the checking loop runs the code
     bool bound;         // handlers set
 };
@@ -177,6 +183,10 @@ inline const VMDecoded* VM_DecodedOf(const VMBuffer* code) {
     const VMDecoded* decoded = code->Decoded();
     return __builtin_expect(decoded != nullptr, 1) ? decoded : VM_MakeDecoded(code);
 }
+
+// Frees the values a ret or exit leaves below its result (`held` of its
+// decoded instruction), the topmost at `at`.
+void VM_FreeHeld(uint8_t* at, const uint8_t* held, int32_t count);
 
 // Frees a translation (null is fine).
 void VM_FreeDecoded(VMDecoded* decoded);

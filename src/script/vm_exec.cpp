@@ -614,6 +614,15 @@ uint8_t* StackUnderflow(VMState* state, uint8_t*) {
 }
 
 void Run(VMState* state, ScriptValue* result, int32_t startPc, uint8_t* startSp);
+
+// The checking loop's ret and exit free what verified code holds below
+// the result there, as the translated loop's do (vm_decode.h).
+void FreeHeldAt(VMState* state, uint8_t* at) {
+    const VMDecoded* decoded = VM_DecodedOf(state->code);
+    if (!decoded->verified) return;
+    const VMInsn* insn = VM_InsnAt(decoded, state->pc);
+    if (insn->held != nullptr) VM_FreeHeld(at, insn->held, insn->heldCount);
+}
 void RunDecoded(VMState* state, ScriptValue* result, const VMDecoded* decoded);
 
 // ---- local slots ---------------------------------------------------------------------
@@ -1110,6 +1119,7 @@ L_OP_CALL:
     if (state->depth != depthBefore) SWITCHED();  // a script frame was opened
     NEXT();
 L_OP_RET:
+    FreeHeldAt(state, sp + VM_SlotSize(T1()));
     if (state->depth == 0) {
         sp = VM_ToValue(T1(), sp);
         goto done;
@@ -1118,6 +1128,7 @@ L_OP_RET:
     SWITCHED();
     NEXT();
 L_OP_EXIT:
+    FreeHeldAt(state, sp);
     if (state->depth == 0) {
         state->exited = true;
         goto done;
@@ -1519,6 +1530,7 @@ entered:
     ip = decoded->insns;
     goto enter;
 D_RET:
+    if (ip->held != nullptr) VM_FreeHeld(sp + VM_SlotSize(T1()), ip->held, ip->heldCount);
     if (state->depth == 0) {
         sp = VM_ToValue(T1(), sp);
         goto done;
@@ -1527,6 +1539,7 @@ D_RET:
     sp = VM_LeaveFrameFast(sp, state);
     goto leave;
 D_EXIT:
+    if (ip->held != nullptr) VM_FreeHeld(sp, ip->held, ip->heldCount);
     if (state->depth == 0) {
         state->exited = true;
         goto done;

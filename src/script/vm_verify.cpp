@@ -16,7 +16,13 @@ namespace {
 // types share one 8-byte slot, a string slot holds an owned pointer, a
 // variable slot a whole ScriptValue, and an environment the saved self,
 // other and instance cursor that only popenv reads.
-enum SlotClass : uint8_t { CLASS_NUMBER, CLASS_STRING, CLASS_VALUE, CLASS_ENV, CLASS_NONE };
+enum SlotClass : uint8_t {
+    CLASS_NUMBER = kVMClassNumber,
+    CLASS_STRING = kVMClassString,
+    CLASS_VALUE = kVMClassValue,
+    CLASS_ENV = kVMClassEnv,
+    CLASS_NONE
+};
 
 SlotClass ClassOf(uint8_t type) {
     switch (type) {
@@ -43,6 +49,11 @@ public:
 
     // The most bytes the stack of this machine holds at any instruction.
     int32_t MaxBytes() const { return m_maxBytes; }
+    // Hands the stack of every ret and exit reached to `visit` (during Run).
+    void VisitLeaving(VMVerifyLeaveVisitor visit, void* context) {
+        m_visit = visit;
+        m_context = context;
+    }
 
     bool Run() {
         if (m_size < 0 || m_size % 4 != 0) return Fail(0, "the code is not a whole number of words");
@@ -66,6 +77,8 @@ private:
     std::vector<Stack*> m_states;  // by word: the stack on entry, once reached
     std::vector<int32_t> m_work;
     int32_t m_maxBytes = 0;
+    VMVerifyLeaveVisitor m_visit = nullptr;
+    void* m_context = nullptr;
 
     // Bytes of a stack of classes on this machine: an environment holds the
     // saved self and other and at most three more words (its list form).
@@ -281,8 +294,12 @@ private:
             }
             break;
         }
-        case OP_RET: return PopType(&stack, t1, pc);
-        case OP_EXIT: return true;
+        case OP_RET:
+            if (m_visit != nullptr) m_visit(m_context, pc, stack.data(), static_cast<int32_t>(stack.size()));
+            return PopType(&stack, t1, pc);
+        case OP_EXIT:
+            if (m_visit != nullptr) m_visit(m_context, pc, stack.data(), static_cast<int32_t>(stack.size()));
+            return true;
         case OP_POPZ:
             if (!PopType(&stack, t1, pc)) return false;
             break;
@@ -325,11 +342,13 @@ bool VM_Verify(const uint8_t* code, int32_t size, char* error, size_t errorSize)
     return VM_VerifyDepth(code, size, error, errorSize, &maxBytes);
 }
 
-bool VM_VerifyDepth(const uint8_t* code, int32_t size, char* error, size_t errorSize, int32_t* maxBytes) {
+bool VM_VerifyDepth(const uint8_t* code, int32_t size, char* error, size_t errorSize, int32_t* maxBytes,
+                    VMVerifyLeaveVisitor visit, void* context) {
     *maxBytes = 0;
     if (error != nullptr && errorSize > 0) error[0] = '\0';
     if (code == nullptr || size == 0) return true;
     Verifier verifier(code, size, error, errorSize);
+    verifier.VisitLeaving(visit, context);
     bool ok = verifier.Run();
     *maxBytes = verifier.MaxBytes();
     return ok;
