@@ -408,7 +408,9 @@ struct HeldLists {
 
 void NoteHeld(void* context, int32_t pc, const uint8_t* classes, int32_t depth) {
     HeldLists* held = static_cast<HeldLists*>(context);
-    if (VM_Opcode(WordAt(held->code, pc)) == OP_RET) --depth;  // the result is not held
+    uint8_t op = VM_Opcode(WordAt(held->code, pc));
+    if (op != OP_RET && op != OP_EXIT) return;
+    if (op == OP_RET) --depth;  // the result is not held
     std::vector<uint8_t> list;
     bool owns = false;
     for (int32_t k = depth - 1; k >= 0; --k) {
@@ -482,4 +484,101 @@ void VM_FreeDecoded(VMDecoded* decoded) {
     MEM_FREE(decoded->byPc);
     MEM_FREE(decoded->heldData);
     MEM_FREE(decoded);
+}
+
+// ---- values abandoned by a failed run ------------------------------------------------
+
+namespace {
+
+// The stack before the instruction at one pc, bottom first.
+struct StackAt {
+    int32_t pc;
+    bool found;
+    std::vector<uint8_t> classes;
+};
+
+void NoteStackAt(void* context, int32_t pc, const uint8_t* classes, int32_t depth) {
+    StackAt* at = static_cast<StackAt*>(context);
+    if (pc != at->pc) return;
+    at->found = true;
+    at->classes.assign(classes, classes + depth);
+}
+
+// The stack of `code` before the instruction at pc; false for code the
+// verifier refuses or a pc it does not reach.
+bool StackBefore(const VMBuffer* code, int32_t pc, std::vector<uint8_t>* classes) {
+    if (code == nullptr || pc < 0 || pc >= code->Size()) return false;
+    StackAt at{pc, false, {}};
+    int32_t maxBytes;
+    if (!VM_VerifyDepth(code->Data(), code->Size(), nullptr, 0, &maxBytes, NoteStackAt, &at) || !at.found)
+        return false;
+    *classes = std::move(at.classes);
+    return true;
+}
+
+// Values a variable reference takes from the stack.
+int32_t ReferenceValues(const uint8_t* operand) {
+    uint32_t reference = Reference(operand);
+    return ((reference & kVarRefNoIndex) ? 0 : 1) + ((reference & kVarRefImmediateTarget) ? 0 : 1);
+}
+
+void Drop(std::vector<uint8_t>* classes, int32_t n) {
+    classes->resize(classes->size() > static_cast<size_t>(n) ? classes->size() - n : 0);
+}
+
+// What the stack holds after the instruction at pc failed: the instructions
+// that fail after taking their operands have taken them (a push of a
+// variable leaves a value in their place, as a built-in's call leaves its
+// result); every other failure leaves the stack as it was.
+void AfterFailure(const uint8_t* data, int32_t pc, std::vector<uint8_t>* classes) {
+    uint32_t word = WordAt(data, pc);
+    const uint8_t* operand = data + pc + 4;
+    switch (VM_Opcode(word)) {
+    case OP_PUSH:
+        if (VM_T1(word) != VT_VAR) return;
+        Drop(classes, ReferenceValues(operand));
+        classes->push_back(kVMClassValue);
+        return;
+    case OP_POP:
+        if (VM_T1(word) == VT_VAR || VM_T1(word) == VT_INT) Drop(classes, ReferenceValues(operand) + 1);
+        return;
+    case OP_PUSHENV: Drop(classes, 1); return;
+    case OP_CALL: {
+        int32_t id = static_cast<int32_t>(WordAt(operand, 0));
+        if (id >= kScriptIdBase && id < kExtensionIdBase) return;
+        Drop(classes, VM_Immediate(word));
+        classes->push_back(kVMClassValue);
+        return;
+    }
+    default: return;
+    }
+}
+
+// Frees classes (bottom first) of a stack whose top value is at `top`.
+void FreeStack(uint8_t* top, const std::vector<uint8_t>& classes) {
+    std::vector<uint8_t> topFirst(classes.rbegin(), classes.rend());
+    VM_FreeHeld(top, topFirst.data(), static_cast<int32_t>(topFirst.size()));
+}
+
+}  // namespace
+
+void VM_FreeAbandonedValues(VMState* state) {
+    std::vector<uint8_t> classes;
+    // The innermost frame: its stack from endSp, as the failure left it.
+    if (state->endSp != nullptr && StackBefore(state->code, state->failedPc, &classes)) {
+        AfterFailure(state->code->Data(), state->failedPc, &classes);
+        FreeStack(state->endSp, classes);
+    }
+    // Each caller: its stack at its call, the arguments gone into the
+    // callee's slots; its values end where the callee's frame begins.
+    int32_t offset = state->frame;
+    for (int32_t level = state->depth; level > 0; --level) {
+        VMFrame* frame = VM_FrameAt(state, offset);
+        int32_t callPc = frame->returnPc - 8;
+        if (StackBefore(frame->code, callPc, &classes) && VM_Opcode(frame->code->WordAt(callPc)) == OP_CALL) {
+            Drop(&classes, VM_Immediate(frame->code->WordAt(callPc)));
+            FreeStack(reinterpret_cast<uint8_t*>(frame) + sizeof(VMFrame), classes);
+        }
+        offset = frame->outerFrame;
+    }
 }

@@ -188,6 +188,13 @@ inline const VMDecoded* VM_DecodedOf(const VMBuffer* code) {
 // decoded instruction), the topmost at `at`.
 void VM_FreeHeld(uint8_t* at, const uint8_t* held, int32_t count);
 
+// After a silenced error: frees the texts and values the run's frames hold
+// on its stack (state->endSp up), innermost first, as far as the verifier
+// can tell what they hold (code it refuses keeps its values).  The frames
+// themselves stay for VM_AbandonFrames.
+struct VMState;
+void VM_FreeAbandonedValues(VMState* state);
+
 // Frees a translation (null is fine).
 void VM_FreeDecoded(VMDecoded* decoded);
 

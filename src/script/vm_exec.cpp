@@ -763,6 +763,8 @@ void VM_Execute(const char* name, CInstance* self, CInstance* other, const VMBuf
         Run(&state, result, 0, VM_InitialSp(&state));
     g_localSlotTop = slotTop;
     --g_runLevel;
+    // A silenced error leaves the values of every open frame on the stack.
+    if (state.failed) VM_FreeAbandonedValues(&state);
     VM_FreeEnvLists(&state, 0);
     // Frames abandoned by a silenced error still hold locals levels and the
     // callers' argument slots.
@@ -861,6 +863,9 @@ next:
     // Unsigned: a branch of damaged code before the start ends the code too.
     if (__builtin_expect(static_cast<uintptr_t>(sp - limit) > span, 0) ||
         __builtin_expect(static_cast<uint32_t>(pc) >= static_cast<uint32_t>(size), 0)) {
+        // A fused branch whose count failed the run ends it here, before
+        // the end of the code would close a frame.
+        if (state->failed) goto done;
         if (sp > state->floor) PROTECT(StackUnderflow(state, sp));
         if (static_cast<uint32_t>(pc) >= static_cast<uint32_t>(size)) {
             if (state->depth == 0) goto done;
@@ -1144,6 +1149,7 @@ op_unknown_operand:
     NEXT();
 
 done:
+    state->endSp = sp;
     TakeResult(state, sp, result);
 #undef PROTECT
 #undef SWITCHED
@@ -1738,6 +1744,7 @@ D_K_INDEX:
     NEXT();
 
 done:
+    state->endSp = sp;
     TakeResult(state, sp, result);
 #undef PROTECT
 #undef TYPES

@@ -115,6 +115,8 @@ struct VMState {
     int32_t slotBase;    // the innermost frame's local slots (vm_exec.cpp), while the translation runs
     bool exited;         // the code ended through exit at depth 0: the result stays untouched
     bool failed;         // a silent error ended the run
+    int32_t failedPc;    // the pc of the instruction that failed (VM_Error keeps it)
+    uint8_t* endSp;      // sp when the loop ended
 };
 
 inline uint8_t* VM_Top(const VMState* state) { return state->base + state->size; }

@@ -49,8 +49,8 @@ public:
 
     // The most bytes the stack of this machine holds at any instruction.
     int32_t MaxBytes() const { return m_maxBytes; }
-    // Hands the stack of every ret and exit reached to `visit` (during Run).
-    void VisitLeaving(VMVerifyLeaveVisitor visit, void* context) {
+    // Hands the stack at every instruction reached to `visit` (during Run).
+    void Visit(VMVerifyVisitor visit, void* context) {
         m_visit = visit;
         m_context = context;
     }
@@ -77,7 +77,7 @@ private:
     std::vector<Stack*> m_states;  // by word: the stack on entry, once reached
     std::vector<int32_t> m_work;
     int32_t m_maxBytes = 0;
-    VMVerifyLeaveVisitor m_visit = nullptr;
+    VMVerifyVisitor m_visit = nullptr;
     void* m_context = nullptr;
 
     // Bytes of a stack of classes on this machine: an environment holds the
@@ -239,6 +239,7 @@ private:
     bool Step(int32_t pc) {
         Stack stack = *m_states[pc / 4];
         if (pc == m_size) return VerifyEnd(stack, pc);
+        if (m_visit != nullptr) m_visit(m_context, pc, stack.data(), static_cast<int32_t>(stack.size()));
         uint32_t word = Word(pc);
         const uint8_t* operand = m_code + pc + 4;
         int32_t next = pc + 4 + OperandSize(word);
@@ -294,12 +295,8 @@ private:
             }
             break;
         }
-        case OP_RET:
-            if (m_visit != nullptr) m_visit(m_context, pc, stack.data(), static_cast<int32_t>(stack.size()));
-            return PopType(&stack, t1, pc);
-        case OP_EXIT:
-            if (m_visit != nullptr) m_visit(m_context, pc, stack.data(), static_cast<int32_t>(stack.size()));
-            return true;
+        case OP_RET: return PopType(&stack, t1, pc);
+        case OP_EXIT: return true;
         case OP_POPZ:
             if (!PopType(&stack, t1, pc)) return false;
             break;
@@ -343,12 +340,12 @@ bool VM_Verify(const uint8_t* code, int32_t size, char* error, size_t errorSize)
 }
 
 bool VM_VerifyDepth(const uint8_t* code, int32_t size, char* error, size_t errorSize, int32_t* maxBytes,
-                    VMVerifyLeaveVisitor visit, void* context) {
+                    VMVerifyVisitor visit, void* context) {
     *maxBytes = 0;
     if (error != nullptr && errorSize > 0) error[0] = '\0';
     if (code == nullptr || size == 0) return true;
     Verifier verifier(code, size, error, errorSize);
-    verifier.VisitLeaving(visit, context);
+    verifier.Visit(visit, context);
     bool ok = verifier.Run();
     *maxBytes = verifier.MaxBytes();
     return ok;
