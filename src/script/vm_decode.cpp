@@ -207,7 +207,8 @@ private:
         int32_t target = pc + 4 * VM_BranchOffset(word);
         if (branches && target >= 0 && target <= m_size && target % 4 == 0 && m_out->byPc[target / 4] >= 0)
             insn.jump = At(target);
-        if (op & kOpHasOperand) insn.id = static_cast<int32_t>(Reference(insn.operand) & kVarRefIdMask);
+        if ((op & kOpHasOperand) && VM_TypeSize(VM_T1(word)) >= 4)
+            insn.id = static_cast<int32_t>(Reference(insn.operand) & kVarRefIdMask);
         uint8_t t1 = VM_T1(word);
         switch (op) {
         case OP_PUSH:
@@ -403,12 +404,14 @@ namespace {
 // a text or a value are kept.
 struct HeldLists {
     const uint8_t* code;
+    int32_t size;
     std::vector<std::pair<int32_t, std::vector<uint8_t>>> lists;
 };
 
 void NoteHeld(void* context, int32_t pc, const uint8_t* classes, int32_t depth) {
     HeldLists* held = static_cast<HeldLists*>(context);
-    uint8_t op = VM_Opcode(WordAt(held->code, pc));
+    // The end keeps its whole stack: at depth 0 its top is the result.
+    uint8_t op = pc == held->size ? OP_EXIT : VM_Opcode(WordAt(held->code, pc));
     if (op != OP_RET && op != OP_EXIT) return;
     if (op == OP_RET) --depth;  // the result is not held
     std::vector<uint8_t> list;
@@ -426,7 +429,7 @@ const VMDecoded* VM_MakeDecoded(const VMBuffer* code) {
     VMDecoded* decoded = static_cast<VMDecoded*>(MEM_ALLOC(sizeof(VMDecoded)));
     *decoded = VMDecoded{};
     int32_t maxBytes = 0;
-    HeldLists held{code->Data(), {}};
+    HeldLists held{code->Data(), code->Size(), {}};
     decoded->verified =
         code->Size() > 0 && VM_VerifyDepth(code->Data(), code->Size(), nullptr, 0, &maxBytes, NoteHeld, &held);
     decoded->maxBytes = maxBytes;
@@ -490,7 +493,7 @@ void VM_FreeDecoded(VMDecoded* decoded) {
 
 namespace {
 
-// The stack before the instruction at one pc, bottom first.
+// The stack before the instruction at one pc (or at the end), bottom first.
 struct StackAt {
     int32_t pc;
     bool found;

@@ -159,7 +159,8 @@ struct VMInsn {
     double real;             // k as a real
     // ret and exit: the values the code holds below the result there (a
     // switch's value under a with-environment), top first, by class
-    // (vm_verify.h); null when none owns anything.
+    // (vm_verify.h); the end: all it holds (at depth 0 the top is the
+    // result).  Null when none owns anything.
     const uint8_t* held;
     int32_t heldCount;
 };

@@ -617,11 +617,14 @@ void Run(VMState* state, ScriptValue* result, int32_t startPc, uint8_t* startSp)
 
 // The checking loop's ret and exit free what verified code holds below
 // the result there, as the translated loop's do (vm_decode.h).
-void FreeHeldAt(VMState* state, uint8_t* at) {
+void FreeHeldAt(VMState* state, int32_t pc, uint8_t* at) {
     const VMDecoded* decoded = VM_DecodedOf(state->code);
     if (!decoded->verified) return;
-    const VMInsn* insn = VM_InsnAt(decoded, state->pc);
-    if (insn->held != nullptr) VM_FreeHeld(at, insn->held, insn->heldCount);
+    const VMInsn* insn = VM_InsnAt(decoded, pc);
+    if (insn->held == nullptr) return;
+    // The end at depth 0 leaves its top value as the result.
+    bool result = insn->op == DOP_END && state->depth == 0;
+    VM_FreeHeld(result ? at + kVMValueSlot : at, insn->held + result, insn->heldCount - result);
 }
 void RunDecoded(VMState* state, ScriptValue* result, const VMDecoded* decoded);
 
@@ -868,6 +871,7 @@ next:
         if (state->failed) goto done;
         if (sp > state->floor) PROTECT(StackUnderflow(state, sp));
         if (static_cast<uint32_t>(pc) >= static_cast<uint32_t>(size)) {
+            if (pc == size) FreeHeldAt(state, pc, sp);
             if (state->depth == 0) goto done;
             // A called script ran out of code: it returns real 0.
             PROTECT(VM_ExitFrame(sp, state));
@@ -1124,7 +1128,7 @@ L_OP_CALL:
     if (state->depth != depthBefore) SWITCHED();  // a script frame was opened
     NEXT();
 L_OP_RET:
-    FreeHeldAt(state, sp + VM_SlotSize(T1()));
+    FreeHeldAt(state, state->pc, sp + VM_SlotSize(T1()));
     if (state->depth == 0) {
         sp = VM_ToValue(T1(), sp);
         goto done;
@@ -1133,7 +1137,7 @@ L_OP_RET:
     SWITCHED();
     NEXT();
 L_OP_EXIT:
-    FreeHeldAt(state, sp);
+    FreeHeldAt(state, state->pc, sp);
     if (state->depth == 0) {
         state->exited = true;
         goto done;
@@ -1553,6 +1557,11 @@ D_EXIT:
     PROTECT(VM_ExitFrame(sp, state));
     goto leave;
 D_END:
+    if (ip->held != nullptr) {
+        // The end at depth 0 leaves its top value as the result.
+        flag = state->depth == 0;
+        VM_FreeHeld(flag ? sp + kVMValueSlot : sp, ip->held + flag, ip->heldCount - flag);
+    }
     if (state->depth == 0) goto done;
     // A called script ran out of code: it returns real 0.
     PROTECT(VM_ExitFrame(sp, state));

@@ -238,8 +238,8 @@ private:
     // One instruction from the stack noted for it; queues its successors.
     bool Step(int32_t pc) {
         Stack stack = *m_states[pc / 4];
-        if (pc == m_size) return VerifyEnd(stack, pc);
         if (m_visit != nullptr) m_visit(m_context, pc, stack.data(), static_cast<int32_t>(stack.size()));
+        if (pc == m_size) return VerifyEnd(stack, pc);
         uint32_t word = Word(pc);
         const uint8_t* operand = m_code + pc + 4;
         int32_t next = pc + 4 + OperandSize(word);

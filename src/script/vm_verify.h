@@ -31,7 +31,8 @@ constexpr uint8_t kVMClassString = 1;  // an owned text
 constexpr uint8_t kVMClassValue = 2;   // a ScriptValue
 constexpr uint8_t kVMClassEnv = 3;     // a with-environment (saved self, other and its instances)
 // Called for each instruction the code can reach, with the stack as it
-// holds before the instruction, bottom first.
+// holds before the instruction, bottom first (and for the end of the code,
+// pc = size, when the code can run off its end).
 using VMVerifyVisitor = void (*)(void* context, int32_t pc, const uint8_t* classes, int32_t depth);
 
 // VM_Verify, and the most bytes the value stack holds at the start of any

@@ -15,6 +15,7 @@
 #include "script/instance_lookup.h"
 #include "script/variables.h"
 #include "script/vm_buffer.h"
+#include "script/vm_debug.h"
 #include "script/vm_error.h"
 #include "script/vm_exec.h"
 #include "script/vm_opcodes.h"
@@ -510,6 +511,27 @@ TEST(VMExec, SequencesOnLocalsAgreeWithTheSingleSteps) {
     for (const char* start : {"", "ab", "x"})
         for (const char* k : {"", "cd"}) EXPECT_EQ(local.Append(start, k), global.Append(start, k));
     EXPECT_EQ(local.Append("ab", "cd"), "abcd");
+}
+
+// Code that ends, or returns, with more on the stack than its result (the
+// verifier allows it; precompiled code may do it): what lies below the
+// result is freed, whichever loop runs it.
+TEST(VMExec, ValuesLeftBelowTheResultAreFreed) {
+    Variable_Init();
+    for (bool watching : {false, true}) {
+        if (watching) VM_AddBreakpoint("no such unit", 1);
+        for (uint8_t leave : {uint8_t(0), uint8_t(OP_RET)}) {
+            Asm a;
+            a.W(OP_PUSH, VT_STRING).S("below").W(OP_PUSH, VT_STRING).S("also").W(OP_CONV, VT_STRING, VT_VAR);
+            a.W(OP_PUSH, VT_STRING).S("top").W(OP_CONV, VT_STRING, VT_VAR);
+            if (leave == OP_RET) a.W(OP_RET, VT_VAR);
+            EXPECT_EQ(a.Text(), "top");  // the first run makes what stays
+            uint32_t blocks = MemoryManager::BlockCount();
+            for (int k = 0; k < 5; ++k) EXPECT_EQ(a.Text(), "top");
+            EXPECT_EQ(MemoryManager::BlockCount(), blocks) << (watching ? "checking loop " : "") << int(leave);
+        }
+        VM_ClearBreakpoints();
+    }
 }
 
 // The loop's side table is made for the words a buffer held when it first
