@@ -18,7 +18,8 @@ using ScriptCodeSource = CCode* (*)(int32_t index);
 void VM_SetScriptCodeSource(ScriptCodeSource source);
 
 // The code of script `index` (id - 100000), or null.
-CCode* VM_ScriptCode(int32_t index);
+extern ScriptCodeSource g_VMScriptSource;
+inline CCode* VM_ScriptCode(int32_t index) { return g_VMScriptSource != nullptr ? g_VMScriptSource(index) : nullptr; }
 // What a script call does to open its frame and switch the state to the
 // script (DoCall's path for scripts), and what a return does to the
 // argument slots (vm_frame.h has the translated loop's fast forms).

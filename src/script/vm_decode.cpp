@@ -365,6 +365,23 @@ private:
         case SHAPE_STORE:
             BindLocal(insn, m_insns[i + 1]);
             break;
+        case SHAPE_ARGUMENT:
+        case SHAPE_ARGUMENT_ADD_K:
+        case SHAPE_ARGUMENT_COMPARE_E: {
+            // argumentN reads its slot; argument (indexed) without index reads slot 0.
+            int32_t slot = Variable_BuiltIn_ArgumentSlot(insn.id);
+            if (slot < 0) break;  // not an argument: the general path
+            insn.slot = slot == kBuiltInArgumentIndexed ? 0 : slot;
+            FuseArgument(i, shape);
+            break;
+        }
+        default: break;
+        }
+    }
+
+    void FuseArgument(int32_t i, uint8_t shape) {
+        VMInsn& insn = m_insns[i];
+        switch (shape) {
         case SHAPE_ARGUMENT: insn.op = DOP_PUSH_ARG; break;
         case SHAPE_ARGUMENT_ADD_K:
             insn.op = DOP_ARG_ADD_K;

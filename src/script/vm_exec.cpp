@@ -1197,12 +1197,12 @@ __attribute__((noinline)) VariableNode* FindLocal(VMState* state, VariableNode**
     return node;
 }
 
-// A branch counted at the instruction at pc; true when the run must end.
+// A branch counted at the instruction at pc; true when it is time for the
+// message pump (PumpInterval, with state->pc set first).
 __attribute__((always_inline)) inline bool CountBranchAt(VMState* state, int32_t pc) {
     if (__builtin_expect((++g_branchCount % kVMPumpInterval) != 0, 1)) return false;
     state->pc = pc;
-    PumpInterval(state);
-    return state->failed;
+    return true;
 }
 
 // Stores the top value of type t into a local's node (what PopLocal does).
@@ -1240,7 +1240,6 @@ void RunDecoded(VMState* state, ScriptValue* result, const VMDecoded* decoded) {
     const ArgumentSlot* argument = nullptr;
     const CCode* script = nullptr;
     int32_t depthBefore = 0;
-    int32_t argumentIndex = 0;
     double left = 0, right = 0, real = 0;
     uint8_t* end = nullptr;
     bool flag = false;
@@ -1262,6 +1261,13 @@ void RunDecoded(VMState* state, ScriptValue* result, const VMDecoded* decoded) {
         NEXT(); \
     } while (0)
 #define LOCAL_NODE() (slots[ip->slot] != nullptr ? slots[ip->slot] : FindLocal(state, slots, ip))
+// The message pump (what it runs may move the slots); the run ends when it failed.
+#define PUMP()                                      \
+    do {                                            \
+        PumpInterval(state);                        \
+        if (state->failed) goto done;               \
+        slots = g_localSlots + state->slotBase;     \
+    } while (0)
 
     // The translation's cases, once per translation.
     if (!decoded->bound) {
@@ -1314,10 +1320,8 @@ D_PUSH_LOCAL:
     VM_Value(sp) = CopyOf(&node->value);
     STEP();
 D_PUSH_ARG:
-    // argumentN reads its slot; argument (indexed) without index reads slot 0.
-    argumentIndex = Variable_BuiltIn_ArgumentSlot(ip->id);
-    if (argumentIndex < 0) goto D_PUSH_VAR;
-    argument = &g_argumentSlot[argumentIndex == kBuiltInArgumentIndexed ? 0 : argumentIndex];
+    // argumentN reads its slot (`slot`, resolved by the translation).
+    argument = &g_argumentSlot[ip->slot];
     sp -= kVMValueSlot;
     VM_Value(sp) = ArgumentValue(argument);
     STEP();
@@ -1490,17 +1494,17 @@ D_POPZ:
     sp = Drop(T1(), sp);
     STEP();
 D_B:
-    if (CountBranchAt(state, ip->pc)) goto done;
+    if (CountBranchAt(state, ip->pc)) PUMP();
     ip = ip->jump;
     NEXT();
 D_BT:
-    if (CountBranchAt(state, ip->pc)) goto done;
+    if (CountBranchAt(state, ip->pc)) PUMP();
     flag = VM_Bool(sp);
     sp += kVMSlot;
     ip = flag ? ip->jump : ip + 1;
     NEXT();
 D_BF:
-    if (CountBranchAt(state, ip->pc)) goto done;
+    if (CountBranchAt(state, ip->pc)) PUMP();
     flag = VM_Bool(sp);
     sp += kVMSlot;
     ip = flag ? ip + 1 : ip->jump;
@@ -1591,9 +1595,7 @@ D_LOCAL_ADD_K:
     if (node == nullptr || node->value.kind != VALUE_REAL) goto D_PUSH_LOCAL;          \
     real = node->value.real - ip->real
 #define ARG_REAL()                                                                     \
-    argumentIndex = Variable_BuiltIn_ArgumentSlot(ip->id);                             \
-    if (argumentIndex < 0) goto D_PUSH_VAR;                                            \
-    argument = &g_argumentSlot[argumentIndex == kBuiltInArgumentIndexed ? 0 : argumentIndex]; \
+    argument = &g_argumentSlot[ip->slot];                                              \
     if (argument->kind == VALUE_STRING) goto D_PUSH_ARG;                               \
     real = argument->real - ip->real
 #define COMPARE_BRANCH(test)             \
@@ -1639,7 +1641,7 @@ D_ARG_GT:
 #undef ARG_REAL
 #undef COMPARE_BRANCH
 compare_branch:
-    if (CountBranchAt(state, ip->pc)) goto done;
+    if (CountBranchAt(state, ip->pc)) PUMP();
     ip = flag ? ip->jump : ip->after;
     NEXT();
 D_LOCAL_APPEND:
@@ -1687,9 +1689,7 @@ D_LOCAL_K_COMPARE:
 #undef LOCAL_K
 #undef PUSH_REAL
 D_ARG_ADD_K:
-    argumentIndex = Variable_BuiltIn_ArgumentSlot(ip->id);
-    if (argumentIndex < 0) goto D_PUSH_VAR;
-    argument = &g_argumentSlot[argumentIndex == kBuiltInArgumentIndexed ? 0 : argumentIndex];
+    argument = &g_argumentSlot[ip->slot];
     if (argument->kind == VALUE_STRING) goto D_PUSH_ARG;
     sp -= kVMValueSlot;
     VM_Value(sp) = ScriptValue{VALUE_REAL, nullptr,
@@ -1761,6 +1761,7 @@ done:
 #undef NEXT
 #undef STEP
 #undef LOCAL_NODE
+#undef PUMP
 }
 
 }  // namespace
