@@ -364,6 +364,7 @@ private:
             break;
         case SHAPE_STORE:
             BindLocal(insn, m_insns[i + 1]);
+            insn.op = static_cast<uint16_t>(insn.op + (DOP_ADD_VV_STORE - DOP_ADD_VV));
             break;
         case SHAPE_ARGUMENT:
         case SHAPE_ARGUMENT_ADD_K:

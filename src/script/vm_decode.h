@@ -91,9 +91,12 @@ enum VMDecodedOp : uint16_t {
     DOP_SHL,
     DOP_SHR,
     DOP_COMPARE,  // slt .. sgt: `code` the opcode
-    DOP_ADD_VV,   // add.v.v, sub.v.v, mul.v.v; `slot` >= 0: a pop.v.v of that local follows
+    DOP_ADD_VV,   // add.v.v, sub.v.v, mul.v.v
     DOP_SUB_VV,
     DOP_MUL_VV,
+    DOP_ADD_VV_STORE,  // the same, then pop.v.v of local `slot`
+    DOP_SUB_VV_STORE,
+    DOP_MUL_VV_STORE,
     DOP_CONV,
     DOP_CONV_VAR_INT,
     DOP_CONV_VAR_BOOL,

@@ -1217,18 +1217,82 @@ void RunDecoded(VMState* state, ScriptValue* result, const VMDecoded* decoded) {
     static const void* labels[DOP_COUNT];
     static bool built = false;
     if (!built) {
-        const void* table[] = {
-            &&D_PUSH_CONST, &&D_PUSH_STRING, &&D_PUSH_VAR, &&D_PUSH_LOCAL, &&D_PUSH_ARG, &&D_PUSH_ELEMENT, &&D_POP_VAR,
-            &&D_POP_ELEMENT, &&D_POP_LOCAL, &&D_ADD, &&D_SUB, &&D_MUL, &&D_DIV, &&D_REM, &&D_MOD, &&D_AND, &&D_OR, &&D_XOR,
-            &&D_NEG, &&D_NOT, &&D_SHL, &&D_SHR, &&D_COMPARE, &&D_ADD_VV, &&D_SUB_VV, &&D_MUL_VV, &&D_CONV,
-            &&D_CONV_VAR_INT, &&D_CONV_VAR_BOOL, &&D_DUP, &&D_POPZ, &&D_B, &&D_BT, &&D_BF, &&D_PUSHENV,
-            &&D_POPENV, &&D_CALL, &&D_CALL_SCRIPT, &&D_RET, &&D_EXIT, &&D_NOP, &&D_END, &&D_LOCAL_ADD_K, &&D_LOCAL_LT, &&D_LOCAL_LE, &&D_LOCAL_EQ, &&D_LOCAL_NE, &&D_LOCAL_GE, &&D_LOCAL_GT,
-            &&D_LOCAL_APPEND, &&D_LOCAL_K_ADD, &&D_LOCAL_K_SUB, &&D_LOCAL_K_MUL, &&D_LOCAL_K_DIV, &&D_LOCAL_K_MOD,
-            &&D_LOCAL_K_COMPARE, &&D_ARG_ADD_K, &&D_ARG_LT, &&D_ARG_LE, &&D_ARG_EQ, &&D_ARG_NE, &&D_ARG_GE, &&D_ARG_GT, &&D_K_ADD, &&D_K_SUB, &&D_K_MUL, &&D_K_DIV,
-            &&D_K_MOD, &&D_K_COMPARE, &&D_K_INDEX,
-        };
-        static_assert(sizeof(table) / sizeof(table[0]) == DOP_COUNT, "a case for every decoded operation");
-        for (int32_t k = 0; k < DOP_COUNT; ++k) labels[k] = table[k];
+        labels[DOP_PUSH_CONST] = &&D_PUSH_CONST;
+        labels[DOP_PUSH_STRING] = &&D_PUSH_STRING;
+        labels[DOP_PUSH_VAR] = &&D_PUSH_VAR;
+        labels[DOP_PUSH_LOCAL] = &&D_PUSH_LOCAL;
+        labels[DOP_PUSH_ARG] = &&D_PUSH_ARG;
+        labels[DOP_PUSH_ELEMENT] = &&D_PUSH_ELEMENT;
+        labels[DOP_POP_VAR] = &&D_POP_VAR;
+        labels[DOP_POP_ELEMENT] = &&D_POP_ELEMENT;
+        labels[DOP_POP_LOCAL] = &&D_POP_LOCAL;
+        labels[DOP_ADD] = &&D_ADD;
+        labels[DOP_SUB] = &&D_SUB;
+        labels[DOP_MUL] = &&D_MUL;
+        labels[DOP_DIV] = &&D_DIV;
+        labels[DOP_REM] = &&D_REM;
+        labels[DOP_MOD] = &&D_MOD;
+        labels[DOP_AND] = &&D_AND;
+        labels[DOP_OR] = &&D_OR;
+        labels[DOP_XOR] = &&D_XOR;
+        labels[DOP_NEG] = &&D_NEG;
+        labels[DOP_NOT] = &&D_NOT;
+        labels[DOP_SHL] = &&D_SHL;
+        labels[DOP_SHR] = &&D_SHR;
+        labels[DOP_COMPARE] = &&D_COMPARE;
+        labels[DOP_ADD_VV] = &&D_ADD_VV;
+        labels[DOP_SUB_VV] = &&D_SUB_VV;
+        labels[DOP_MUL_VV] = &&D_MUL_VV;
+        labels[DOP_ADD_VV_STORE] = &&D_ADD_VV_STORE;
+        labels[DOP_SUB_VV_STORE] = &&D_SUB_VV_STORE;
+        labels[DOP_MUL_VV_STORE] = &&D_MUL_VV_STORE;
+        labels[DOP_CONV] = &&D_CONV;
+        labels[DOP_CONV_VAR_INT] = &&D_CONV_VAR_INT;
+        labels[DOP_CONV_VAR_BOOL] = &&D_CONV_VAR_BOOL;
+        labels[DOP_DUP] = &&D_DUP;
+        labels[DOP_POPZ] = &&D_POPZ;
+        labels[DOP_B] = &&D_B;
+        labels[DOP_BT] = &&D_BT;
+        labels[DOP_BF] = &&D_BF;
+        labels[DOP_PUSHENV] = &&D_PUSHENV;
+        labels[DOP_POPENV] = &&D_POPENV;
+        labels[DOP_CALL] = &&D_CALL;
+        labels[DOP_CALL_SCRIPT] = &&D_CALL_SCRIPT;
+        labels[DOP_RET] = &&D_RET;
+        labels[DOP_EXIT] = &&D_EXIT;
+        labels[DOP_NOP] = &&D_NOP;
+        labels[DOP_END] = &&D_END;
+        labels[DOP_LOCAL_ADD_K] = &&D_LOCAL_ADD_K;
+        labels[DOP_LOCAL_LT] = &&D_LOCAL_LT;
+        labels[DOP_LOCAL_LE] = &&D_LOCAL_LE;
+        labels[DOP_LOCAL_EQ] = &&D_LOCAL_EQ;
+        labels[DOP_LOCAL_NE] = &&D_LOCAL_NE;
+        labels[DOP_LOCAL_GE] = &&D_LOCAL_GE;
+        labels[DOP_LOCAL_GT] = &&D_LOCAL_GT;
+        labels[DOP_LOCAL_APPEND] = &&D_LOCAL_APPEND;
+        labels[DOP_LOCAL_K_ADD] = &&D_LOCAL_K_ADD;
+        labels[DOP_LOCAL_K_SUB] = &&D_LOCAL_K_SUB;
+        labels[DOP_LOCAL_K_MUL] = &&D_LOCAL_K_MUL;
+        labels[DOP_LOCAL_K_DIV] = &&D_LOCAL_K_DIV;
+        labels[DOP_LOCAL_K_MOD] = &&D_LOCAL_K_MOD;
+        labels[DOP_LOCAL_K_COMPARE] = &&D_LOCAL_K_COMPARE;
+        labels[DOP_ARG_ADD_K] = &&D_ARG_ADD_K;
+        labels[DOP_ARG_LT] = &&D_ARG_LT;
+        labels[DOP_ARG_LE] = &&D_ARG_LE;
+        labels[DOP_ARG_EQ] = &&D_ARG_EQ;
+        labels[DOP_ARG_NE] = &&D_ARG_NE;
+        labels[DOP_ARG_GE] = &&D_ARG_GE;
+        labels[DOP_ARG_GT] = &&D_ARG_GT;
+        labels[DOP_K_ADD] = &&D_K_ADD;
+        labels[DOP_K_SUB] = &&D_K_SUB;
+        labels[DOP_K_MUL] = &&D_K_MUL;
+        labels[DOP_K_DIV] = &&D_K_DIV;
+        labels[DOP_K_MOD] = &&D_K_MOD;
+        labels[DOP_K_COMPARE] = &&D_K_COMPARE;
+        labels[DOP_K_INDEX] = &&D_K_INDEX;
+        for (const void* label : labels) {
+            if (label == nullptr) __builtin_trap();  // an operation without its case
+        }
         built = true;
     }
 
@@ -1352,27 +1416,42 @@ D_ADD_VV:
     if (!RealPair(sp)) goto D_ADD;
     sp += kVMValueSlot;
     VM_Value(sp) = ScriptValue{VALUE_REAL, nullptr, VM_Value(sp).real + VM_Value(sp - kVMValueSlot).real};
-    goto store_after_vv;
+    STEP();
 D_SUB_VV:
     if (!RealPair(sp)) goto D_SUB;
     sp += kVMValueSlot;
     VM_Value(sp) = ScriptValue{VALUE_REAL, nullptr, VM_Value(sp).real - VM_Value(sp - kVMValueSlot).real};
-    goto store_after_vv;
+    STEP();
 D_MUL_VV:
     if (!RealPair(sp)) goto D_MUL;
     sp += kVMValueSlot;
     VM_Value(sp) = ScriptValue{VALUE_REAL, nullptr, VM_Value(sp).real * VM_Value(sp - kVMValueSlot).real};
-store_after_vv:
-    // A pop.v.v of a local follows: stored at once when the local exists.
-    if (ip->slot >= 0) {
-        node = LOCAL_NODE();
-        if (node != nullptr) {
-            sp = StoreTop(node, VT_VAR, sp);
-            ip += 2;
-            NEXT();
-        }
-    }
     STEP();
+// add/sub/mul.v.v of two reals, then pop.v.v of a local that exists: the
+// result straight into the local.
+D_ADD_VV_STORE:
+    if (!RealPair(sp)) goto D_ADD;
+    real = VM_Value(sp + kVMValueSlot).real + VM_Value(sp).real;
+    goto store_vv;
+D_SUB_VV_STORE:
+    if (!RealPair(sp)) goto D_SUB;
+    real = VM_Value(sp + kVMValueSlot).real - VM_Value(sp).real;
+    goto store_vv;
+D_MUL_VV_STORE:
+    if (!RealPair(sp)) goto D_MUL;
+    real = VM_Value(sp + kVMValueSlot).real * VM_Value(sp).real;
+store_vv:
+    node = LOCAL_NODE();
+    if (node == nullptr) {
+        sp += kVMValueSlot;
+        VM_Value(sp) = ScriptValue{VALUE_REAL, nullptr, real};
+        STEP();
+    }
+    if (node->value.kind == VALUE_STRING && node->value.str != nullptr) ScriptValue_Free(&node->value);
+    node->value = ScriptValue{VALUE_REAL, nullptr, real};
+    sp += 2 * kVMValueSlot;
+    ip += 2;
+    NEXT();
 D_ADD:
     if (TYPES() == (VT_INT << 4 | VT_INT)) {
         VM_Int(sp + kVMSlot) = static_cast<int32_t>(uint32_t(VM_Int(sp + kVMSlot)) + uint32_t(VM_Int(sp)));
