@@ -1665,7 +1665,7 @@ leave:
 D_LOCAL_ADD_K:
     node = LOCAL_NODE();
     if (node == nullptr || node->value.kind != VALUE_REAL) goto D_PUSH_LOCAL;
-    node->value.real += static_cast<double>(ip->k);
+    node->value.real += ip->real;
     ip = ip->after;
     NEXT();
 // A local or an argument compared with K, and the branch (epsilon as in VM_TestDifference).

@@ -28,21 +28,18 @@ inline double VM_RealRemainder(double left, double right) {
     return std::fmod(left, right);
 }
 
-// VM_RealRemainder(left, k) for a whole k other than 0 (an immediate).
+// VM_RealRemainder(left, k) for a whole k other than 0 (an immediate): a
+// whole left within 32 bits takes a 32-bit division (much the cheaper on
+// many machines), anything else the general rule.
 inline double VM_RealRemainderByWhole(double left, int32_t k) {
-    constexpr double kExactWhole = 9007199254740992.0;  // 2^53
-    if (std::fabs(left) < kExactWhole) {
-        int64_t a = static_cast<int64_t>(left);
+    if (left > -2147483649.0 && left < 2147483648.0) {
+        int32_t a = static_cast<int32_t>(left);
         if (static_cast<double>(a) == left) {
-            // A 32-bit division where the value allows it: much the cheaper on many machines.
-            int64_t m = k == -1 ? 0
-                        : a == static_cast<int32_t>(a) ? static_cast<int64_t>(static_cast<int32_t>(a) % k)
-                                                       : a % k;
-            double r = static_cast<double>(m);
-            return r == 0 ? std::copysign(0.0, left) : r;
+            int32_t m = k == -1 ? 0 : a % k;
+            return m == 0 ? std::copysign(0.0, left) : static_cast<double>(m);
         }
     }
-    return std::fmod(left, static_cast<double>(k));
+    return VM_RealRemainder(left, static_cast<double>(k));
 }
 
 using VMOperator = uint8_t* (*)(uint8_t types, uint8_t* sp, VMState* state);

@@ -513,6 +513,25 @@ TEST(VMExec, SequencesOnLocalsAgreeWithTheSingleSteps) {
     EXPECT_EQ(local.Append("ab", "cd"), "abcd");
 }
 
+// The remainder by an immediate (its own fast division) gives the general
+// remainder's result to the bit, sign of zero and NaN included.
+TEST(VMExec, RemainderByAnImmediateIsTheGeneralRemainder) {
+    const double lefts[] = {0.0, -0.0, 7, -7, 12, -12, 2147483647.0, -2147483648.0, 2147483648.0, -2147483649.0,
+                            1e15 + 1, -1e15 - 1, 9007199254740993.0, 3.5, -3.5, 1e300, NAN, INFINITY, -INFINITY};
+    const int32_t ks[] = {1, -1, 2, 7, -7, 32767, -32768};
+    for (double left : lefts) {
+        for (int32_t k : ks) {
+            double fast = VM_RealRemainderByWhole(left, k), general = VM_RealRemainder(left, k);
+            if (std::isnan(general)) {
+                EXPECT_TRUE(std::isnan(fast)) << left << " mod " << k;
+                continue;
+            }
+            EXPECT_EQ(fast, general) << left << " mod " << k;
+            EXPECT_EQ(std::signbit(fast), std::signbit(general)) << left << " mod " << k;
+        }
+    }
+}
+
 // Code that ends, or returns, with more on the stack than its result (the
 // verifier allows it; precompiled code may do it): what lies below the
 // result is freed, whichever loop runs it.
