@@ -1205,6 +1205,14 @@ __attribute__((always_inline)) inline bool CountBranchAt(VMState* state, int32_t
     return true;
 }
 
+// What only the checking loop reads of the running code, which the
+// translated loop's calls and returns leave stale.
+void SetCheckingFields(VMState* state) {
+    state->codeData = state->code->Data();
+    state->codeSize = state->code->Size();
+    state->shapes = VM_ShapesOf(state->code);
+}
+
 // Stores the top value of type t into a local's node (what PopLocal does).
 VM_STEP uint8_t* StoreTop(VariableNode* node, uint8_t t, uint8_t* sp) {
     ScriptValue* element = &node->value;
@@ -1357,12 +1365,12 @@ enter:
 
 // The diagnostics watch from here on: the checking loop goes on at ip.
 handoff:
-    state->shapes = VM_ShapesOf(state->code);
+    SetCheckingFields(state);
     Run(state, result, ip->pc, sp);
     return;
 // A script without a translation was entered: the checking loop runs it.
 handoff_at_start:
-    state->shapes = VM_ShapesOf(state->code);
+    SetCheckingFields(state);
     Run(state, result, 0, sp);
     return;
 

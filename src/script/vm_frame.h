@@ -1,8 +1,9 @@
 #pragma once
 // The translated loop's script call and return, inline in the loop: the
 // same frame as DoCall's and VM_ReturnFromFrame's (vm_call.cpp), except
-// that the checking loop's side table is left alone (VMState::shapes is
-// stale until the run hands over to that loop, which sets it).
+// that what only the checking loop reads is left alone (VMState::shapes,
+// codeData and codeSize are stale until the run hands over to that loop,
+// which sets them) and the frame's result is written only by the return.
 #include <cstdint>
 
 #include "foundation/memory_manager.h"
@@ -48,13 +49,10 @@ __attribute__((always_inline)) inline uint8_t* VM_EnterScriptFast(const CCode* s
     frame->source = state->source;
     frame->name = state->name;
     frame->locals = state->locals;
-    frame->result = ScriptValue_Zero();
 
     const VMBuffer* code = script->Code();
     state->frame = static_cast<int32_t>(VM_Top(state) - reinterpret_cast<uint8_t*>(frame));
     state->code = code;
-    state->codeData = code->Data();
-    state->codeSize = code->Size();
     state->debug = script->DebugTable();
     state->source = script->VMSource();
     state->name = script->Name();
@@ -78,8 +76,6 @@ __attribute__((always_inline)) inline uint8_t* VM_LeaveFrameFast(uint8_t* sp, VM
     state->self = frame->self;
     state->other = frame->other;
     state->code = frame->code;
-    state->codeData = frame->code->Data();
-    state->codeSize = frame->code->Size();
     state->debug = frame->debug;
     state->source = frame->source;
     state->name = frame->name;
