@@ -16,6 +16,7 @@
 #include "script/variables.h"
 #include "script/vm_buffer.h"
 #include "script/vm_debug.h"
+#include "script/vm_decode.h"
 #include "script/vm_error.h"
 #include "script/vm_exec.h"
 #include "script/vm_opcodes.h"
@@ -511,6 +512,24 @@ TEST(VMExec, SequencesOnLocalsAgreeWithTheSingleSteps) {
     for (const char* start : {"", "ab", "x"})
         for (const char* k : {"", "cd"}) EXPECT_EQ(local.Append(start, k), global.Append(start, k));
     EXPECT_EQ(local.Append("ab", "cd"), "abcd");
+}
+
+// A branch into the middle of a fused sequence runs the steps from there:
+// L = M + 1 through the tail of "L += 1", whose head is never run.
+TEST(VMExec, ABranchIntoAFusedSequenceRunsItsTail) {
+    Variable_Init();
+    const uint32_t l = 100000u | kVarRefNoIndex | kVarRefImmediateTarget;
+    const uint32_t m = 100001u | kVarRefNoIndex | kVarRefImmediateTarget;
+    Asm a;
+    a.W(OP_PUSH, VT_INLINE, 0, 10).W(OP_POP, VT_VAR, VT_INT, -7).I(int32_t(m));
+    a.W(OP_PUSH, VT_INLINE, 0, 0).W(OP_POP, VT_VAR, VT_INT, -7).I(int32_t(l));
+    a.W(OP_PUSH, VT_VAR, 0, -7).I(int32_t(m)).B(OP_B, 3);
+    a.W(OP_PUSH, VT_VAR, 0, -7).I(int32_t(l)).W(OP_PUSH, VT_INLINE, 0, 1).W(OP_ADD, VT_INT, VT_VAR);
+    a.W(OP_POP, VT_VAR, VT_VAR, -7).I(int32_t(l));
+    a.W(OP_PUSH, VT_VAR, 0, -7).I(int32_t(l)).W(OP_RET, VT_VAR);
+    EXPECT_EQ(a.Real(), 11);
+    ASSERT_NE(a.buffer.Decoded(), nullptr);
+    EXPECT_TRUE(a.buffer.Decoded()->verified);  // it ran from its translation
 }
 
 // The remainder by an immediate (its own fast division) gives the general
