@@ -399,7 +399,7 @@ private:
     }
 
     // push.v L  push.e K  then arithmetic or a comparison .i.v (that no
-    // branch follows: those are DOP_LOCAL_COMPARE).
+    // branch follows: those are DOP_LOCAL_LT .. DOP_LOCAL_GT).
     void FuseLocalArithmetic(int32_t i) {
         if (i + 2 >= m_count) return;
         const VMInsn& k = m_insns[i + 1];

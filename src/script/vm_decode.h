@@ -72,7 +72,7 @@ enum VMDecodedOp : uint16_t {
     DOP_PUSH_STRING,  // push.s: constant `index`
     DOP_PUSH_VAR,     // push.v through the general path
     DOP_PUSH_LOCAL,   // push.v of local `slot`
-    DOP_PUSH_ARG,     // push.v of a built-in variable that may be an argument slot
+    DOP_PUSH_ARG,     // push.v of argument slot `slot` (argumentN, or argument without index)
     DOP_PUSH_ELEMENT, // push.v of user variable `id`, target and index on the stack
     DOP_POP_VAR,      // pop through the general path (also the exchange form)
     DOP_POP_ELEMENT,  // pop.v of user variable `id`, target and index on the stack

@@ -302,8 +302,9 @@ inline double RightReal(uint8_t* sp) { return VM_Value(sp).real; }
 //
 // Which of the sequences above starts at a word depends on the words alone
 // (and on the values only for whether it runs): it is recognised once per
-// code buffer, when the buffer first runs, and kept in a table of one byte
-// per word offset.  The loop reads the byte and checks only the values
+// code buffer (VM_ShapeAt, vm_decode.cpp), when the buffer first runs on the
+// checking loop, and kept in a table of one byte per word offset.  The
+// checking loop reads the byte and checks only the values
 // (a local that exists, a real or a string in it, room on the stack).  The
 // decision is a function of the bytes at and after the offset, so it holds
 // whichever path reaches the offset.
@@ -779,11 +780,15 @@ void VM_Execute(const char* name, CInstance* self, CInstance* other, const VMBuf
 
 namespace {
 
-// The dispatch loop: one computed jump per instruction through a table
-// built from VM_OPCODE_TABLE.  Everything that can reallocate the stack,
-// call out or report an error goes through a named helper, wrapped in
-// PROTECT, which keeps state->pc current for the error report and ends the
-// run when a silenced error failed it.
+// The checking loop, over the code words themselves: it runs code the
+// verifier refused, runs under the diagnostics (trace, break points), and
+// the rest of a run that started translated when they start watching; it
+// starts at startPc with the stack at startSp.  It tests the pc and sp
+// before each instruction.  One computed jump per instruction through a
+// table built from VM_OPCODE_TABLE.  Everything that can reallocate the
+// stack, call out or report an error goes through a named helper, wrapped
+// in PROTECT, which keeps state->pc current for the error report and ends
+// the run when a silenced error failed it.
 void Run(VMState* state, ScriptValue* result, int32_t startPc, uint8_t* startSp) {
     // Indexed by a word's top 16 bits (opcode, T2, T1), so that each form of
     // push has its own case and each case knows whether an operand follows.

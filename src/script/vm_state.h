@@ -99,6 +99,8 @@ struct VMState {
     CInstance* other;
 
     const VMBuffer* code;
+    // What the checking loop reads of the code (the translated loop leaves
+    // them stale and sets them when it hands the run over).
     const uint8_t* codeData;
     int32_t codeSize;
     const uint8_t* shapes;  // the code's side table (VM_ShapesOf)
