@@ -60,7 +60,7 @@ const char* VariableName(int32_t id) { return VariableList_NameOf(id); }
 
 // The list that holds a user variable of target -1, -6 (not a global) or -7;
 // null when the read or write must take the general path.
-CVariableList* DirectList(VMState* state, int32_t target, int32_t id) {
+__attribute__((always_inline)) inline CVariableList* DirectList(VMState* state, int32_t target, int32_t id) {
     if (id < kUserVariableDispatch) return nullptr;
     // Tests, not a switch: locals ("var") first, they are the most common.
     if (target == -7) return state->locals;
