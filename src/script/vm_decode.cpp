@@ -185,6 +185,17 @@ private:
                static_cast<int32_t>(reference & kVarRefIdMask) >= kUserVariableDispatch;
     }
 
+    // A reference to a user variable of an instance, the globals or the
+    // locals by the target in the word, without index (the locals' own
+    // form is numbered instead).
+    static bool NamedForm(const VMInsn& insn) {
+        uint32_t reference = Reference(insn.operand);
+        int32_t target = VM_Immediate(insn.word);
+        return (reference & ~kVarRefIdMask) == (kVarRefNoIndex | kVarRefImmediateTarget) &&
+               static_cast<int32_t>(reference & kVarRefIdMask) >= kUserVariableDispatch &&
+               (target == -1 || target == -5 || target == -6);
+    }
+
     // The instruction alone.
     void Plain(int32_t i, int32_t pc) {
         VMInsn& insn = m_insns[i];
@@ -231,15 +242,19 @@ private:
                 insn.op = DOP_PUSH_STRING;
                 insn.k = static_cast<int32_t>(WordAt(insn.operand, 0));
                 break;
-            case VT_VAR: insn.op = ElementForm(insn) ? DOP_PUSH_ELEMENT : DOP_PUSH_VAR; break;
+            case VT_VAR:
+                insn.op = ElementForm(insn) ? DOP_PUSH_ELEMENT : NamedForm(insn) ? DOP_PUSH_NAMED : DOP_PUSH_VAR;
+                break;
             default: insn.op = DOP_NOP; break;
             }
             break;
-        case OP_POP:
-            insn.op = t1 == VT_VAR && VM_T2(word) != VT_FLOAT && VM_T2(word) <= VT_STRING && ElementForm(insn)
-                          ? DOP_POP_ELEMENT
-                          : DOP_POP_VAR;
+        case OP_POP: {
+            bool stores = VM_T2(word) != VT_FLOAT && VM_T2(word) <= VT_STRING;
+            insn.op = t1 == VT_VAR && stores && ElementForm(insn)                      ? DOP_POP_ELEMENT
+                      : (t1 == VT_VAR || t1 == VT_INT) && stores && NamedForm(insn) ? DOP_POP_NAMED
+                                                                                    : DOP_POP_VAR;
             break;
+        }
         case OP_ADD:
             insn.op = insn.types == (VT_VAR << 4 | VT_VAR) ? DOP_ADD_VV : DOP_ADD;
             break;

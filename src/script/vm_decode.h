@@ -74,8 +74,10 @@ enum VMDecodedOp : uint16_t {
     DOP_PUSH_LOCAL,   // push.v of local `slot`
     DOP_PUSH_ARG,     // push.v of argument slot `slot` (argumentN, or argument without index)
     DOP_PUSH_ELEMENT, // push.v of user variable `id`, target and index on the stack
+    DOP_PUSH_NAMED,   // push.v of user variable `id` of target `k` (in the word), no index
     DOP_POP_VAR,      // pop through the general path (also the exchange form)
     DOP_POP_ELEMENT,  // pop.v of user variable `id`, target and index on the stack
+    DOP_POP_NAMED,    // pop.v / pop.i of user variable `id` of target `k` (in the word), no index
     DOP_POP_LOCAL,    // pop.v / pop.i of local `slot`
     DOP_ADD,
     DOP_SUB,

@@ -1236,8 +1236,10 @@ void RunDecoded(VMState* state, ScriptValue* result, const VMDecoded* decoded) {
         labels[DOP_PUSH_LOCAL] = &&D_PUSH_LOCAL;
         labels[DOP_PUSH_ARG] = &&D_PUSH_ARG;
         labels[DOP_PUSH_ELEMENT] = &&D_PUSH_ELEMENT;
+        labels[DOP_PUSH_NAMED] = &&D_PUSH_NAMED;
         labels[DOP_POP_VAR] = &&D_POP_VAR;
         labels[DOP_POP_ELEMENT] = &&D_POP_ELEMENT;
+        labels[DOP_POP_NAMED] = &&D_POP_NAMED;
         labels[DOP_POP_LOCAL] = &&D_POP_LOCAL;
         labels[DOP_ADD] = &&D_ADD;
         labels[DOP_SUB] = &&D_SUB;
@@ -1411,6 +1413,21 @@ D_PUSH_ELEMENT:
     if (value == nullptr) goto D_PUSH_VAR;
     sp -= kVMValueSlot - 2 * kVMSlot;
     VM_Value(sp) = CopyOf(value);
+    STEP();
+D_PUSH_NAMED:
+    // A variable that exists, of a list the loop reads directly (as PushVariable).
+    value = DirectElement(state, ip->k, ip->id, 0);
+    if (value == nullptr) goto D_PUSH_VAR;
+    sp -= kVMValueSlot;
+    VM_Value(sp) = CopyOf(value);
+    STEP();
+D_POP_NAMED:
+    // A variable that exists, of a list the loop writes directly (as PopVariable).
+    value = DirectElement(state, ip->k, ip->id, 0);
+    if (value == nullptr) goto D_POP_VAR;
+    if (value->kind == VALUE_STRING && value->str != nullptr) ScriptValue_Free(value);
+    *value = VM_SlotValue(static_cast<uint8_t>(ip->types >> 4), sp);
+    sp += VM_SlotSize(static_cast<uint8_t>(ip->types >> 4));
     STEP();
 D_POP_ELEMENT:
     // An element that exists, of a list the loop writes directly (as PopVariable).
