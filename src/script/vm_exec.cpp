@@ -518,8 +518,6 @@ bool TakeStack(VMState* state) {
     state->limit = state->base + kVMStackMargin;
     state->floor = VM_InitialSp(state);
     VM_SetLoopBounds(state);
-    // What an underflowing instruction of damaged code reads: real 0s, no texts.
-    memset(state->floor, 0, kVMTopReserve);
     return true;
 }
 
@@ -664,6 +662,9 @@ void VM_Execute(const char* name, CInstance* self, CInstance* other, const VMBuf
     ++g_runLevel;
     int32_t slotTop = g_localSlotTop;
     const VMDecoded* decoded = VM_DecodedOf(code);
+    // What an underflowing instruction of damaged code reads: real 0s, no
+    // texts (verified code never reads there).
+    if (!decoded->verified) memset(state.floor, 0, kVMTopReserve);
     if (decoded->verified && !state.watching)
         RunDecoded(&state, result, decoded);
     else
