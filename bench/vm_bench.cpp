@@ -11,6 +11,7 @@
 // Benchmark (which picks its iteration counts by time), the runs inside
 // RunFixed, e.g.
 //   valgrind --tool=callgrind --toggle-collect='*RunFixed*' bench_vm_bench --runs=Fib25:1
+// and "--disasm=NAME" prints the program's code words.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -29,6 +30,7 @@
 #include "script/tree_exec.h"
 #include "script/variables.h"
 #include "script/vm_call.h"
+#include "script/vm_debug.h"
 #include "script/vm_exec.h"
 
 namespace {
@@ -160,6 +162,20 @@ __attribute__((noinline)) bool RunFixed(CInstance* self, CCode* code, int32_t ru
     return right;
 }
 
+// "--disasm=NAME": the program's code words, as the disassembler prints them.
+int DisassembleMode(const char* name) {
+    for (const Program* program : kPrograms) {
+        if (std::string(name) != program->name) continue;
+        Setup();
+        CCode code(program->source, false);
+        if (!code.Compile("bench")) return 1;
+        VM_DisassembleAll(code.Code(), &dbg_csol);
+        if (std::string(name) == "Fib25") VM_DisassembleAll(g_fib->Code(), &dbg_csol);
+        return 0;
+    }
+    return 1;
+}
+
 int RunsMode(const char* request) {
     std::string text(request);
     size_t colon = text.find(':');
@@ -211,6 +227,7 @@ BENCHMARK(BM_ArrayFillAndSum2D<true>)->Name("BM_Tree_ArrayFillAndSum2D")->Unit(b
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strncmp(argv[1], "--runs=", 7) == 0) return RunsMode(argv[1] + 7);
+    if (argc == 2 && std::strncmp(argv[1], "--disasm=", 9) == 0) return DisassembleMode(argv[1] + 9);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

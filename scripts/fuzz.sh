@@ -19,11 +19,9 @@ for source in fuzz/*.cpp; do
   work=$(mktemp -d)
   corpus=()
   [ -d "fuzz/corpus/$name" ] && corpus=("fuzz/corpus/$name")
-  # Leaks are errors, except for run_code: it runs with errors silenced,
-  # and a silenced error abandons its run's stack (texts included) by
-  # design; the test suite's sanitizer run checks real runs for leaks.
+  # Leaks are errors (a silenced error frees the values its run leaves on
+  # the stack, so run_code is checked too).
   leaks=1
-  [ "$name" = run_code ] && leaks=0
   echo "-- fuzz_$name: $runs inputs"
   log=$(mktemp)
   if ! ASAN_OPTIONS=detect_leaks=$leaks fuzz-build/fuzz/fuzz_"$name" -runs="$runs" -max_len=4096 -timeout=10 \

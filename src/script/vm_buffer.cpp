@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/memory_manager.h"
+#include "script/vm_decode.h"
 
 VMStringConstantView g_VMStringConstants = {nullptr, 0};
 
@@ -33,7 +34,7 @@ StringConstants& Constants() {
 
 VMBuffer::~VMBuffer() {
     if (m_owned) MEM_FREE(m_data);
-    MEM_FREE(m_shapes);
+    DropShapes();
 }
 
 void VMBuffer::SetShapes(uint8_t* shapes) const {
@@ -41,9 +42,16 @@ void VMBuffer::SetShapes(uint8_t* shapes) const {
     m_shapes = shapes;
 }
 
+void VMBuffer::SetDecoded(VMDecoded* decoded) const {
+    VM_FreeDecoded(m_decoded);
+    m_decoded = decoded;
+}
+
 void VMBuffer::DropShapes() const {
     MEM_FREE(m_shapes);
     m_shapes = nullptr;
+    VM_FreeDecoded(m_decoded);
+    m_decoded = nullptr;
 }
 
 uint32_t VMBuffer::WordAt(int32_t offset) const {
@@ -59,7 +67,7 @@ VMWriteBuffer::VMWriteBuffer() {
 }
 
 void VMWriteBuffer::Reserve(int32_t bytes) {
-    if (m_shapes != nullptr) DropShapes();  // every write reserves first
+    if (m_shapes != nullptr || m_decoded != nullptr) DropShapes();  // every write reserves first
     int32_t capacity = m_size;
     while (capacity - m_written < bytes) capacity *= 2;
     if (capacity == m_size) return;

@@ -3,6 +3,8 @@
 // behind push.s.
 #include <cstdint>
 
+struct VMDecoded;
+
 // A code or debug buffer: `size` bytes of little-endian 32-bit words.  A
 // buffer made over the game file's words wraps them without owning them.
 class VMBuffer {
@@ -18,11 +20,14 @@ public:
     uint8_t* Data() const { return m_data; }
     uint32_t WordAt(int32_t offset) const;
 
-    // The dispatch loop's side table (vm_exec.cpp makes it on the first run):
-    // one byte per word of the code, what was recognised at that offset.
-    // Made for the words as they were; a write to the buffer drops it.
+    // What the loops make of the words on their first run: the checking
+    // loop's side table (one byte per word, what was recognised at that
+    // offset) and the translation (vm_decode.h).  Made for the words as
+    // they were; a write to the buffer drops both.
     const uint8_t* Shapes() const { return m_shapes; }
     void SetShapes(uint8_t* shapes) const;  // takes the memory-manager block
+    const VMDecoded* Decoded() const { return m_decoded; }
+    void SetDecoded(VMDecoded* decoded) const;  // takes it
     void DropShapes() const;
 
 protected:
@@ -30,6 +35,7 @@ protected:
     uint8_t* m_data = nullptr;
     bool m_owned = false;  // true when m_data is a memory-manager block of ours
     mutable uint8_t* m_shapes = nullptr;
+    mutable VMDecoded* m_decoded = nullptr;
 };
 
 // A buffer being written: starts at 16 bytes and doubles while a write does

@@ -10,11 +10,11 @@
 #include "script/variables.h"
 #include "script/vm_buffer.h"
 #include "script/vm_error.h"
+#include "script/vm_frame.h"
 #include "script/vm_state.h"
 
 namespace {
 
-ScriptCodeSource g_scriptSource = nullptr;
 
 // The list of a with-environment over three or more instances.  It is
 // allocated right before its entries: entry 0 holds null, then the
@@ -274,7 +274,17 @@ uint8_t* CloseEnv(uint8_t* sp, VMState* state) {
 
 }  // namespace
 
-void VM_SetScriptCodeSource(ScriptCodeSource source) { g_scriptSource = source; }
+ArgumentSlots* const g_VMArgumentSlots = Code_Argument_Slots();
+ScriptCodeSource g_VMScriptSource = nullptr;
+
+void VM_SetScriptCodeSource(ScriptCodeSource source) { g_VMScriptSource = source; }
+
+
+uint8_t* VM_EnterScript(const CCode* script, uint8_t* sp, int32_t n, int32_t nextPc, VMState* state) {
+    return EnterScript(script, sp, n, nextPc, state);
+}
+
+void VM_RestoreArguments(VMFrame* frame) { RestoreArguments(frame); }
 
 void VM_AbandonFrames(VMState* state) {
     while (state->depth > 0) {
@@ -301,7 +311,7 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, int32_t next
     }
     if (id >= kExtensionIdBase) return CallExtension(id, sp, n, state);
     if (id < kScriptIdBase) return CallBuiltIn(id, sp, n, state);
-    const CCode* script = g_scriptSource != nullptr ? g_scriptSource(id - kScriptIdBase) : nullptr;
+    const CCode* script = g_VMScriptSource != nullptr ? g_VMScriptSource(id - kScriptIdBase) : nullptr;
     if (script == nullptr || script->Code() == nullptr || script->Code()->Size() == 0)
         return ReplaceArguments(sp, n, ScriptValue_Zero());
     return EnterScript(script, sp, n, nextPc, state);

@@ -17,6 +17,16 @@ struct VMState;
 using ScriptCodeSource = CCode* (*)(int32_t index);
 void VM_SetScriptCodeSource(ScriptCodeSource source);
 
+// The code of script `index` (id - 100000), or null.
+extern ScriptCodeSource g_VMScriptSource;
+inline CCode* VM_ScriptCode(int32_t index) { return g_VMScriptSource != nullptr ? g_VMScriptSource(index) : nullptr; }
+// What a script call does to open its frame and switch the state to the
+// script (DoCall's path for scripts), and what a return does to the
+// argument slots (vm_frame.h has the translated loop's fast forms).
+uint8_t* VM_EnterScript(const CCode* script, uint8_t* sp, int32_t n, int32_t nextPc, VMState* state);
+struct VMFrame;
+void VM_RestoreArguments(VMFrame* frame);
+
 // call: nextPc is the offset after the call instruction (the return pc).
 uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, int32_t nextPc, VMState* state);
 // ret with the top value of type t1, at depth > 0.

@@ -87,6 +87,7 @@ void VM_Error(VMState* state, const char* format, ...) {
     va_start(args, format);
     vsnprintf(message, sizeof(message), format, args);
     va_end(args);
+    if (!state->failed) state->failedPc = state->pc;
     if (g_silent) {
         // The run ends at once; VM_Execute closes the frames it leaves.
         state->pc = state->codeSize;

@@ -7,22 +7,28 @@
 #include "foundation/int_math.h"
 #include "foundation/memory_manager.h"
 #include "platform/message_pump.h"
+#include "script/code.h"
 #include "script/function_table.h"
 #include "script/instance_lookup.h"
 #include "script/variable_list.h"
 #include "script/variables.h"
 #include "script/vm_buffer.h"
 #include "script/vm_call.h"
+#include "script/vm_decode.h"
 #include "script/vm_debug.h"
 #include "script/vm_error.h"
+#include "script/vm_frame.h"
 #include "script/vm_ops.h"
 #include "script/vm_state.h"
+#include "script/vm_steps.h"
+
+using namespace vmstep;
 
 int32_t g_VMArgumentCount = 0;
 VMLocalsPool g_VMLocals = {nullptr, 0, 0};
 bool g_VMTrace = false;
 
-namespace {
+namespace vmstep {
 
 uint32_t g_branchCount = 0;
 bool g_lastRunFailed = false;
@@ -55,17 +61,6 @@ int32_t g_runLevel = 0;
 
 const char* VariableName(int32_t id) { return VariableList_NameOf(id); }
 
-// The list that holds a user variable of target -1, -6 (not a global) or -7;
-// null when the read or write must take the general path.
-CVariableList* DirectList(VMState* state, int32_t target, int32_t id) {
-    if (id < kUserVariableDispatch) return nullptr;
-    // Tests, not a switch: locals ("var") first, they are the most common.
-    if (target == -7) return state->locals;
-    if (target == -1 || (target == -6 && !Variable_IsGlobalVar(id)))
-        return state->self != nullptr ? Instance_Variables(state->self) : nullptr;
-    if (target == -5 || target == -6) return Variable_Globals();
-    return nullptr;
-}
 
 bool ReadByTarget(VMState* state, int32_t target, int32_t id, int32_t index, ScriptValue* out) {
     switch (target) {
@@ -120,21 +115,6 @@ uint32_t Reference(const uint8_t* operand) {
     return reference;
 }
 
-// The element a reference names when it exists in a list the VM reads
-// directly; null when the access must take the general path.
-inline ScriptValue* ExistingElement(CVariableList* list, int32_t id, int32_t index) {
-    VariableNode* node = list != nullptr ? list->Find(id) : nullptr;
-    if (node == nullptr) return nullptr;
-    return index == 0 ? &node->value : CVariableList::Element(node, index);
-}
-inline ScriptValue* DirectElement(VMState* state, int32_t target, int32_t id, int32_t index) {
-    return ExistingElement(DirectList(state, target, id), id, index);
-}
-
-inline ScriptValue CopyOf(const ScriptValue* element) {
-    return ScriptValue{element->kind, element->kind == VALUE_STRING ? ScriptValue_DupText(element->str) : nullptr,
-                       element->real};
-}
 
 // ---- argument variables ---------------------------------------------------------------
 //
@@ -163,12 +143,6 @@ char* CopySlotText(const char* text) {
     return copy;
 }
 
-// What the argument getters answer: a string with a copy of the text and
-// real 0, or the real of any other kind.
-inline ScriptValue ArgumentValue(const ArgumentSlot* slot) {
-    if (slot->kind != VALUE_STRING) return ScriptValue{VALUE_REAL, nullptr, slot->real};
-    return ScriptValue{VALUE_STRING, CopySlotText(slot->text), 0.0};
-}
 
 // The variable accesses of the per-instruction trace, out of the way of
 // the code around them.
@@ -235,9 +209,6 @@ constexpr uint32_t VM_Top16(uint8_t opcode, uint8_t t2, uint8_t t1) {
     return uint32_t(opcode) << 8 | uint32_t(t2) << 4 | t1;
 }
 constexpr int32_t kFusedStackNeed = kVMValueSlot + kVMSlot;
-// The loop's steps are inlined into it whatever the compiler's size
-// estimate says: a call from the loop makes its sp and pc live in memory.
-#define VM_STEP __attribute__((always_inline)) inline
 
 inline uint32_t WordAt(const uint8_t* data, int32_t at) {
     uint32_t word;
@@ -287,140 +258,22 @@ VM_STEP uint8_t* ApplyInline(uint32_t next, int32_t k, uint8_t* sp) {
     return sp;
 }
 
-// Both operands of a .v.v instruction are reals.
-inline bool RealPair(uint8_t* sp) {
-    return VM_Value(sp).kind == VALUE_REAL && VM_Value(sp + kVMValueSlot).kind == VALUE_REAL;
-}
-// The left (deeper) and right (top) reals of a .v.v pair.
-inline double LeftReal(uint8_t* sp) { return VM_Value(sp + kVMValueSlot).real; }
-inline double RightReal(uint8_t* sp) { return VM_Value(sp).real; }
 
 // ---- the side table -----------------------------------------------------------------
 //
 // Which of the sequences above starts at a word depends on the words alone
 // (and on the values only for whether it runs): it is recognised once per
-// code buffer, when the buffer first runs, and kept in a table of one byte
-// per word offset.  The loop reads the byte and checks only the values
+// code buffer (VM_ShapeAt, vm_decode.cpp), when the buffer first runs on the
+// checking loop, and kept in a table of one byte per word offset.  The
+// checking loop reads the byte and checks only the values
 // (a local that exists, a real or a string in it, room on the stack).  The
 // decision is a function of the bytes at and after the offset, so it holds
 // whichever path reaches the offset.
 
-enum Shape : uint8_t {
-    SHAPE_NONE = 0,           // nothing recognised: the single step
-    SHAPE_LOCAL,              // push.v / pop.v / pop.i of a local, nothing fused after it
-    SHAPE_LOCAL_ADD_K,        // push.v L  push.e K  add.i.v  pop.v.v L
-    SHAPE_LOCAL_COMPARE_E,    // push.v L  push.e K  slt..sgt.i.v  bt/bf
-    SHAPE_LOCAL_COMPARE_I,    // push.v L  push.i K  slt..sgt.i.v  bt/bf
-    SHAPE_LOCAL_APPEND,       // push.v L  push.s K  add.s.v  pop.v.v L
-    SHAPE_INLINE_ARITH,       // push.e K  add/sub/mul/div/mod.i.v
-    SHAPE_INLINE_ARITH_STORE, // the same, then pop.v.v of a local
-    SHAPE_INLINE_COMPARE,     // push.e K  slt..sgt.i.v
-    SHAPE_INLINE_INDEX,       // push.e K  push.v L  conv.v.i
-    SHAPE_STORE,              // add/sub/mul.v.v, then pop.v.v of a local
-    // push.v of a built-in variable below kUserVariableDispatch through
-    // target -6, -1 or -2, no index (argument0..15 and argument are the ones
-    // the loop reads itself):
-    SHAPE_ARGUMENT,           // nothing fused after it
-    SHAPE_ARGUMENT_ADD_K,     // ... push.e K  add/sub.i.v
-    SHAPE_ARGUMENT_COMPARE_E, // ... push.e K  slt..sgt.i.v  bt/bf
-};
 inline bool LocalShape(uint8_t shape) { return shape >= SHAPE_LOCAL && shape <= SHAPE_LOCAL_APPEND; }
-
-// The local form of a variable reference: an immediate target of -7 (a
-// "var" local), no index, a user variable.
-inline bool LocalForm(uint32_t word, const uint8_t* operand) {
-    uint32_t reference = Reference(operand);
-    return (reference & ~kVarRefIdMask) == (kVarRefNoIndex | kVarRefImmediateTarget) && VM_Immediate(word) == -7 &&
-           static_cast<int32_t>(reference & kVarRefIdMask) >= kUserVariableDispatch;
-}
+inline bool LocalForm(uint32_t word, const uint8_t* operand) { return VM_LocalForm(word, operand); }
 inline int32_t LocalId(const uint8_t* operand) { return static_cast<int32_t>(Reference(operand) & kVarRefIdMask); }
-
-// A comparison .i.v at `at`, then bt or bf.
-bool CompareBranchAt(const uint8_t* data, int32_t size, int32_t at) {
-    if (at + 8 > size) return false;
-    uint32_t compare = WordAt(data, at);
-    uint8_t op = VM_Opcode(compare);
-    if (op < OP_SLT || op > OP_SGT || VM_T1(compare) != VT_INT || VM_T2(compare) != VT_VAR) return false;
-    uint8_t branch = VM_Opcode(WordAt(data, at + 4));
-    return branch == OP_BT || branch == OP_BF;
-}
-
-// pop.v.v (or pop.v.i) of a local, the word at `at` (what PopLocal stores into).
-bool PopsLocalAt(const uint8_t* data, int32_t size, int32_t at) {
-    if (at + 8 > size) return false;
-    uint32_t pop = WordAt(data, at);
-    return (pop >> 16) == VM_Top16(OP_POP, VT_VAR, VT_VAR) && LocalForm(pop, data + at + 4);
-}
-
-uint8_t ShapeOfPushLocal(const uint8_t* data, int32_t size, int32_t at) {
-    uint32_t push = WordAt(data, at);
-    const uint8_t* pushOperand = data + at + 4;
-    int32_t next = at + 8;
-    if (next + 8 > size || VM_Opcode(WordAt(data, next)) != OP_PUSH) return SHAPE_LOCAL;
-    uint8_t type = VM_T1(WordAt(data, next));
-    if (type == VT_INLINE) {
-        if ((WordAt(data, next + 4) >> 16) == VM_Top16(OP_ADD, VT_VAR, VT_INT))
-            return next + 16 <= size && PopsSameLocal(data, next + 8, push, pushOperand) ? SHAPE_LOCAL_ADD_K
-                                                                                          : SHAPE_LOCAL;
-        return CompareBranchAt(data, size, next + 4) ? SHAPE_LOCAL_COMPARE_E : SHAPE_LOCAL;
-    }
-    if (type == VT_INT) return CompareBranchAt(data, size, next + 8) ? SHAPE_LOCAL_COMPARE_I : SHAPE_LOCAL;
-    if (type == VT_STRING && next + 20 <= size &&
-        (WordAt(data, next + 8) >> 16) == VM_Top16(OP_ADD, VT_VAR, VT_STRING) &&
-        PopsSameLocal(data, next + 12, push, pushOperand))
-        return SHAPE_LOCAL_APPEND;
-    return SHAPE_LOCAL;
-}
-
-uint8_t ShapeOfPushInline(const uint8_t* data, int32_t size, int32_t at) {
-    int32_t next = at + 4;
-    if (next + 4 > size) return SHAPE_NONE;
-    uint32_t word = WordAt(data, next);
-    if ((word >> 16 & 0xFF) == (VT_VAR << 4 | VT_INT)) {
-        uint8_t op = VM_Opcode(word);
-        if (op >= OP_SLT && op <= OP_SGT) return SHAPE_INLINE_COMPARE;
-        if (op == OP_ADD || op == OP_SUB || op == OP_MUL || op == OP_DIV || op == OP_MOD)
-            return PopsLocalAt(data, size, next + 4) ? SHAPE_INLINE_ARITH_STORE : SHAPE_INLINE_ARITH;
-        return SHAPE_NONE;
-    }
-    if (next + 12 <= size && VM_Opcode(word) == OP_PUSH && VM_T1(word) == VT_VAR &&
-        (WordAt(data, next + 8) >> 16) == VM_Top16(OP_CONV, VT_INT, VT_VAR) && LocalForm(word, data + next + 4))
-        return SHAPE_INLINE_INDEX;
-    return SHAPE_NONE;
-}
-
-uint8_t ShapeAt(const uint8_t* data, int32_t size, int32_t at) {
-    if (at + 4 > size) return SHAPE_NONE;
-    uint32_t word = WordAt(data, at);
-    uint32_t top = word >> 16;
-    uint8_t op = VM_Opcode(word);
-    if (op == OP_PUSH && VM_T1(word) == VT_INLINE) return ShapeOfPushInline(data, size, at);
-    if (op == OP_PUSH && VM_T1(word) == VT_VAR) {
-        if (at + 8 > size) return SHAPE_NONE;
-        if (LocalForm(word, data + at + 4)) return ShapeOfPushLocal(data, size, at);
-        uint32_t reference = Reference(data + at + 4);
-        int32_t target = VM_Immediate(word);
-        if ((reference & ~kVarRefIdMask) != (kVarRefNoIndex | kVarRefImmediateTarget) ||
-            static_cast<int32_t>(reference & kVarRefIdMask) >= kUserVariableDispatch ||
-            (target != -6 && target != -1 && target != -2))
-            return SHAPE_NONE;
-        // What follows a push of an argument (ArgumentStep).
-        if (at + 16 > size || (WordAt(data, at + 8) >> 16 & 0xFF0F) != (OP_PUSH << 8 | VT_INLINE)) return SHAPE_ARGUMENT;
-        uint32_t next = WordAt(data, at + 12) >> 16;
-        if (next == VM_Top16(OP_ADD, VT_VAR, VT_INT) || next == VM_Top16(OP_SUB, VT_VAR, VT_INT))
-            return SHAPE_ARGUMENT_ADD_K;
-        return CompareBranchAt(data, size, at + 12) ? SHAPE_ARGUMENT_COMPARE_E : SHAPE_ARGUMENT;
-    }
-    if (op == OP_POP && (VM_T1(word) == VT_VAR || VM_T1(word) == VT_INT)) {
-        uint8_t type = VM_T2(word);
-        if (type == VT_FLOAT || type > VT_STRING || at + 8 > size) return SHAPE_NONE;
-        return LocalForm(word, data + at + 4) ? SHAPE_LOCAL : SHAPE_NONE;
-    }
-    if (top == VM_Top16(OP_ADD, VT_VAR, VT_VAR) || top == VM_Top16(OP_SUB, VT_VAR, VT_VAR) ||
-        top == VM_Top16(OP_MUL, VT_VAR, VT_VAR))
-        return PopsLocalAt(data, size, at + 4) ? SHAPE_STORE : SHAPE_NONE;
-    return SHAPE_NONE;
-}
+inline uint8_t ShapeAt(const uint8_t* data, int32_t size, int32_t at) { return VM_ShapeAt(data, size, at); }
 
 // The comparison at `at` of the real `left` with K, then its bt or bf
 // (CompareBranchAt holds): sets *pc as the two steps would.
@@ -638,44 +491,6 @@ uint8_t* Drop(uint8_t t, uint8_t* sp) {
 // ScriptValues, computed in the loop itself; everything else (strings, the
 // error cases) goes to the operator handlers, which give the same results.
 
-inline bool FastNumber(uint8_t type, uint8_t* slot, double* out) {
-    if (type == VT_DOUBLE) {
-        *out = VM_Double(slot);
-        return true;
-    }
-    if (type == VT_INT) {
-        *out = VM_Int(slot);
-        return true;
-    }
-    if (type == VT_VAR && VM_Value(slot).kind == VALUE_REAL) {
-        *out = VM_Value(slot).real;
-        return true;
-    }
-    return false;
-}
-
-// Reads both operands of a binary instruction as numbers; *end is where the
-// pair ends on the stack.  Two int32 operands are not taken: their result is
-// an int32, which the handlers compute.
-inline bool FastPair(uint8_t types, uint8_t* sp, double* left, double* right, uint8_t** end) {
-    uint8_t t1 = types & 15, t2 = types >> 4;
-    if (t1 == VT_INT && t2 == VT_INT) return false;
-    uint8_t* leftSlot = sp + VM_SlotSize(t1);
-    *end = leftSlot + VM_SlotSize(t2);
-    return FastNumber(t1, sp, right) && FastNumber(t2, leftSlot, left);
-}
-
-// Leaves a real result in place of the pair: a ScriptValue when either
-// operand was one, else a double.
-inline uint8_t* FastReal(uint8_t types, uint8_t* end, double value) {
-    if ((types & 15) == VT_VAR || (types >> 4) == VT_VAR) {
-        uint8_t* sp = end - kVMValueSlot;
-        VM_Value(sp) = ScriptValue{VALUE_REAL, nullptr, value};
-        return sp;
-    }
-    VM_Double(end - kVMSlot) = value;
-    return end - kVMSlot;
-}
 
 // ---- the run -------------------------------------------------------------------------
 
@@ -703,8 +518,6 @@ bool TakeStack(VMState* state) {
     state->limit = state->base + kVMStackMargin;
     state->floor = VM_InitialSp(state);
     VM_SetLoopBounds(state);
-    // What an underflowing instruction of damaged code reads: real 0s, no texts.
-    memset(state->floor, 0, kVMTopReserve);
     return true;
 }
 
@@ -722,9 +535,28 @@ uint8_t* StackUnderflow(VMState* state, uint8_t*) {
     return VM_InitialSp(state);
 }
 
-void Run(VMState* state, ScriptValue* result);
+void Run(VMState* state, ScriptValue* result, int32_t startPc, uint8_t* startSp);
 
-}  // namespace
+// The checking loop's ret and exit free what verified code holds below
+// the result there, as the translated loop's do (vm_decode.h).
+void FreeHeldAt(VMState* state, int32_t pc, uint8_t* at) {
+    const VMDecoded* decoded = VM_DecodedOf(state->code);
+    if (!decoded->verified) return;
+    const VMInsn* insn = VM_InsnAt(decoded, pc);
+    if (insn->held == nullptr) return;
+    // The end at depth 0 leaves its top value as the result.
+    bool result = insn->op == DOP_END && state->depth == 0;
+    VM_FreeHeld(result ? at + kVMValueSlot : at, insn->held + result, insn->heldCount - result);
+}
+void RunDecoded(VMState* state, ScriptValue* result, const VMDecoded* decoded);
+
+
+// The local slots of every frame (vm_steps.h).
+VariableNode** g_localSlots = nullptr;
+int32_t g_localSlotCapacity = 0;
+int32_t g_localSlotTop = 0;
+
+}  // namespace vmstep
 
 // ---- shared with the other VM files --------------------------------------------------
 
@@ -828,8 +660,19 @@ void VM_Execute(const char* name, CInstance* self, CInstance* other, const VMBuf
     int32_t savedArgumentCount = g_VMArgumentCount;
     state.locals = VM_TakeLocals();
     ++g_runLevel;
-    Run(&state, result);
+    int32_t slotTop = g_localSlotTop;
+    const VMDecoded* decoded = VM_DecodedOf(code);
+    // What an underflowing instruction of damaged code reads: real 0s, no
+    // texts (verified code never reads there).
+    if (!decoded->verified) memset(state.floor, 0, kVMTopReserve);
+    if (decoded->verified && !state.watching)
+        RunDecoded(&state, result, decoded);
+    else
+        Run(&state, result, 0, VM_InitialSp(&state));
+    g_localSlotTop = slotTop;
     --g_runLevel;
+    // A silenced error leaves the values of every open frame on the stack.
+    if (state.failed) VM_FreeAbandonedValues(&state);
     VM_FreeEnvLists(&state, 0);
     // Frames abandoned by a silenced error still hold locals levels and the
     // callers' argument slots.
@@ -839,14 +682,18 @@ void VM_Execute(const char* name, CInstance* self, CInstance* other, const VMBuf
     if (state.failed) g_lastRunFailed = true;
 }
 
-namespace {
+namespace vmstep {
 
-// The dispatch loop: one computed jump per instruction through a table
-// built from VM_OPCODE_TABLE.  Everything that can reallocate the stack,
-// call out or report an error goes through a named helper, wrapped in
-// PROTECT, which keeps state->pc current for the error report and ends the
-// run when a silenced error failed it.
-void Run(VMState* state, ScriptValue* result) {
+// The checking loop, over the code words themselves: it runs code the
+// verifier refused, runs under the diagnostics (trace, break points), and
+// the rest of a run that started translated when they start watching; it
+// starts at startPc with the stack at startSp.  It tests the pc and sp
+// before each instruction.  One computed jump per instruction through a
+// table built from VM_OPCODE_TABLE.  Everything that can reallocate the
+// stack, call out or report an error goes through a named helper, wrapped
+// in PROTECT, which keeps state->pc current for the error report and ends
+// the run when a silenced error failed it.
+void Run(VMState* state, ScriptValue* result, int32_t startPc, uint8_t* startSp) {
     // Indexed by a word's top 16 bits (opcode, T2, T1), so that each form of
     // push has its own case and each case knows whether an operand follows.
     static void* dispatch[kDispatchSize];
@@ -884,8 +731,8 @@ void Run(VMState* state, ScriptValue* result) {
     // PROTECT reloads them.  sp is in bounds when sp - limit <= span.
     uint8_t* limit = state->loopLimit;
     uintptr_t span = state->loopSpan;
-    int32_t pc = 0;
-    uint8_t* sp = VM_InitialSp(state);
+    int32_t pc = startPc;
+    uint8_t* sp = startSp;
     uint32_t word = 0;
     const uint8_t* operand = nullptr;
     bool flag = false;
@@ -928,8 +775,12 @@ next:
     // Unsigned: a branch of damaged code before the start ends the code too.
     if (__builtin_expect(static_cast<uintptr_t>(sp - limit) > span, 0) ||
         __builtin_expect(static_cast<uint32_t>(pc) >= static_cast<uint32_t>(size), 0)) {
+        // A fused branch whose count failed the run ends it here, before
+        // the end of the code would close a frame.
+        if (state->failed) goto done;
         if (sp > state->floor) PROTECT(StackUnderflow(state, sp));
         if (static_cast<uint32_t>(pc) >= static_cast<uint32_t>(size)) {
+            if (pc == size) FreeHeldAt(state, pc, sp);
             if (state->depth == 0) goto done;
             // A called script ran out of code: it returns real 0.
             PROTECT(VM_ExitFrame(sp, state));
@@ -1186,6 +1037,7 @@ L_OP_CALL:
     if (state->depth != depthBefore) SWITCHED();  // a script frame was opened
     NEXT();
 L_OP_RET:
+    FreeHeldAt(state, state->pc, sp + VM_SlotSize(T1()));
     if (state->depth == 0) {
         sp = VM_ToValue(T1(), sp);
         goto done;
@@ -1194,6 +1046,7 @@ L_OP_RET:
     SWITCHED();
     NEXT();
 L_OP_EXIT:
+    FreeHeldAt(state, state->pc, sp);
     if (state->depth == 0) {
         state->exited = true;
         goto done;
@@ -1209,6 +1062,7 @@ op_unknown_operand:
     NEXT();
 
 done:
+    state->endSp = sp;
     TakeResult(state, sp, result);
 #undef PROTECT
 #undef SWITCHED
@@ -1219,4 +1073,5 @@ done:
 #undef OPERAND
 }
 
-}  // namespace
+}  // namespace vmstep
+

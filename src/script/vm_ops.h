@@ -17,12 +17,29 @@ constexpr double kVMDivideByZeroLimit = 1e-10;
 // exact in both forms, and the integer remainder is many times faster.
 inline double VM_RealRemainder(double left, double right) {
     constexpr double kExactWhole = 9007199254740992.0;  // 2^53
-    if (std::fabs(left) < kExactWhole && std::fabs(right) < kExactWhole && std::trunc(left) == left &&
-        std::trunc(right) == right && right != 0) {
-        double r = static_cast<double>(static_cast<int64_t>(left) % static_cast<int64_t>(right));
-        return r == 0 ? std::copysign(0.0, left) : r;
+    if (std::fabs(left) < kExactWhole && std::fabs(right) < kExactWhole) {
+        // Below 2^53 a real is whole exactly when its conversion is.
+        int64_t a = static_cast<int64_t>(left), b = static_cast<int64_t>(right);
+        if (static_cast<double>(a) == left && static_cast<double>(b) == right && b != 0) {
+            double r = static_cast<double>(a % b);
+            return r == 0 ? std::copysign(0.0, left) : r;
+        }
     }
     return std::fmod(left, right);
+}
+
+// VM_RealRemainder(left, k) for a whole k other than 0 (an immediate): a
+// whole left within 32 bits takes a 32-bit division (much the cheaper on
+// many machines), anything else the general rule.
+inline double VM_RealRemainderByWhole(double left, int32_t k) {
+    if (left > -2147483649.0 && left < 2147483648.0) {
+        int32_t a = static_cast<int32_t>(left);
+        if (static_cast<double>(a) == left) {
+            int32_t m = k == -1 ? 0 : a % k;
+            return m == 0 ? std::copysign(0.0, left) : static_cast<double>(m);
+        }
+    }
+    return VM_RealRemainder(left, static_cast<double>(k));
 }
 
 using VMOperator = uint8_t* (*)(uint8_t types, uint8_t* sp, VMState* state);

@@ -99,6 +99,8 @@ struct VMState {
     CInstance* other;
 
     const VMBuffer* code;
+    // What the checking loop reads of the code (the translated loop leaves
+    // them stale and sets them when it hands the run over).
     const uint8_t* codeData;
     int32_t codeSize;
     const uint8_t* shapes;  // the code's side table (VM_ShapesOf)
@@ -112,8 +114,11 @@ struct VMState {
     int32_t breakLine;
     void* envLists;      // open with-environment lists of three or more instances, innermost first
     int32_t openEnvs;    // with-environments open in this run (a popenv needs one)
+    int32_t slotBase;    // the innermost frame's local slots (vm_exec.cpp), while the translation runs
     bool exited;         // the code ended through exit at depth 0: the result stays untouched
     bool failed;         // a silent error ended the run
+    int32_t failedPc;    // the pc of the instruction that failed (VM_Error keeps it)
+    uint8_t* endSp;      // sp when the loop ended
 };
 
 inline uint8_t* VM_Top(const VMState* state) { return state->base + state->size; }

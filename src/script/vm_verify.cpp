@@ -16,7 +16,13 @@ namespace {
 // types share one 8-byte slot, a string slot holds an owned pointer, a
 // variable slot a whole ScriptValue, and an environment the saved self,
 // other and instance cursor that only popenv reads.
-enum SlotClass : uint8_t { CLASS_NUMBER, CLASS_STRING, CLASS_VALUE, CLASS_ENV, CLASS_NONE };
+enum SlotClass : uint8_t {
+    CLASS_NUMBER = kVMClassNumber,
+    CLASS_STRING = kVMClassString,
+    CLASS_VALUE = kVMClassValue,
+    CLASS_ENV = kVMClassEnv,
+    CLASS_NONE
+};
 
 SlotClass ClassOf(uint8_t type) {
     switch (type) {
@@ -41,6 +47,14 @@ public:
     Verifier(const uint8_t* code, int32_t size, char* error, size_t errorSize)
         : m_code(code), m_size(size), m_error(error), m_errorSize(errorSize) {}
 
+    // The most bytes the stack of this machine holds at any instruction.
+    int32_t MaxBytes() const { return m_maxBytes; }
+    // Hands the stack at every instruction reached to `visit` (during Run).
+    void Visit(VMVerifyVisitor visit, void* context) {
+        m_visit = visit;
+        m_context = context;
+    }
+
     bool Run() {
         if (m_size < 0 || m_size % 4 != 0) return Fail(0, "the code is not a whole number of words");
         if (!MarkBoundaries()) return false;
@@ -62,6 +76,17 @@ private:
     std::vector<bool> m_start;     // by word: an instruction starts there
     std::vector<Stack*> m_states;  // by word: the stack on entry, once reached
     std::vector<int32_t> m_work;
+    int32_t m_maxBytes = 0;
+    VMVerifyVisitor m_visit = nullptr;
+    void* m_context = nullptr;
+
+    // Bytes of a stack of classes on this machine: an environment holds the
+    // saved self and other and at most three more words (its list form).
+    static int32_t BytesOf(const Stack& stack) {
+        int32_t bytes = 0;
+        for (uint8_t c : stack) bytes += c == CLASS_VALUE ? kVMValueSlot : c == CLASS_ENV ? 5 * kVMSlot : kVMSlot;
+        return bytes;
+    }
 
     bool Done(bool ok) {
         for (Stack* state : m_states) delete state;
@@ -117,6 +142,8 @@ private:
         if (known == nullptr) {
             known = new Stack(stack);
             m_work.push_back(target);
+            int32_t bytes = BytesOf(stack);
+            if (bytes > m_maxBytes) m_maxBytes = bytes;
             return true;
         }
         if (*known != stack) return Fail(from, "paths meet at %08x with different stacks", static_cast<unsigned>(target));
@@ -211,6 +238,7 @@ private:
     // One instruction from the stack noted for it; queues its successors.
     bool Step(int32_t pc) {
         Stack stack = *m_states[pc / 4];
+        if (m_visit != nullptr) m_visit(m_context, pc, stack.data(), static_cast<int32_t>(stack.size()));
         if (pc == m_size) return VerifyEnd(stack, pc);
         uint32_t word = Word(pc);
         const uint8_t* operand = m_code + pc + 4;
@@ -307,7 +335,18 @@ private:
 }  // namespace
 
 bool VM_Verify(const uint8_t* code, int32_t size, char* error, size_t errorSize) {
+    int32_t maxBytes;
+    return VM_VerifyDepth(code, size, error, errorSize, &maxBytes);
+}
+
+bool VM_VerifyDepth(const uint8_t* code, int32_t size, char* error, size_t errorSize, int32_t* maxBytes,
+                    VMVerifyVisitor visit, void* context) {
+    *maxBytes = 0;
     if (error != nullptr && errorSize > 0) error[0] = '\0';
     if (code == nullptr || size == 0) return true;
-    return Verifier(code, size, error, errorSize).Run();
+    Verifier verifier(code, size, error, errorSize);
+    verifier.Visit(visit, context);
+    bool ok = verifier.Run();
+    *maxBytes = verifier.MaxBytes();
+    return ok;
 }

@@ -25,3 +25,18 @@ constexpr int32_t kVMVerifyMaxDepth = 4096;
 // True when the buffer may run; otherwise false with the reason (the
 // instruction's offset and what is wrong) written to `error`.
 bool VM_Verify(const uint8_t* code, int32_t size, char* error, size_t errorSize);
+// The classes of stack values the verifier tells apart.
+constexpr uint8_t kVMClassNumber = 0;  // one 8-byte slot, nothing owned
+constexpr uint8_t kVMClassString = 1;  // an owned text
+constexpr uint8_t kVMClassValue = 2;   // a ScriptValue
+constexpr uint8_t kVMClassEnv = 3;     // a with-environment (saved self, other and its instances)
+// Called for each instruction the code can reach, with the stack as it
+// holds before the instruction, bottom first (and for the end of the code,
+// pc = size, when the code can run off its end).
+using VMVerifyVisitor = void (*)(void* context, int32_t pc, const uint8_t* classes, int32_t depth);
+
+// VM_Verify, and the most bytes the value stack holds at the start of any
+// instruction of the code (what a run must have room for below its sp).
+// `visit`, when given, sees the stack at each instruction the code can reach.
+bool VM_VerifyDepth(const uint8_t* code, int32_t size, char* error, size_t errorSize, int32_t* maxBytes,
+                    VMVerifyVisitor visit = nullptr, void* context = nullptr);

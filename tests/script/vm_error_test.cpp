@@ -11,7 +11,9 @@
 #include "script/fold.h"
 #include "script/function_table.h"
 #include "script/instance_lookup.h"
+#include "script/variable_list.h"
 #include "script/variables.h"
+#include "script/vm_debug.h"
 #include "script/vm_error.h"
 #include "vm_support_test.h"
 
@@ -58,6 +60,41 @@ TEST(VMSilencedError, ClosesTheFramesItAbandons) {
     ScriptValue_Free(&result);
     Code_Argument_Set(0, VALUE_REAL, nullptr, 0);
     VM_SetSilentErrors(false);
+    vmtest::ClearScripts();
+    InstanceLookup_ClearStandIns();
+}
+
+// The texts and values every open frame holds on the stack when a silenced
+// error ends the run are freed: the failing frame's (below the failing
+// instruction's operands, or in their place) and each caller's (below its
+// call), on the translated loop and on the checking loop alike.
+TEST(VMSilencedError, FreesTheValuesOfEveryFrame) {
+    Variable_Init();
+    CInstance* self = InstanceLookup_AddStandIn(100001, 1);
+    vmtest::AddScript("text_fails", "global.z = 0; return argument0 + test_concat(\"c\", 1 / global.z);");
+    vmtest::AddScript("text_calls", "var s; s = \"held\"; switch (s) { case \"held\": return s + text_fails(s); }");
+    vmtest::AddScript("push_fails", "return test_concat(\"x\" + argument0, global.never_set[3]);");
+    vmtest::RegisterBuiltIns();
+    ScriptValue compiled = vmtest::RunProgram("return 0;");
+    ScriptValue_Free(&compiled);
+    Variable_SetUnsetIsError(true);
+    VM_SetSilentErrors(true);
+    for (const char* source : {"x = \"a\" + text_calls();", "x = \"b\" + push_fails(\"y\");"}) {
+        CCode code(source, false);
+        ASSERT_TRUE(code.Compile("watch"));
+        for (bool watching : {false, true}) {
+            if (watching) VM_AddBreakpoint("no such unit", 1);
+            ScriptValue result = ScriptValue_Zero();
+            EXPECT_FALSE(Code_Execute(self, self, &code, &result));  // warms the pools
+            uint64_t before = MemoryManager::BytesInUse();
+            for (int i = 0; i < 20; ++i) EXPECT_FALSE(Code_Execute(self, self, &code, &result));
+            EXPECT_EQ(MemoryManager::BytesInUse(), before) << source << (watching ? " (checking loop)" : "");
+            ScriptValue_Free(&result);
+            VM_ClearBreakpoints();
+        }
+    }
+    VM_SetSilentErrors(false);
+    Variable_SetUnsetIsError(false);
     vmtest::ClearScripts();
     InstanceLookup_ClearStandIns();
 }

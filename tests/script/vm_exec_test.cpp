@@ -15,6 +15,8 @@
 #include "script/instance_lookup.h"
 #include "script/variables.h"
 #include "script/vm_buffer.h"
+#include "script/vm_debug.h"
+#include "script/vm_decode.h"
 #include "script/vm_error.h"
 #include "script/vm_exec.h"
 #include "script/vm_opcodes.h"
@@ -510,6 +512,64 @@ TEST(VMExec, SequencesOnLocalsAgreeWithTheSingleSteps) {
     for (const char* start : {"", "ab", "x"})
         for (const char* k : {"", "cd"}) EXPECT_EQ(local.Append(start, k), global.Append(start, k));
     EXPECT_EQ(local.Append("ab", "cd"), "abcd");
+}
+
+// A branch into the middle of a fused sequence runs the steps from there:
+// L = M + 1 through the tail of "L += 1", whose head is never run.
+TEST(VMExec, ABranchIntoAFusedSequenceRunsItsTail) {
+    Variable_Init();
+    const uint32_t l = 100000u | kVarRefNoIndex | kVarRefImmediateTarget;
+    const uint32_t m = 100001u | kVarRefNoIndex | kVarRefImmediateTarget;
+    Asm a;
+    a.W(OP_PUSH, VT_INLINE, 0, 10).W(OP_POP, VT_VAR, VT_INT, -7).I(int32_t(m));
+    a.W(OP_PUSH, VT_INLINE, 0, 0).W(OP_POP, VT_VAR, VT_INT, -7).I(int32_t(l));
+    a.W(OP_PUSH, VT_VAR, 0, -7).I(int32_t(m)).B(OP_B, 3);
+    a.W(OP_PUSH, VT_VAR, 0, -7).I(int32_t(l)).W(OP_PUSH, VT_INLINE, 0, 1).W(OP_ADD, VT_INT, VT_VAR);
+    a.W(OP_POP, VT_VAR, VT_VAR, -7).I(int32_t(l));
+    a.W(OP_PUSH, VT_VAR, 0, -7).I(int32_t(l)).W(OP_RET, VT_VAR);
+    EXPECT_EQ(a.Real(), 11);
+    ASSERT_NE(a.buffer.Decoded(), nullptr);
+    EXPECT_TRUE(a.buffer.Decoded()->verified);  // it ran from its translation
+}
+
+// The remainder by an immediate (its own fast division) gives the general
+// remainder's result to the bit, sign of zero and NaN included.
+TEST(VMExec, RemainderByAnImmediateIsTheGeneralRemainder) {
+    const double lefts[] = {0.0, -0.0, 7, -7, 12, -12, 2147483647.0, -2147483648.0, 2147483648.0, -2147483649.0,
+                            1e15 + 1, -1e15 - 1, 9007199254740993.0, 3.5, -3.5, 1e300, NAN, INFINITY, -INFINITY};
+    const int32_t ks[] = {1, -1, 2, 7, -7, 32767, -32768};
+    for (double left : lefts) {
+        for (int32_t k : ks) {
+            double fast = VM_RealRemainderByWhole(left, k), general = VM_RealRemainder(left, k);
+            if (std::isnan(general)) {
+                EXPECT_TRUE(std::isnan(fast)) << left << " mod " << k;
+                continue;
+            }
+            EXPECT_EQ(fast, general) << left << " mod " << k;
+            EXPECT_EQ(std::signbit(fast), std::signbit(general)) << left << " mod " << k;
+        }
+    }
+}
+
+// Code that ends, or returns, with more on the stack than its result (the
+// verifier allows it; precompiled code may do it): what lies below the
+// result is freed, whichever loop runs it.
+TEST(VMExec, ValuesLeftBelowTheResultAreFreed) {
+    Variable_Init();
+    for (bool watching : {false, true}) {
+        if (watching) VM_AddBreakpoint("no such unit", 1);
+        for (uint8_t leave : {uint8_t(0), uint8_t(OP_RET)}) {
+            Asm a;
+            a.W(OP_PUSH, VT_STRING).S("below").W(OP_PUSH, VT_STRING).S("also").W(OP_CONV, VT_STRING, VT_VAR);
+            a.W(OP_PUSH, VT_STRING).S("top").W(OP_CONV, VT_STRING, VT_VAR);
+            if (leave == OP_RET) a.W(OP_RET, VT_VAR);
+            EXPECT_EQ(a.Text(), "top");  // the first run makes what stays
+            uint32_t blocks = MemoryManager::BlockCount();
+            for (int k = 0; k < 5; ++k) EXPECT_EQ(a.Text(), "top");
+            EXPECT_EQ(MemoryManager::BlockCount(), blocks) << (watching ? "checking loop " : "") << int(leave);
+        }
+        VM_ClearBreakpoints();
+    }
 }
 
 // The loop's side table is made for the words a buffer held when it first

@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "foundation/memory_manager.h"
 #include "script/instance_lookup.h"
+#include "script/vm_debug.h"
 #include "script/tree_exec.h"
 #include "script/variables.h"
 #include "vm_support_test.h"
@@ -215,6 +217,27 @@ TEST_P(VMProgram, ReturnAndExitInsideASwitchDropTheSwitchedText) {
     EXPECT_DOUBLE_EQ(vmtest::RunReal("return leave(\"1\") + leave(\"2\");", self_), 5);
     vmtest::AddScript("inner", "switch (\"s\") { case \"s\": with (7) { return tag; } } return 0;");
     EXPECT_DOUBLE_EQ(vmtest::RunReal("return inner();", self_), 0);
+}
+
+// Under a with, a return or exit frees the switched text below the
+// environment too: on the translated loop and on the checking loop (a break
+// point anywhere makes the run take it), many runs leave no block behind.
+TEST_P(VMProgram, LeavingFromAWithInsideASwitchFreesTheSwitchedText) {
+    if (GetParam()) GTEST_SKIP() << "the tree walker holds no values on a stack";
+    InstanceLookup_AddStandIn(100002, 7);
+    InstanceLookup_AddStandIn(100003, 7);
+    InstanceLookup_AddStandIn(100004, 7);
+    vmtest::AddScript("inner", "switch (argument0) { case \"s\": with (7) { return 5; } } return 0;");
+    vmtest::AddScript("quit", "var v; v = \"t\"; switch (v + argument0) { case \"ts\": with (7) { exit; } } return 0;");
+    const char* program = "return inner(\"s\") + quit(\"s\");";
+    for (bool watching : {false, true}) {
+        if (watching) VM_AddBreakpoint("no such unit", 1);
+        EXPECT_DOUBLE_EQ(vmtest::RunReal(program, self_), 5);  // the first run makes what stays
+        uint32_t blocks = MemoryManager::BlockCount();
+        for (int k = 0; k < 20; ++k) vmtest::RunReal(program, self_);
+        EXPECT_EQ(MemoryManager::BlockCount(), blocks) << (watching ? "checking loop" : "translated loop");
+        VM_ClearBreakpoints();
+    }
 }
 
 TEST_P(VMProgram, ExitLeavesTheResultUntouched) {

@@ -1,0 +1,99 @@
+#pragma once
+// The translated loop's script call and return, inline in the loop: the
+// same frame as DoCall's and VM_ReturnFromFrame's (vm_call.cpp), except
+// that what only the checking loop reads is left alone (VMState::shapes,
+// codeData and codeSize are stale until the run hands over to that loop,
+// which sets them) and the frame's result is written only by the return.
+#include <cstdint>
+
+#include "foundation/memory_manager.h"
+#include "script/code.h"
+#include "script/function_table.h"
+#include "script/vm_call.h"
+#include "script/vm_state.h"
+
+// The argument slots (Code_Argument_Slots(), fixed for the process).
+extern ArgumentSlots* const g_VMArgumentSlots;
+
+// Opens the frame of `script` over its n arguments with `room` bytes to
+// spare below it; short of room (or while "-trace" prints calls) the
+// general path opens it, and the loop then makes the room.
+__attribute__((always_inline)) inline uint8_t* VM_EnterScriptFast(const CCode* script, uint8_t* sp, int32_t n,
+                                                                  int32_t nextPc, VMState* state, int32_t room) {
+    uint8_t* argsEnd = sp + n * kVMValueSlot;
+    VMFrame* frame = reinterpret_cast<VMFrame*>(argsEnd - sizeof(VMFrame));
+    ArgumentSlots* slots = g_VMArgumentSlots;
+    int32_t used = slots->used;
+    // The caller's saved slots must end below the arguments, which move into the slots.
+    if (__builtin_expect(reinterpret_cast<uint8_t*>(frame) - room < state->limit ||
+                             reinterpret_cast<uint8_t*>(&frame->savedArguments[used]) > sp || g_VMTrace,
+                         0))
+        return VM_EnterScript(script, sp, n, nextPc, state);
+    frame->savedCount = used;
+    for (int32_t i = 0; i < used; ++i) frame->savedArguments[i] = slots->slot[i];
+    for (int32_t i = 0; i < n; ++i) {
+        const ScriptValue& v = VM_Value(sp + i * kVMValueSlot);
+        slots->slot[i] = ArgumentSlot{v.kind, v.kind == VALUE_STRING ? v.str : nullptr, v.real};
+    }
+    for (int32_t i = n; i < used; ++i) slots->slot[i] = ArgumentSlot{VALUE_REAL, nullptr, 0.0};
+    slots->used = n;
+    frame->returnPc = nextPc;
+    frame->breakLine = state->breakLine;
+    frame->argumentCount = g_VMArgumentCount;
+    frame->outerFrame = state->frame;
+    frame->openEnvs = state->openEnvs;
+    frame->self = state->self;
+    frame->other = state->other;
+    frame->code = state->code;
+    frame->debug = state->debug;
+    frame->source = state->source;
+    frame->name = state->name;
+    frame->locals = state->locals;
+
+    const VMBuffer* code = script->Code();
+    state->frame = static_cast<int32_t>(VM_Top(state) - reinterpret_cast<uint8_t*>(frame));
+    state->code = code;
+    state->debug = script->DebugTable();
+    state->source = script->VMSource();
+    state->name = script->Name();
+    state->breakLine = 0;
+    state->openEnvs = 0;
+    state->pc = 0;
+    g_VMArgumentCount = n;
+    state->locals = VM_TakeLocals();
+    ++state->depth;
+    return reinterpret_cast<uint8_t*>(frame);
+}
+
+// Closes the innermost frame, the ScriptValue on top its result; returns
+// where the caller finds it.
+__attribute__((always_inline)) inline uint8_t* VM_LeaveFrameFast(uint8_t* sp, VMState* state) {
+    ScriptValue value = VM_Value(sp);
+    if (state->envLists != nullptr) VM_FreeEnvLists(state, state->depth);
+    VMFrame* frame = VM_FrameAt(state, state->frame);
+    --state->depth;
+    state->pc = frame->returnPc;
+    state->self = frame->self;
+    state->other = frame->other;
+    state->code = frame->code;
+    state->debug = frame->debug;
+    state->source = frame->source;
+    state->name = frame->name;
+    state->breakLine = frame->breakLine;
+    state->frame = frame->outerFrame;
+    state->openEnvs = frame->openEnvs;
+    VM_ReleaseLocals();
+    state->locals = frame->locals;
+    g_VMArgumentCount = frame->argumentCount;
+    // The callee's argument texts freed, the caller's slots back.
+    ArgumentSlots* slots = g_VMArgumentSlots;
+    if (__builtin_expect(slots->used <= 1 && frame->savedCount <= 1, 1)) {
+        if (slots->used == 1 && slots->slot[0].text != nullptr) MEM_FREE(slots->slot[0].text);
+        slots->slot[0] = frame->savedCount == 1 ? frame->savedArguments[0] : ArgumentSlot{VALUE_REAL, nullptr, 0.0};
+        slots->used = frame->savedCount;
+    } else {
+        VM_RestoreArguments(frame);
+    }
+    frame->result = value;
+    return reinterpret_cast<uint8_t*>(&frame->result);
+}

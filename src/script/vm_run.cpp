@@ -1,0 +1,717 @@
+#include <cmath>
+#include <cstring>
+
+#include "foundation/int_math.h"
+#include "foundation/memory_manager.h"
+#include "script/code.h"
+#include "script/vm_call.h"
+#include "script/vm_decode.h"
+#include "script/vm_error.h"
+#include "script/vm_frame.h"
+#include "script/vm_ops.h"
+#include "script/vm_state.h"
+#include "script/vm_steps.h"
+
+// ---- the translated loop ---------------------------------------------------------------
+//
+// Runs verified code from its translation (vm_decode.h): one indirect jump
+// per decoded instruction, operands read decoded, no pc or sp checks.  The
+// verifier has proved what the checking loop tests before each instruction
+// (no underflow, no branch outside the code, every operand in place); the
+// stack's room is made once per frame, for the most the frame's code holds.
+// Everything that can fail, call out or reallocate the stack goes through
+// the same helpers as in the checking loop, with state->pc set first for
+// the error report.  When the diagnostics start watching, or a script
+// without a translation is entered, the run goes on in the checking loop.
+
+namespace vmstep {
+
+// What a return of ret may add below the stack the verifier counted (a
+// scalar turned into a ScriptValue), and a margin.
+constexpr int32_t kDecodedRoomPad = 2 * kVMValueSlot;
+
+// Grows the stack until `bytes` fit below sp (and the growth margin).
+__attribute__((noinline)) uint8_t* MakeRoom(VMState* state, uint8_t* sp, int32_t bytes) {
+    while (sp - bytes < state->limit && !state->failed) sp = VM_GrowStack(state, sp);
+    return sp;
+}
+
+// The local's node in the running frame's list, cached in its slot.
+__attribute__((noinline)) VariableNode* FindLocal(VMState* state, VariableNode** slots, const VMInsn* ip) {
+    VariableNode* node = state->locals->Find(ip->id);
+    slots[ip->slot] = node;
+    return node;
+}
+
+// A branch counted at the instruction at pc; true when it is time for the
+// message pump (PumpInterval, with state->pc set first).
+__attribute__((always_inline)) inline bool CountBranchAt(VMState* state, int32_t pc) {
+    if (__builtin_expect((++g_branchCount % kVMPumpInterval) != 0, 1)) return false;
+    state->pc = pc;
+    return true;
+}
+
+// What only the checking loop reads of the running code, which the
+// translated loop's calls and returns leave stale.
+void SetCheckingFields(VMState* state) {
+    state->codeData = state->code->Data();
+    state->codeSize = state->code->Size();
+    state->shapes = VM_ShapesOf(state->code);
+}
+
+// Stores the top value of type t into a local's node (what PopLocal does).
+VM_STEP uint8_t* StoreTop(VariableNode* node, uint8_t t, uint8_t* sp) {
+    ScriptValue* element = &node->value;
+    if (element->kind == VALUE_STRING && element->str != nullptr) ScriptValue_Free(element);
+    *element = VM_SlotValue(t, sp);
+    return sp + VM_SlotSize(t);
+}
+
+void RunDecoded(VMState* state, ScriptValue* result, const VMDecoded* decoded) {
+    static const void* labels[DOP_COUNT];
+    static bool built = false;
+    if (!built) {
+        labels[DOP_PUSH_CONST] = &&D_PUSH_CONST;
+        labels[DOP_PUSH_STRING] = &&D_PUSH_STRING;
+        labels[DOP_PUSH_VAR] = &&D_PUSH_VAR;
+        labels[DOP_PUSH_LOCAL] = &&D_PUSH_LOCAL;
+        labels[DOP_PUSH_ARG] = &&D_PUSH_ARG;
+        labels[DOP_PUSH_ELEMENT] = &&D_PUSH_ELEMENT;
+        labels[DOP_PUSH_NAMED] = &&D_PUSH_NAMED;
+        labels[DOP_POP_VAR] = &&D_POP_VAR;
+        labels[DOP_POP_ELEMENT] = &&D_POP_ELEMENT;
+        labels[DOP_POP_NAMED] = &&D_POP_NAMED;
+        labels[DOP_POP_LOCAL] = &&D_POP_LOCAL;
+        labels[DOP_ADD] = &&D_ADD;
+        labels[DOP_SUB] = &&D_SUB;
+        labels[DOP_MUL] = &&D_MUL;
+        labels[DOP_DIV] = &&D_DIV;
+        labels[DOP_REM] = &&D_REM;
+        labels[DOP_MOD] = &&D_MOD;
+        labels[DOP_AND] = &&D_AND;
+        labels[DOP_OR] = &&D_OR;
+        labels[DOP_XOR] = &&D_XOR;
+        labels[DOP_NEG] = &&D_NEG;
+        labels[DOP_NOT] = &&D_NOT;
+        labels[DOP_SHL] = &&D_SHL;
+        labels[DOP_SHR] = &&D_SHR;
+        labels[DOP_COMPARE] = &&D_COMPARE;
+        labels[DOP_ADD_VV] = &&D_ADD_VV;
+        labels[DOP_SUB_VV] = &&D_SUB_VV;
+        labels[DOP_MUL_VV] = &&D_MUL_VV;
+        labels[DOP_ADD_VV_STORE] = &&D_ADD_VV_STORE;
+        labels[DOP_SUB_VV_STORE] = &&D_SUB_VV_STORE;
+        labels[DOP_MUL_VV_STORE] = &&D_MUL_VV_STORE;
+        labels[DOP_CONV] = &&D_CONV;
+        labels[DOP_CONV_VAR_INT] = &&D_CONV_VAR_INT;
+        labels[DOP_CONV_VAR_BOOL] = &&D_CONV_VAR_BOOL;
+        labels[DOP_DUP] = &&D_DUP;
+        labels[DOP_POPZ] = &&D_POPZ;
+        labels[DOP_B] = &&D_B;
+        labels[DOP_BT] = &&D_BT;
+        labels[DOP_BF] = &&D_BF;
+        labels[DOP_PUSHENV] = &&D_PUSHENV;
+        labels[DOP_POPENV] = &&D_POPENV;
+        labels[DOP_CALL] = &&D_CALL;
+        labels[DOP_CALL_SCRIPT] = &&D_CALL_SCRIPT;
+        labels[DOP_RET] = &&D_RET;
+        labels[DOP_EXIT] = &&D_EXIT;
+        labels[DOP_NOP] = &&D_NOP;
+        labels[DOP_END] = &&D_END;
+        labels[DOP_LOCAL_ADD_K] = &&D_LOCAL_ADD_K;
+        labels[DOP_LOCAL_LT] = &&D_LOCAL_LT;
+        labels[DOP_LOCAL_LE] = &&D_LOCAL_LE;
+        labels[DOP_LOCAL_EQ] = &&D_LOCAL_EQ;
+        labels[DOP_LOCAL_NE] = &&D_LOCAL_NE;
+        labels[DOP_LOCAL_GE] = &&D_LOCAL_GE;
+        labels[DOP_LOCAL_GT] = &&D_LOCAL_GT;
+        labels[DOP_LOCAL_APPEND] = &&D_LOCAL_APPEND;
+        labels[DOP_LOCAL_K_ADD] = &&D_LOCAL_K_ADD;
+        labels[DOP_LOCAL_K_SUB] = &&D_LOCAL_K_SUB;
+        labels[DOP_LOCAL_K_MUL] = &&D_LOCAL_K_MUL;
+        labels[DOP_LOCAL_K_DIV] = &&D_LOCAL_K_DIV;
+        labels[DOP_LOCAL_K_MOD] = &&D_LOCAL_K_MOD;
+        labels[DOP_LOCAL_K_COMPARE] = &&D_LOCAL_K_COMPARE;
+        labels[DOP_ARG_ADD_K] = &&D_ARG_ADD_K;
+        labels[DOP_ARG_LT] = &&D_ARG_LT;
+        labels[DOP_ARG_LE] = &&D_ARG_LE;
+        labels[DOP_ARG_EQ] = &&D_ARG_EQ;
+        labels[DOP_ARG_NE] = &&D_ARG_NE;
+        labels[DOP_ARG_GE] = &&D_ARG_GE;
+        labels[DOP_ARG_GT] = &&D_ARG_GT;
+        labels[DOP_K_ADD] = &&D_K_ADD;
+        labels[DOP_K_SUB] = &&D_K_SUB;
+        labels[DOP_K_MUL] = &&D_K_MUL;
+        labels[DOP_K_DIV] = &&D_K_DIV;
+        labels[DOP_K_MOD] = &&D_K_MOD;
+        labels[DOP_K_COMPARE] = &&D_K_COMPARE;
+        labels[DOP_K_INDEX] = &&D_K_INDEX;
+        for (const void* label : labels) {
+            if (label == nullptr) __builtin_trap();  // an operation without its case
+        }
+        built = true;
+    }
+
+    const VMInsn* ip = nullptr;
+    uint8_t* sp = VM_InitialSp(state);
+    VariableNode** slots = nullptr;
+    VariableNode* node = nullptr;
+    ScriptValue* value = nullptr;
+    const ArgumentSlot* argument = nullptr;
+    const CCode* script = nullptr;
+    int32_t depthBefore = 0;
+    double left = 0, right = 0, real = 0;
+    uint8_t* end = nullptr;
+    bool flag = false;
+
+// Runs a helper that may fail, call out or move the stack.
+#define PROTECT(call)                                   \
+    do {                                                \
+        state->pc = ip->pc;                             \
+        sp = (call);                                    \
+        if (state->failed) goto done;                   \
+        slots = g_localSlots + state->slotBase;         \
+    } while (0)
+#define TYPES() (ip->types)
+#define T1() static_cast<uint8_t>(ip->types & 15)
+#define NEXT() goto* ip->handler
+#define STEP()  \
+    do {        \
+        ++ip;   \
+        NEXT(); \
+    } while (0)
+#define LOCAL_NODE() (slots[ip->slot] != nullptr ? slots[ip->slot] : FindLocal(state, slots, ip))
+// The message pump (what it runs may move the slots); the run ends when it failed.
+#define PUMP()                                      \
+    do {                                            \
+        PumpInterval(state);                        \
+        if (state->failed) goto done;               \
+        slots = g_localSlots + state->slotBase;     \
+    } while (0)
+
+    // The translation's cases, once per translation.
+    if (!decoded->bound) {
+        VMDecoded* writable = const_cast<VMDecoded*>(decoded);
+        for (int32_t k = 0; k <= writable->count; ++k) writable->insns[k].handler = labels[writable->insns[k].op];
+        writable->bound = true;
+    }
+    state->slotBase = OpenSlots(decoded->slotCount);
+    slots = g_localSlots + state->slotBase;
+    ip = decoded->insns;
+    goto enter;
+
+// A frame (or the run) starts on the translation `decoded` at its first instruction.
+enter:
+    if (__builtin_expect(sp - decoded->maxBytes - kDecodedRoomPad < state->limit, 0)) {
+        state->pc = ip->pc;
+        sp = MakeRoom(state, sp, decoded->maxBytes + kDecodedRoomPad);
+        if (state->failed) goto done;
+        slots = g_localSlots + state->slotBase;
+        if (state->watching) goto handoff;
+    }
+    NEXT();
+
+// The diagnostics watch from here on: the checking loop goes on at ip.
+handoff:
+    SetCheckingFields(state);
+    Run(state, result, ip->pc, sp);
+    return;
+// A script without a translation was entered: the checking loop runs it.
+handoff_at_start:
+    SetCheckingFields(state);
+    Run(state, result, 0, sp);
+    return;
+
+D_PUSH_CONST:
+    sp -= kVMSlot;
+    VM_Long(sp) = static_cast<int64_t>(ip->bits);
+    STEP();
+D_PUSH_STRING:
+    sp -= kVMSlot;
+    VM_String(sp) = ScriptValue_DupText(VM_StringConstant_Get(static_cast<uint32_t>(ip->k)));
+    STEP();
+D_PUSH_VAR:
+    PROTECT(PushVariable(ip->word, sp, ip->operand, state));
+    STEP();
+D_PUSH_LOCAL:
+    node = LOCAL_NODE();
+    if (node == nullptr) goto D_PUSH_VAR;
+    sp -= kVMValueSlot;
+    VM_Value(sp) = CopyOf(&node->value);
+    STEP();
+D_PUSH_ARG:
+    // argumentN reads its slot (`slot`, resolved by the translation).
+    argument = &g_argumentSlot[ip->slot];
+    sp -= kVMValueSlot;
+    VM_Value(sp) = ArgumentValue(argument);
+    STEP();
+D_POP_VAR:
+    PROTECT(PopVariable(ip->word, sp, ip->operand, state));
+    STEP();
+D_PUSH_ELEMENT:
+    // An element that exists, of a list the loop reads directly (as PushVariable).
+    value = DirectElement(state, VM_Int(sp + kVMSlot), ip->id, VM_Int(sp));
+    if (value == nullptr) goto D_PUSH_VAR;
+    sp -= kVMValueSlot - 2 * kVMSlot;
+    VM_Value(sp) = CopyOf(value);
+    STEP();
+D_PUSH_NAMED:
+    // A variable that exists, of a list the loop reads directly (as PushVariable).
+    value = DirectElement(state, ip->k, ip->id, 0);
+    if (value == nullptr) goto D_PUSH_VAR;
+    sp -= kVMValueSlot;
+    VM_Value(sp) = CopyOf(value);
+    STEP();
+D_POP_NAMED:
+    // A variable that exists, of a list the loop writes directly (as PopVariable).
+    value = DirectElement(state, ip->k, ip->id, 0);
+    if (value == nullptr) goto D_POP_VAR;
+    if (value->kind == VALUE_STRING && value->str != nullptr) ScriptValue_Free(value);
+    *value = VM_SlotValue(static_cast<uint8_t>(ip->types >> 4), sp);
+    sp += VM_SlotSize(static_cast<uint8_t>(ip->types >> 4));
+    STEP();
+D_POP_ELEMENT:
+    // An element that exists, of a list the loop writes directly (as PopVariable).
+    value = DirectElement(state, VM_Int(sp + kVMSlot), ip->id, VM_Int(sp));
+    if (value == nullptr) goto D_POP_VAR;
+    if (value->kind == VALUE_STRING && value->str != nullptr) ScriptValue_Free(value);
+    *value = VM_SlotValue(static_cast<uint8_t>(ip->types >> 4), sp + 2 * kVMSlot);
+    sp += 2 * kVMSlot + VM_SlotSize(static_cast<uint8_t>(ip->types >> 4));
+    STEP();
+D_POP_LOCAL:
+    node = LOCAL_NODE();
+    if (node == nullptr) goto D_POP_VAR;
+    sp = StoreTop(node, static_cast<uint8_t>(ip->types >> 4), sp);
+    STEP();
+D_ADD_VV:
+    if (!RealPair(sp)) goto D_ADD;
+    sp += kVMValueSlot;
+    VM_Value(sp) = ScriptValue{VALUE_REAL, nullptr, VM_Value(sp).real + VM_Value(sp - kVMValueSlot).real};
+    STEP();
+D_SUB_VV:
+    if (!RealPair(sp)) goto D_SUB;
+    sp += kVMValueSlot;
+    VM_Value(sp) = ScriptValue{VALUE_REAL, nullptr, VM_Value(sp).real - VM_Value(sp - kVMValueSlot).real};
+    STEP();
+D_MUL_VV:
+    if (!RealPair(sp)) goto D_MUL;
+    sp += kVMValueSlot;
+    VM_Value(sp) = ScriptValue{VALUE_REAL, nullptr, VM_Value(sp).real * VM_Value(sp - kVMValueSlot).real};
+    STEP();
+// add/sub/mul.v.v of two reals, then pop.v.v of a local that exists: the
+// result straight into the local.
+D_ADD_VV_STORE:
+    if (!RealPair(sp)) goto D_ADD;
+    real = VM_Value(sp + kVMValueSlot).real + VM_Value(sp).real;
+    goto store_vv;
+D_SUB_VV_STORE:
+    if (!RealPair(sp)) goto D_SUB;
+    real = VM_Value(sp + kVMValueSlot).real - VM_Value(sp).real;
+    goto store_vv;
+D_MUL_VV_STORE:
+    if (!RealPair(sp)) goto D_MUL;
+    real = VM_Value(sp + kVMValueSlot).real * VM_Value(sp).real;
+store_vv:
+    node = LOCAL_NODE();
+    if (node == nullptr) {
+        sp += kVMValueSlot;
+        VM_Value(sp) = ScriptValue{VALUE_REAL, nullptr, real};
+        STEP();
+    }
+    if (node->value.kind == VALUE_STRING && node->value.str != nullptr) ScriptValue_Free(&node->value);
+    node->value = ScriptValue{VALUE_REAL, nullptr, real};
+    sp += 2 * kVMValueSlot;
+    ip += 2;
+    NEXT();
+D_ADD:
+    if (TYPES() == (VT_INT << 4 | VT_INT)) {
+        VM_Int(sp + kVMSlot) = static_cast<int32_t>(uint32_t(VM_Int(sp + kVMSlot)) + uint32_t(VM_Int(sp)));
+        sp += kVMSlot;
+        STEP();
+    }
+    if (TYPES() == (VT_DOUBLE << 4 | VT_DOUBLE)) {
+        VM_Double(sp + kVMSlot) += VM_Double(sp);
+        sp += kVMSlot;
+        STEP();
+    }
+    if (FastPair(TYPES(), sp, &left, &right, &end)) {
+        sp = FastReal(TYPES(), end, left + right);
+        STEP();
+    }
+    PROTECT(DoAdd(TYPES(), sp, state));
+    STEP();
+D_SUB:
+    if (TYPES() == (VT_INT << 4 | VT_INT)) {
+        VM_Int(sp + kVMSlot) = static_cast<int32_t>(uint32_t(VM_Int(sp + kVMSlot)) - uint32_t(VM_Int(sp)));
+        sp += kVMSlot;
+        STEP();
+    }
+    if (TYPES() == (VT_DOUBLE << 4 | VT_DOUBLE)) {
+        VM_Double(sp + kVMSlot) -= VM_Double(sp);
+        sp += kVMSlot;
+        STEP();
+    }
+    if (FastPair(TYPES(), sp, &left, &right, &end)) {
+        sp = FastReal(TYPES(), end, left - right);
+        STEP();
+    }
+    PROTECT(DoSub(TYPES(), sp, state));
+    STEP();
+D_MUL:
+    if (TYPES() == (VT_DOUBLE << 4 | VT_DOUBLE)) {
+        VM_Double(sp + kVMSlot) *= VM_Double(sp);
+        sp += kVMSlot;
+        STEP();
+    }
+    if (FastPair(TYPES(), sp, &left, &right, &end)) {
+        sp = FastReal(TYPES(), end, left * right);
+        STEP();
+    }
+    PROTECT(DoMul(TYPES(), sp, state));
+    STEP();
+D_DIV:
+    if (FastPair(TYPES(), sp, &left, &right, &end) && std::fabs(right) >= kVMDivideByZeroLimit) {
+        sp = FastReal(TYPES(), end, left / right);
+        STEP();
+    }
+    PROTECT(DoDiv(TYPES(), sp, state));
+    STEP();
+D_REM:
+    PROTECT(DoRem(TYPES(), sp, state));
+    STEP();
+D_MOD:
+    if (FastPair(TYPES(), sp, &left, &right, &end) && std::fabs(right) >= kVMDivideByZeroLimit) {
+        sp = FastReal(TYPES(), end, VM_RealRemainder(left, right));
+        STEP();
+    }
+    PROTECT(DoMod(TYPES(), sp, state));
+    STEP();
+D_AND:
+    PROTECT(DoAnd(TYPES(), sp, state));
+    STEP();
+D_OR:
+    PROTECT(DoOr(TYPES(), sp, state));
+    STEP();
+D_XOR:
+    PROTECT(DoXor(TYPES(), sp, state));
+    STEP();
+D_NEG:
+    PROTECT(DoNeg(TYPES(), sp, state));
+    STEP();
+D_NOT:
+    PROTECT(DoNot(TYPES(), sp, state));
+    STEP();
+D_SHL:
+    PROTECT(DoShl(TYPES(), sp, state));
+    STEP();
+D_SHR:
+    PROTECT(DoShr(TYPES(), sp, state));
+    STEP();
+D_COMPARE:
+    if (FastPair(TYPES(), sp, &left, &right, &end)) {
+        sp = end - kVMSlot;
+        VM_Long(sp) = VM_TestDifference(ip->code, left - right) ? 1 : 0;
+        STEP();
+    }
+    PROTECT(DoSet(TYPES(), sp, ip->code, state));
+    STEP();
+D_CONV_VAR_INT:
+    if (VM_Value(sp).kind == VALUE_REAL) {
+        int32_t converted = int_math::TruncToInt32(VM_Value(sp).real);
+        sp += kVMValueSlot - kVMSlot;
+        VM_Long(sp) = 0;
+        VM_Int(sp) = converted;
+        STEP();
+    }
+    goto D_CONV;
+D_CONV_VAR_BOOL:
+    if (VM_Value(sp).kind == VALUE_REAL) {
+        flag = std::fabs(VM_Value(sp).real) > 0.5;
+        sp += kVMValueSlot - kVMSlot;
+        VM_Long(sp) = flag ? 1 : 0;
+        STEP();
+    }
+    goto D_CONV;
+D_CONV:
+    PROTECT(DoConv(TYPES(), sp, state));
+    STEP();
+D_DUP:
+    PROTECT(Duplicate(ip->word, sp, state));
+    ++ip;
+    if (__builtin_expect(state->watching, 0)) goto handoff;
+    NEXT();
+D_POPZ:
+    sp = Drop(T1(), sp);
+    STEP();
+D_B:
+    if (CountBranchAt(state, ip->pc)) PUMP();
+    ip = ip->jump;
+    NEXT();
+D_BT:
+    if (CountBranchAt(state, ip->pc)) PUMP();
+    flag = VM_Bool(sp);
+    sp += kVMSlot;
+    ip = flag ? ip->jump : ip + 1;
+    NEXT();
+D_BF:
+    if (CountBranchAt(state, ip->pc)) PUMP();
+    flag = VM_Bool(sp);
+    sp += kVMSlot;
+    ip = flag ? ip + 1 : ip->jump;
+    NEXT();
+D_PUSHENV:
+    PROTECT(VM_PushEnv(sp, state, &flag));
+    ip = flag ? ip->jump : ip + 1;
+    NEXT();
+D_POPENV:
+    PROTECT(VM_PopEnv(TYPES(), sp, state, &flag));
+    ip = flag ? ip->jump : ip + 1;
+    NEXT();
+D_CALL:
+    depthBefore = state->depth;
+    PROTECT(DoCall(ip->word, sp, ip->operand, ip[1].pc, state));
+    if (state->depth == depthBefore) STEP();
+    // A script frame was opened: its code from the start.
+    decoded = VM_DecodedOf(state->code);
+    if (!decoded->verified) goto handoff_at_start;
+    goto entered;
+D_CALL_SCRIPT:
+    script = VM_ScriptCode(ip->id - kScriptIdBase);
+    if (script == nullptr || script->Code() == nullptr || script->Code()->Size() == 0) goto D_CALL;
+    decoded = VM_DecodedOf(script->Code());
+    if (!decoded->verified) goto D_CALL;
+    state->pc = ip->pc;
+    sp = VM_EnterScriptFast(script, sp, ip->k, ip[1].pc, state, decoded->maxBytes + kDecodedRoomPad);
+    if (state->failed) goto done;
+entered:
+    if (__builtin_expect(!decoded->bound, 0)) {
+        VMDecoded* writable = const_cast<VMDecoded*>(decoded);
+        for (int32_t k = 0; k <= writable->count; ++k) writable->insns[k].handler = labels[writable->insns[k].op];
+        writable->bound = true;
+    }
+    state->slotBase = OpenSlots(decoded->slotCount);
+    slots = g_localSlots + state->slotBase;
+    ip = decoded->insns;
+    goto enter;
+D_RET:
+    if (ip->held != nullptr) VM_FreeHeld(sp + VM_SlotSize(T1()), ip->held, ip->heldCount);
+    if (state->depth == 0) {
+        sp = VM_ToValue(T1(), sp);
+        goto done;
+    }
+    if (T1() != VT_VAR) sp = VM_ToValue(T1(), sp);
+    sp = VM_LeaveFrameFast(sp, state);
+    goto leave;
+D_EXIT:
+    if (ip->held != nullptr) VM_FreeHeld(sp, ip->held, ip->heldCount);
+    if (state->depth == 0) {
+        state->exited = true;
+        goto done;
+    }
+    PROTECT(VM_ExitFrame(sp, state));
+    goto leave;
+D_END:
+    if (ip->held != nullptr) {
+        // The end at depth 0 leaves its top value as the result.
+        flag = state->depth == 0;
+        VM_FreeHeld(flag ? sp + kVMValueSlot : sp, ip->held + flag, ip->heldCount - flag);
+    }
+    if (state->depth == 0) goto done;
+    // A called script ran out of code: it returns real 0.
+    PROTECT(VM_ExitFrame(sp, state));
+    goto leave;
+D_NOP:
+    STEP();
+
+// A frame was closed: the caller goes on at state->pc of its code.
+leave:
+    g_localSlotTop = state->slotBase;
+    decoded = VM_DecodedOf(state->code);
+    state->slotBase -= decoded->slotCount;
+    slots = g_localSlots + state->slotBase;
+    ip = VM_InsnAt(decoded, state->pc);
+    NEXT();
+
+// ---- fused sequences: the first instruction alone when the values do not allow them ----
+D_LOCAL_ADD_K:
+    node = LOCAL_NODE();
+    if (node == nullptr || node->value.kind != VALUE_REAL) goto D_PUSH_LOCAL;
+    node->value.real += ip->real;
+    ip = ip->after;
+    NEXT();
+// A local or an argument compared with K, and the branch (epsilon as in VM_TestDifference).
+#define LOCAL_REAL()                                                                   \
+    node = LOCAL_NODE();                                                               \
+    if (node == nullptr || node->value.kind != VALUE_REAL) goto D_PUSH_LOCAL;          \
+    real = node->value.real - ip->real
+#define ARG_REAL()                                                                     \
+    argument = &g_argumentSlot[ip->slot];                                              \
+    if (argument->kind == VALUE_STRING) goto D_PUSH_ARG;                               \
+    real = argument->real - ip->real
+#define COMPARE_BRANCH(test)             \
+    flag = (test);                       \
+    goto compare_branch
+D_LOCAL_LT:
+    LOCAL_REAL();
+    COMPARE_BRANCH(real < -g_VMEpsilon);
+D_LOCAL_LE:
+    LOCAL_REAL();
+    COMPARE_BRANCH(real <= g_VMEpsilon);
+D_LOCAL_EQ:
+    LOCAL_REAL();
+    COMPARE_BRANCH(-g_VMEpsilon < real && real < g_VMEpsilon);
+D_LOCAL_NE:
+    LOCAL_REAL();
+    COMPARE_BRANCH(real < -g_VMEpsilon || real > g_VMEpsilon);
+D_LOCAL_GE:
+    LOCAL_REAL();
+    COMPARE_BRANCH(real >= -g_VMEpsilon);
+D_LOCAL_GT:
+    LOCAL_REAL();
+    COMPARE_BRANCH(real > g_VMEpsilon);
+D_ARG_LT:
+    ARG_REAL();
+    COMPARE_BRANCH(real < -g_VMEpsilon);
+D_ARG_LE:
+    ARG_REAL();
+    COMPARE_BRANCH(real <= g_VMEpsilon);
+D_ARG_EQ:
+    ARG_REAL();
+    COMPARE_BRANCH(-g_VMEpsilon < real && real < g_VMEpsilon);
+D_ARG_NE:
+    ARG_REAL();
+    COMPARE_BRANCH(real < -g_VMEpsilon || real > g_VMEpsilon);
+D_ARG_GE:
+    ARG_REAL();
+    COMPARE_BRANCH(real >= -g_VMEpsilon);
+D_ARG_GT:
+    ARG_REAL();
+    COMPARE_BRANCH(real > g_VMEpsilon);
+#undef LOCAL_REAL
+#undef ARG_REAL
+#undef COMPARE_BRANCH
+compare_branch:
+    if (CountBranchAt(state, ip->pc)) PUMP();
+    ip = flag ? ip->jump : ip->after;
+    NEXT();
+D_LOCAL_APPEND:
+    node = LOCAL_NODE();
+    if (node == nullptr || node->value.kind != VALUE_STRING) goto D_PUSH_LOCAL;
+    // The local's text is its own (every push copies it): appended in place.
+    node->value.str = VM_Append(node->value.str, VM_StringConstant_Get(static_cast<uint32_t>(ip->k)));
+    node->value.real = 0.0;
+    ip = ip->after;
+    NEXT();
+// push.v L  push.e K  and an operation: L's value and K, the result pushed.
+#define LOCAL_K(check)                                                          \
+    node = LOCAL_NODE();                                                        \
+    if (node == nullptr || node->value.kind != VALUE_REAL || (check)) goto D_PUSH_LOCAL; \
+    left = node->value.real;                                                    \
+    right = ip->real
+#define PUSH_REAL(r)                                          \
+    do {                                                      \
+        sp -= kVMValueSlot;                                   \
+        VM_Value(sp) = ScriptValue{VALUE_REAL, nullptr, (r)}; \
+        ip = ip->after;                                       \
+        NEXT();                                               \
+    } while (0)
+D_LOCAL_K_ADD:
+    LOCAL_K(false);
+    PUSH_REAL(left + right);
+D_LOCAL_K_SUB:
+    LOCAL_K(false);
+    PUSH_REAL(left - right);
+D_LOCAL_K_MUL:
+    LOCAL_K(false);
+    PUSH_REAL(left * right);
+D_LOCAL_K_DIV:
+    LOCAL_K(ip->k == 0);
+    PUSH_REAL(left / right);
+D_LOCAL_K_MOD:
+    LOCAL_K(ip->k == 0);
+    PUSH_REAL(VM_RealRemainderByWhole(left, ip->k));
+D_LOCAL_K_COMPARE:
+    LOCAL_K(false);
+    sp -= kVMSlot;
+    VM_Long(sp) = VM_TestDifference(ip->code, left - right) ? 1 : 0;
+    ip = ip->after;
+    NEXT();
+#undef LOCAL_K
+#undef PUSH_REAL
+D_ARG_ADD_K:
+    argument = &g_argumentSlot[ip->slot];
+    if (argument->kind == VALUE_STRING) goto D_PUSH_ARG;
+    sp -= kVMValueSlot;
+    VM_Value(sp) = ScriptValue{VALUE_REAL, nullptr,
+                               ip->code == OP_ADD ? argument->real + ip->k : argument->real - ip->k};
+    ip = ip->after;
+    NEXT();
+// push.e K and an operation on the real variable below: in place.
+#define K_ON_TOP(check)                                                 \
+    value = &VM_Value(sp);                                              \
+    if (value->kind != VALUE_REAL || (check)) goto D_PUSH_CONST;        \
+    left = value->real;                                                 \
+    right = ip->real
+D_K_ADD:
+    K_ON_TOP(false);
+    real = left + right;
+    goto k_store;
+D_K_SUB:
+    K_ON_TOP(false);
+    real = left - right;
+    goto k_store;
+D_K_MUL:
+    K_ON_TOP(false);
+    real = left * right;
+    goto k_store;
+D_K_DIV:
+    K_ON_TOP(ip->k == 0);
+    real = left / right;
+    goto k_store;
+D_K_MOD:
+    K_ON_TOP(ip->k == 0);
+    real = VM_RealRemainderByWhole(left, ip->k);
+    goto k_store;
+D_K_COMPARE:
+    K_ON_TOP(false);
+    sp += kVMValueSlot - kVMSlot;
+    VM_Long(sp) = VM_TestDifference(ip->code, left - right) ? 1 : 0;
+    ip = ip->after;
+    NEXT();
+#undef K_ON_TOP
+k_store:
+    value->real = real;
+    // A pop.v.v of a local follows: stored at once when the local exists.
+    if (ip->slot >= 0) {
+        node = LOCAL_NODE();
+        if (node != nullptr) {
+            sp = StoreTop(node, VT_VAR, sp);
+            ip = ip->after + 1;
+            NEXT();
+        }
+    }
+    ip = ip->after;
+    NEXT();
+D_K_INDEX:
+    node = LOCAL_NODE();
+    if (node == nullptr || node->value.kind != VALUE_REAL) goto D_PUSH_CONST;
+    sp -= 2 * kVMSlot;
+    VM_Long(sp + kVMSlot) = ip->k;
+    VM_Long(sp) = 0;
+    VM_Int(sp) = int_math::TruncToInt32(node->value.real);
+    ip = ip->after;
+    NEXT();
+
+done:
+    state->endSp = sp;
+    TakeResult(state, sp, result);
+#undef PROTECT
+#undef TYPES
+#undef T1
+#undef NEXT
+#undef STEP
+#undef LOCAL_NODE
+#undef PUMP
+}
+
+}  // namespace vmstep
