@@ -12,9 +12,10 @@
 #                copied into $work, for files both games read
 # and passes its own arguments on: [build directory] (default:
 # build-bunnymark, configured as a Release build on first use).  RUNS=3 takes
-# the best of three runs of each (default 1), for a busy machine.  Prints
-# both figures and ours divided by LÖVE's (1.0 or more: we are at least as
-# fast).
+# the best of three runs of each (default 1), ours and LÖVE's in turn, for a
+# busy machine, and shows the range of each side's figures and of the
+# ratios.  MEMORY_AT=N adds the peak memory of both at size N.  Prints both
+# figures and ours divided by LÖVE's (1.0 or more: we are at least as fast).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 source scripts/setup.sh
@@ -59,12 +60,6 @@ json.dump(project, open(out, "w"))
 PY
 }
 
-ours() {
-  make_project "$1"
-  "$build/tools/quillpack" "$work/${scene}_$1.json" -o "$work/${scene}_$1.win" >/dev/null
-  "$build/quillmark" -game "$work/${scene}_$1.win" 2>&1 | figure_of
-}
-
 theirs() {
   local out
   out=$(love "$work" "$1" 2>&1 | figure_of || true)
@@ -74,20 +69,44 @@ theirs() {
   echo "$out"
 }
 
-# The best figure of `runs` runs of a command.
-best_of() {
-  local best="" value i
-  for ((i = 0; i < runs; i++)); do
-    value=$("$@")
-    best=$(awk -v a="$best" -v b="$value" 'BEGIN { if (b != "" && (a == "" || b + 0 > a + 0)) print b; else print a }')
-  done
-  echo "$best"
+# Peak resident memory (MB) of one run of a command, children included.
+peak_mb() {
+  python3 -c 'import resource, subprocess, sys
+subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+print("%.0f" % (resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024))' "$@"
 }
 
-printf '%12s %12s %12s %8s\n' "$label" "ours ($unit)" "LÖVE ($unit)" ratio
+# `runs` runs of each side, ours and LÖVE's taking turns so that both meet
+# the same load of a busy machine.  Each side's best figure stands with the
+# range of its figures; the ratio is of the two bests, and beside it the
+# range of the ratios of the runs made in the same turn.
+summary() { tr ' ' '\n' | awk 'NF { v[n++] = $1 } END {
+  if (n == 0) { print "- -"; exit }
+  lo = hi = v[0]; for (i = 1; i < n; i++) { if (v[i] < lo) lo = v[i]; if (v[i] > hi) hi = v[i] }
+  printf "%s %s-%s\n", hi, lo, hi }'; }
+
+printf '%12s %12s %15s %12s %15s %7s %11s\n' "$label" "ours ($unit)" "ours range" "LÖVE ($unit)" "LÖVE range" ratio "ratio range"
 for n in $counts; do
-  a=$(best_of ours "$n")
-  b=$(best_of theirs "$n")
-  ratio=$(awk -v a="$a" -v b="$b" 'BEGIN { if (a == "" || b == "" || b == 0) print "-"; else printf "%.2f", a / b }')
-  printf '%12s %12s %12s %8s\n' "$n" "${a:--}" "${b:--}" "$ratio"
+  a_all="" b_all="" r_all=""
+  make_project "$n"
+  "$build/tools/quillpack" "$work/${scene}_$n.json" -o "$work/${scene}_$n.win" >/dev/null
+  for ((i = 0; i < runs; i++)); do
+    a=$("$build/quillmark" -game "$work/${scene}_$n.win" 2>&1 | figure_of)
+    b=$(theirs "$n")
+    a_all+=" $a" b_all+=" $b"
+    r_all+=" $(awk -v a="$a" -v b="$b" 'BEGIN { if (a != "" && b != "" && b != 0) printf "%.2f", a / b }')"
+  done
+  read -r a a_range < <(echo "$a_all" | summary)
+  read -r b b_range < <(echo "$b_all" | summary)
+  read -r _ r_range < <(echo "$r_all" | summary)
+  ratio=$(awk -v a="$a" -v b="$b" 'BEGIN { if (a == "-" || b == "-" || b == 0) print "-"; else printf "%.2f", a / b }')
+  printf '%12s %12s %15s %12s %15s %7s %11s\n' "$n" "$a" "$a_range" "$b" "$b_range" "$ratio" "$r_range"
 done
+
+# MEMORY_AT=N: the peak resident memory of one run of each at size N.
+if [ -n "${MEMORY_AT:-}" ]; then
+  make_project "$MEMORY_AT"
+  "$build/tools/quillpack" "$work/${scene}_$MEMORY_AT.json" -o "$work/${scene}_$MEMORY_AT.win" >/dev/null
+  printf 'peak memory at %s: ours %s MB, LÖVE %s MB\n' "$MEMORY_AT" \
+    "$(peak_mb "$build/quillmark" -game "$work/${scene}_$MEMORY_AT.win")" "$(peak_mb love "$work" "$MEMORY_AT")"
+fi

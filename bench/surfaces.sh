@@ -8,7 +8,8 @@
 #
 # Usage: bench/surfaces.sh [build directory]   (default: build-bunnymark, a
 # Release build shared with bench/bunnymark.sh).  RUNS=3 takes the best of
-# three runs of each (default 1).
+# three runs of each, ours and LÖVE's in turn (default 1), with the range of
+# the figures and of the ratios.
 set -euo pipefail
 scene=surfaces unit=fps label="small draws" counts="1000 10000"
 make_project() { project_with_constant SMALL_DRAWS "$1"; }

@@ -164,9 +164,16 @@ constexpr int kBatchMaxVertices = 32768;
 constexpr int kBatchMaxVertexSize = 36;
 
 void* AllocVerts(int kind, DeviceTexture* texture, int vertexSize, int count);
+// Space for the four corners of `quads` quads (top-left, top-right,
+// bottom-right, bottom-left each), drawn as the triangles (0 1 2) (2 3 0) of
+// each quad: the same triangles as a triangle list of six vertices a quad,
+// with a third fewer vertices to write and to shade.  A run of quads splits
+// into draws where the same quads as six-vertex lists would.
+void* AllocQuads(DeviceTexture* texture, int vertexSize, int quads);
 void ReturnVerts(int count);
 void Flush();
 void DrawPrimitive(int kind, int count, const void* vertices, int vertexSize);
+void DrawQuads(int quads, const void* vertices, int vertexSize);
 void ResetBatch();
 // Frees the batch's buffer (shutdown).
 void FreeBatch();

@@ -68,17 +68,16 @@ struct UV {
     float left, top, right, bottom;
 };
 
-// Six vertices TL, TR, BR, BR, BL, TL.
+// The corners TL, TR, BR, BL of one quad (drawn as TL TR BR, BR BL TL).
 void WriteQuad(DeviceTexture* texture, const Point corners[4], const UV& uv, uint32_t colour)
 {
-    auto* v = static_cast<FullVertex*>(Graphics::AllocVerts(kPrimitiveTriangleList, texture, kVertexSize, kQuadVertices));
+    auto* v = static_cast<FullVertex*>(Graphics::AllocQuads(texture, kVertexSize, 1));
     if (v == nullptr) return;
-    Put(&v[0], corners[0], colour, uv.left, uv.top);
-    Put(&v[1], corners[1], colour, uv.right, uv.top);
-    Put(&v[2], corners[2], colour, uv.right, uv.bottom);
-    Put(&v[3], corners[2], colour, uv.right, uv.bottom);
-    Put(&v[4], corners[3], colour, uv.left, uv.bottom);
-    Put(&v[5], corners[0], colour, uv.left, uv.top);
+    const float z = GR_Get_Depth();
+    v[0] = {corners[0].x, corners[0].y, z, colour, uv.left, uv.top};
+    v[1] = {corners[1].x, corners[1].y, z, colour, uv.right, uv.top};
+    v[2] = {corners[2].x, corners[2].y, z, colour, uv.right, uv.bottom};
+    v[3] = {corners[3].x, corners[3].y, z, colour, uv.left, uv.bottom};
 }
 
 // A fan TL, TR, BR, BL with one colour per corner.
@@ -320,14 +319,12 @@ void GR_Texture_Draw_Quad(DeviceTexture* texture, float x1, float y1, float x2, 
                           uint32_t colour2, uint32_t colour3, uint32_t colour4)
 {
     if (texture == nullptr) return;
-    auto* v = static_cast<FullVertex*>(Graphics::AllocVerts(kPrimitiveTriangleList, texture, kVertexSize, kQuadVertices));
+    auto* v = static_cast<FullVertex*>(Graphics::AllocQuads(texture, kVertexSize, 1));
     if (v == nullptr) return;
     Put(&v[0], {x1, y1}, colour1, uLeft, vTop);
     Put(&v[1], {x2, y2}, colour2, uRight, vTop);
     Put(&v[2], {x3, y3}, colour3, uRight, vBottom);
-    Put(&v[3], {x3, y3}, colour3, uRight, vBottom);
-    Put(&v[4], {x4, y4}, colour4, uLeft, vBottom);
-    Put(&v[5], {x1, y1}, colour1, uLeft, vTop);
+    Put(&v[3], {x4, y4}, colour4, uLeft, vBottom);
 }
 
 // ---- Tiles ----------------------------------------------------------------------
@@ -398,16 +395,13 @@ void GR_TPE_Draw_Tiled(TexturePageEntry* entry, float xorig, float yorig, float 
     for (double col = firstX; col < regionLeft + regionWidth; col += tw) {
         for (double row = firstY; row < regionTop + regionHeight; row += th) {
             const float l = float(col), t = float(row);
-            auto* v = static_cast<FullVertex*>(
-                Graphics::AllocVerts(kPrimitiveTriangleList, record->texture, kVertexSize, kQuadVertices));
+            auto* v = static_cast<FullVertex*>(Graphics::AllocQuads(record->texture, kVertexSize, 1));
             if (v == nullptr) return;
-            // Vertices BL, TL, TR, TR, BR, BL.
+            // Corners BL, TL, TR, BR: triangles BL TL TR, TR BR BL.
             Put(&v[0], {l, t + h}, word, uv.left, uv.bottom);
             Put(&v[1], {l, t}, word, uv.left, uv.top);
             Put(&v[2], {l + w, t}, word, uv.right, uv.top);
-            Put(&v[3], {l + w, t}, word, uv.right, uv.top);
-            Put(&v[4], {l + w, t + h}, word, uv.right, uv.bottom);
-            Put(&v[5], {l, t + h}, word, uv.left, uv.bottom);
+            Put(&v[3], {l + w, t + h}, word, uv.right, uv.bottom);
             if (!vtiled) break;
         }
         if (!htiled) break;

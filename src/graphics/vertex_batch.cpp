@@ -10,6 +10,11 @@ namespace Graphics {
 namespace {
 
 constexpr int kEmpty = -1;
+// The batch's kind while it holds quads as four corners each (no primitive
+// kind of the device has this value).
+constexpr int kQuads = -2;
+// A quad run holds as many quads as a six-vertex triangle list would.
+constexpr int kMaxQuadVertices = kBatchMaxVertices / 6 * 4;
 constexpr size_t kBatchBytes = size_t(kBatchMaxVertices) * kBatchMaxVertexSize;
 
 uint8_t* s_buffer = nullptr;
@@ -52,15 +57,34 @@ uint32_t FormatOfSize(int vertexSize)
     return 0;
 }
 
+bool HaveBuffer()
+{
+    if (s_buffer == nullptr) s_buffer = static_cast<uint8_t*>(MemoryManager::Alloc(kBatchBytes, __FILE__, __LINE__, true));
+    return s_buffer != nullptr;
+}
+
 }  // namespace
+
+void* AllocQuads(DeviceTexture* texture, int vertexSize, int quads)
+{
+    const int count = quads * 4;
+    if (quads < 0 || count > kMaxQuadVertices || vertexSize <= 0 || vertexSize > kBatchMaxVertexSize) return nullptr;
+    if (!HaveBuffer()) return nullptr;
+    if (s_kind != kQuads || s_texture != texture || s_vertexSize != vertexSize || s_count + count > kMaxQuadVertices) {
+        Flush();
+        s_kind = kQuads;
+        s_texture = texture;
+        s_vertexSize = vertexSize;
+    }
+    void* where = s_buffer + size_t(s_count) * size_t(vertexSize);
+    s_count += count;
+    return where;
+}
 
 void* AllocVerts(int kind, DeviceTexture* texture, int vertexSize, int count)
 {
     if (count < 0 || count > kBatchMaxVertices || vertexSize <= 0 || vertexSize > kBatchMaxVertexSize) return nullptr;
-    if (s_buffer == nullptr) {
-        s_buffer = static_cast<uint8_t*>(MemoryManager::Alloc(kBatchBytes, __FILE__, __LINE__, true));
-        if (s_buffer == nullptr) return nullptr;
-    }
+    if (!HaveBuffer()) return nullptr;
     if (!Appendable(kind, texture, vertexSize, count)) {
         Flush();
         s_kind = kind;
@@ -89,7 +113,10 @@ void Flush()
     if (s_texture != s_lastDrawnTexture) ++s_textureSwaps;
     s_lastDrawnTexture = s_texture;
     SetTexture(0, s_texture);
-    DrawPrimitive(s_kind, s_count, s_buffer, s_vertexSize);
+    if (s_kind == kQuads)
+        DrawQuads(s_count / 4, s_buffer, s_vertexSize);
+    else
+        DrawPrimitive(s_kind, s_count, s_buffer, s_vertexSize);
     ++s_vertexBatches;
     s_kind = kEmpty;
     s_count = 0;
@@ -102,6 +129,14 @@ void DrawPrimitive(int kind, int count, const void* vertices, int vertexSize)
     const int primitives = PrimitiveCount(kind, count);
     if (primitives < 1) return;
     gl::DrawPrimitiveUP(gl::PrimitiveType(kind), uint32_t(primitives), vertices, uint32_t(vertexSize));
+}
+
+void DrawQuads(int quads, const void* vertices, int vertexSize)
+{
+    const uint32_t format = FormatOfSize(vertexSize);
+    if (format != 0 && gl::GetFVF() != format) gl::SetFVF(format);
+    if (quads < 1) return;
+    gl::DrawQuadsUP(uint32_t(quads), vertices, uint32_t(vertexSize));
 }
 
 void ResetBatch()

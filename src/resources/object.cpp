@@ -599,7 +599,14 @@ CEvent* Object_FindEvent(int32_t index, int32_t type, int32_t number, int32_t* f
 
 // ---- per-event lists ------------------------------------------------------------------------------
 
+namespace {
+uint64_t g_eventListsGeneration = 1;
+}  // namespace
+
+uint64_t Object_EventListsGeneration() { return g_eventListsGeneration; }
+
 void Object_Rebuild_Event_Lists() {
+    ++g_eventListsGeneration;
     for (auto& type : g_objects.lists)
         for (IndexList& list : type) list.count = 0;
     for (const ListedRange& range : kListedRanges)
@@ -608,6 +615,7 @@ void Object_Rebuild_Event_Lists() {
 }
 
 void Object_Free_Event_Lists() {
+    ++g_eventListsGeneration;
     for (auto& type : g_objects.lists)
         for (IndexList& list : type) list.Free();
     g_objects.pairs.Free();

@@ -220,6 +220,10 @@ CEvent* Object_FindEvent(int32_t index, int32_t type, int32_t number, int32_t* f
 
 void Object_Rebuild_Event_Lists();
 void Object_Free_Event_Lists();
+// Changes whenever the lists are rebuilt or freed, which every change of
+// which object answers which event goes through: what was learnt from the
+// lists (or from Object_FindEvent) stays true while this number stays.
+uint64_t Object_EventListsGeneration();
 // The object indices that answer (type, number), in increasing order.
 const int32_t* Object_EventList(int32_t type, int32_t number, int32_t* count);
 // The collision pairs (a, b), a <= b, as 2 * count indices.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 
 #include "foundation/int_math.h"
@@ -28,6 +29,26 @@ double Snap(double value) {
 }
 
 int32_t Nearest(double value) { return int_math::RoundToInt32(value); }
+
+// The cosine and sine of a direction in degrees.  Gravity adds motion in the
+// same direction to most instances every step, so the last direction's pair
+// is kept; it is the same pair, looked up by the direction's bits (so that
+// -0 and 0 stay apart).
+void CosSin(float direction, double* c, double* s) {
+    struct Last {
+        uint32_t bits;
+        double c, s;
+    };
+    static Last last = {0, 1, 0};  // 0 degrees
+    uint32_t bits = 0;
+    std::memcpy(&bits, &direction, sizeof bits);
+    if (bits != last.bits) {
+        const double d = Radians(direction);
+        last = {bits, std::cos(d), std::sin(d)};
+    }
+    *c = last.c;
+    *s = last.s;
+}
 
 // The collision sprite: the mask when one is set, else the sprite.
 int32_t CollisionSprite(int32_t mask, int32_t sprite) { return mask >= 0 ? mask : sprite; }
@@ -178,9 +199,10 @@ void CInstance::SetVSpeed(float vspeed) {
 }
 
 void CInstance::AddMotion(float direction, float speed) {
-    double d = Radians(direction);
-    m_hspeed = static_cast<float>(m_hspeed + std::cos(d) * speed);
-    m_vspeed = static_cast<float>(m_vspeed - std::sin(d) * speed);
+    double c = 1, s = 0;
+    CosSin(direction, &c, &s);
+    m_hspeed = static_cast<float>(m_hspeed + c * speed);
+    m_vspeed = static_cast<float>(m_vspeed - s * speed);
     ComputeSpeedDirection();
 }
 

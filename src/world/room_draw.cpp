@@ -15,6 +15,7 @@
 #include "resources/sprite_table.h"
 #include "world/active_walk.h"
 #include "world/event.h"
+#include "world/frame_events.h"
 #include "world/input_state.h"
 #include "world/instance.h"
 #include "world/instance_table.h"
@@ -150,16 +151,10 @@ void DrawLayers(const CRoom* room, bool foreground, const Rect& rect)
     }
 }
 
-bool HasEvent(const CInstance* instance, int32_t number)
-{
-    int32_t foundIn = -1;
-    return Object_FindEvent(instance->GetObjectIndex(), kDrawEvent, number, &foundIn) != nullptr;
-}
-
 void DrawInstance(CInstance* instance, ActiveWalk& walk)
 {
     SetItemDepth(instance->GetDepth());
-    if (HasEvent(instance, kDrawNormal)) {
+    if (FrameEvents_ObjectHas(instance->GetObjectIndex(), kFrameEventDraw)) {
         walk.BeforeEvent();
         Perform_Event_Instance(instance, instance, kDrawEvent, kDrawNormal);
         return;
@@ -315,9 +310,14 @@ void DrawGui(CRoom* room)
     WholeArea(float(width), float(height));
     // GUI drawing is in GUI coordinates: the views' rectangles do not apply.
     GR_Set_View_Cull_Rect(0, 0, float(width), float(height));
+    // Most games draw nothing in GUI coordinates: then no instance is visited.
+    if (!FrameEvents_AnyHas(kFrameEventDrawGui)) {
+        D3D_SetMode(was3d);
+        return;
+    }
     ActiveWalk walk(room->Active(), ActiveWalk::kFromTail);
     for (CInstance* instance = NextDrawable(walk); instance != nullptr; instance = NextDrawable(walk)) {
-        if (!HasEvent(instance, kDrawGui)) continue;
+        if (!FrameEvents_ObjectHas(instance->GetObjectIndex(), kFrameEventDrawGui)) continue;
         walk.BeforeEvent();
         Perform_Event_Instance(instance, instance, kDrawEvent, kDrawGui);
     }

@@ -10,6 +10,7 @@
 #include "services/platform_services.h"
 #include "world/active_walk.h"
 #include "world/event.h"
+#include "world/frame_events.h"
 #include "world/game_flow.h"
 #include "world/game_room.h"
 #include "world/input_state.h"
@@ -446,9 +447,7 @@ void HandleAnimation() {
         if (!instance->AdvanceAnimation()) return;
         // Most objects have no such event (and an instance without a sprite
         // comes to the end every step): the walk need not copy for them.
-        int32_t foundIn = -1;
-        CEvent* event = Object_FindEvent(instance->GetObjectIndex(), EVENT_OTHER, kOtherAnimationEnd, &foundIn);
-        if (event == nullptr) return;
+        if (!FrameEvents_ObjectHas(instance->GetObjectIndex(), kFrameEventAnimationEnd)) return;
         walk.BeforeEvent();
         Perform(instance, instance, EVENT_OTHER, kOtherAnimationEnd);
     });

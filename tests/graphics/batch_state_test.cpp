@@ -107,6 +107,58 @@ TEST_F(BatchTest, AFullBatchIsDrawnBeforeMoreIsReserved)
     EXPECT_EQ(Graphics::AllocVerts(4, a_, 24, Graphics::kBatchMaxVertices + 1), nullptr);
 }
 
+// Quads given as four corners draw what the same quads as six-vertex
+// triangle lists draw: the same log entries (split at the same place) and
+// the same pixels, for short runs and for runs that fill the batch.
+TEST_F(BatchTest, CornerQuadsDrawAsTheirSixVertexLists)
+{
+    const int perBatch = Graphics::kBatchMaxVertices / 6;
+    for (int quads : {3, perBatch + 5}) {
+        std::vector<FullVertex> corners(size_t(quads) * 4);
+        for (int q = 0; q < quads; ++q) {
+            // Small rectangles on a grid, tinted per quad, half a texture each.
+            const float x = float(q % 11) * 5.5f, y = float(q / 11 % 9) * 7.25f;
+            const uint32_t colour = 0xFF000000u | uint32_t(q * 2654435761u >> 8);
+            FullVertex* c = &corners[size_t(q) * 4];
+            c[0] = {x, y, 0, colour, 0, 0};
+            c[1] = {x + 6, y, 0, colour, 0.5f, 0};
+            c[2] = {x + 6, y + 8, 0, colour, 0.5f, 0.5f};
+            c[3] = {x, y + 8, 0, colour, 0, 0.5f};
+        }
+        auto draw = [&](bool asCorners) {
+            Graphics::Clear(0xFF102030u, 1.0f, 0, Graphics::kClearTarget);
+            gl::DrawLogClear();
+            for (int q = 0; q < quads; ++q) {
+                const FullVertex* c = &corners[size_t(q) * 4];
+                if (asCorners) {
+                    auto* v = static_cast<FullVertex*>(Graphics::AllocQuads(a_, sizeof(FullVertex), 1));
+                    ASSERT_NE(v, nullptr);
+                    std::copy(c, c + 4, v);
+                } else {
+                    auto* v = static_cast<FullVertex*>(Graphics::AllocVerts(4, a_, sizeof(FullVertex), 6));
+                    ASSERT_NE(v, nullptr);
+                    const int order[6] = {0, 1, 2, 2, 3, 0};
+                    for (int i = 0; i < 6; ++i) v[i] = c[order[i]];
+                }
+            }
+            Graphics::Flush();
+        };
+        draw(false);
+        const auto listDraws = Draws();
+        const auto listPixels = Screen();
+        draw(true);
+        const auto quadDraws = Draws();
+        ASSERT_EQ(quadDraws.size(), listDraws.size()) << quads << " quads";
+        for (size_t i = 0; i < quadDraws.size(); ++i) {
+            EXPECT_EQ(quadDraws[i].kind, listDraws[i].kind);
+            EXPECT_EQ(quadDraws[i].primitives, listDraws[i].primitives);
+            EXPECT_EQ(quadDraws[i].vertices, listDraws[i].vertices);
+        }
+        EXPECT_TRUE(Screen() == listPixels) << quads << " quads";
+    }
+    EXPECT_EQ(Graphics::AllocQuads(a_, 24, perBatch + 1), nullptr);
+}
+
 TEST_F(BatchTest, ReturnedVerticesAreNotDrawnAndTooFewDrawNothing)
 {
     Reserve(4, a_, 24, 9);

@@ -80,6 +80,23 @@ const PassCase kPassCases[] = {
         {"type": "step", "code": "game_end();"}]}],
         "rooms": [{"name": "r0", "instances": [{"object": "obj_a"}, {"object": "obj_a"}, {"object": "obj_a"}]}]})",
      {"start 100001", "start 100003"}},
+    // The passes over every instance learn which objects draw, draw in GUI
+    // coordinates or answer the animation end once; a parent given or taken
+    // at run time changes that from the next pass on.
+    {"parent_given_and_taken_changes_the_drawing_passes",
+     R"({"name": "g", "objects": [
+        {"name": "obj_parent", "events": [
+          {"type": "draw", "code": "show_debug_message(\"> draw \" + string(id));"},
+          {"type": "draw", "number": 64, "code": "show_debug_message(\"> gui \" + string(id));"},
+          {"type": "other", "number": 7, "code": "show_debug_message(\"> end \" + string(id));"}]},
+        {"name": "obj_child"},
+        {"name": "obj_ctl", "events": [
+          {"type": "create", "code": "global.n = 0;"},
+          {"type": "step", "code": "global.n += 1; show_debug_message(\"> step \" + string(global.n));"},
+          {"type": "step", "number": 2, "code":
+            "if (global.n == 1) object_set_parent(obj_child, obj_parent); if (global.n == 2) object_set_parent(obj_child, -1); if (global.n == 3) game_end();"}]}],
+        "rooms": [{"name": "r0", "instances": [{"object": "obj_child"}, {"object": "obj_ctl"}]}]})",
+     {"step 1", "draw 100001", "gui 100001", "end 100001", "step 2", "step 3"}},
 };
 
 void PrintTo(const PassCase& c, std::ostream* out) { *out << c.name; }

@@ -93,6 +93,23 @@ TEST(InstanceMotion, FrictionStopsWithoutReversingAndGravityAddsMotion) {
     EXPECT_FLOAT_EQ(instance.GetY(), 1.0f);
 }
 
+// Directions that follow each other (the same again, another, -0 after 0)
+// add exactly the motion of their own cosine and sine.
+TEST(InstanceMotion, AddedMotionIsExactForEachDirectionInTurn) {
+    const float directions[] = {270, 270, 90, 0.0f, -0.0f, 45, 45, 270, 123.25f};
+    CInstance instance(0, 0, 100001, -1, false);
+    instance.SetHSpeed(-0.0f);
+    for (float direction : directions) {
+        const double d = direction * 3.14159265358979323846 / 180;
+        const float hspeed = static_cast<float>(instance.GetHSpeed() + std::cos(d) * 0.75f);
+        const float vspeed = static_cast<float>(instance.GetVSpeed() - std::sin(d) * 0.75f);
+        instance.AddMotion(direction, 0.75f);
+        EXPECT_EQ(std::signbit(instance.GetHSpeed()), std::signbit(hspeed)) << direction;
+        EXPECT_EQ(instance.GetHSpeed(), hspeed) << direction;
+        EXPECT_EQ(instance.GetVSpeed(), vspeed) << direction;
+    }
+}
+
 TEST(InstanceAlarms, TwelveAlarmsOffAtFirstAndOthersIgnored) {
     CInstance instance(0, 0, 100001, -1, false);
     for (int32_t i = 0; i < kAlarmCount; ++i) EXPECT_EQ(instance.GetAlarm(i), -1);

@@ -462,6 +462,15 @@ void BindQuadIndices(uint32_t quads)
     s_quadIndexQuads = capacity;
 }
 
+// Four corners a quad, drawn through the shared indices.
+void DrawCorners(const void* corners, uint32_t quads, uint32_t stride)
+{
+    const GLintptr offset = StreamVertices(corners, GLsizeiptr(size_t(quads) * 4 * stride));
+    SetAttributes(s_state.fvf, stride, offset);
+    BindQuadIndices(quads);
+    glDrawElements(GL_TRIANGLES, GLsizei(quads * 6), GL_UNSIGNED_INT, nullptr);
+}
+
 // Draws a list that IsQuadList accepted: corners 0, 1, 2 and 3 (the fifth
 // vertex) of each quad gathered, then the shared indices.
 void DrawQuads(const uint8_t* bytes, uint32_t count, uint32_t stride)
@@ -475,10 +484,7 @@ void DrawQuads(const uint8_t* bytes, uint32_t count, uint32_t stride)
         std::memcpy(out + 3 * size_t(stride), v + 4 * size_t(stride), stride);
         out += 4 * size_t(stride);
     }
-    const GLintptr offset = StreamVertices(s_quadVertices.data(), GLsizeiptr(s_quadVertices.size()));
-    SetAttributes(s_state.fvf, stride, offset);
-    BindQuadIndices(quads);
-    glDrawElements(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT, nullptr);
+    DrawCorners(s_quadVertices.data(), quads, stride);
 }
 
 void ReleaseStateReferences()
@@ -707,6 +713,15 @@ bool DrawPrimitiveUP(PrimitiveType kind, uint32_t primitives, const void* vertic
     }
     LogDraw(kind, primitives, count, stride);
     FlushNowAndThen(count);
+    return true;
+}
+
+bool DrawQuadsUP(uint32_t quads, const void* vertices, uint32_t stride)
+{
+    if (!DeviceExists() || quads == 0 || vertices == nullptr || stride == 0) return false;
+    if (!PrepareDraw(s_state.fvf)) return false;
+    DrawCorners(vertices, quads, stride);
+    LogDraw(kTriangleList, quads * 2, quads * 6, stride);
     return true;
 }
 

@@ -305,6 +305,9 @@ bool Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil);
 void SetFVF(uint32_t format);
 uint32_t GetFVF();
 bool DrawPrimitiveUP(PrimitiveType kind, uint32_t primitives, const void* vertices, uint32_t stride);
+// Quads given as their four corners each, drawn as the triangle list
+// (0 1 2) (2 3 0) per quad (and logged as that list).
+bool DrawQuadsUP(uint32_t quads, const void* vertices, uint32_t stride);
 GlVertexBuffer* CreateVertexBuffer(uint32_t bytes);
 void Release(GlVertexBuffer* buffer);
 void* LockVertexBuffer(GlVertexBuffer* buffer, uint32_t offset, uint32_t bytes);
