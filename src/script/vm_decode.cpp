@@ -444,7 +444,7 @@ struct HeldLists {
 void NoteHeld(void* context, int32_t pc, const uint8_t* classes, int32_t depth) {
     HeldLists* held = static_cast<HeldLists*>(context);
     // The end keeps its whole stack: at depth 0 its top is the result.
-    uint8_t op = pc == held->size ? OP_EXIT : VM_Opcode(WordAt(held->code, pc));
+    uint8_t op = pc == held->size ? uint8_t(OP_EXIT) : VM_Opcode(WordAt(held->code, pc));
     if (op != OP_RET && op != OP_EXIT) return;
     if (op == OP_RET) --depth;  // the result is not held
     std::vector<uint8_t> list;

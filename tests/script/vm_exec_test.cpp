@@ -650,7 +650,9 @@ TEST(VMExec, ArgumentReadsAgreeWithTheirGetters) {
         EXPECT_EQ(pushed.kind, got.kind) << id << "[" << index << "] target " << target;
         EXPECT_TRUE(SameReal(pushed.real, got.real)) << id << "[" << index << "] target " << target;
         EXPECT_EQ(pushed.str == nullptr, got.str == nullptr) << id << "[" << index << "] target " << target;
-        if (pushed.str != nullptr && got.str != nullptr) EXPECT_STREQ(pushed.str, got.str);
+        if (pushed.str != nullptr && got.str != nullptr) {
+            EXPECT_STREQ(pushed.str, got.str);
+        }
         ScriptValue_Free(&pushed);
         ScriptValue_Free(&got);
     };
