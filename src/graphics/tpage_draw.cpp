@@ -61,6 +61,15 @@ uint32_t WhiteWithCurrentAlpha() { return 0x00FFFFFFu | (GR_GetColorWord() & 0xF
 
 uint32_t ColourWord(int colour, float alpha) { return GR_Color_To_ARGB(colour, GR_Alpha_To_Byte(alpha)); }
 
+// The general page drawer and the tiler round the alpha byte where the
+// others truncate it (0.5 gives 128, not 127); NaN gives 0.
+int RoundedAlphaByte(float alpha)
+{
+    const float scaled = alpha * 255.0f;
+    if (!(scaled > 0.0f)) return 0;
+    return scaled >= 255.0f ? 255 : int(std::lround(scaled));
+}
+
 TEXTURE_RECORD* RecordOf(int id) { return GR_Texture_Exists(id) ? GR_Texture_Record(id) : nullptr; }
 
 // The texture area of a quad: u and v at its left, top, right and bottom.
@@ -307,7 +316,7 @@ void GR_TPE_Draw_General(TexturePageEntry* entry, float left, float top, float w
     Corners(part.x, part.y, 0, 0, part.width * xscale, part.height * yscale, turn, corners);
     const float u0 = (entry->x + part.sourceX) * record->texelWidth;
     const float v0 = (entry->y + part.sourceY) * record->texelHeight;
-    const int a = GR_Alpha_To_Byte(alpha);
+    const int a = RoundedAlphaByte(alpha);
     GR_Texture_Draw_Quad(record->texture, corners[0].x, corners[0].y, corners[1].x, corners[1].y, corners[2].x,
                          corners[2].y, corners[3].x, corners[3].y, u0, v0, u0 + part.width * record->texelWidth,
                          v0 + part.height * record->texelHeight, GR_Color_To_ARGB(colour1, a),
@@ -340,7 +349,7 @@ void GR_Texture_Draw_Tiled(int id, float xorig, float yorig, float x, float y, f
     const float ox = -xscale * xorig - 0.5f, oy = -yscale * yorig - 0.5f;
     const float w = record->width * xscale, h = record->height * yscale;
     const UV uv{0, 0, record->width * record->texelWidth, record->height * record->texelHeight};
-    const uint32_t word = ColourWord(colour, alpha);
+    const uint32_t word = GR_Color_To_ARGB(colour, RoundedAlphaByte(alpha));
     double sx = std::rint(x);
     if (htiled) sx = FirstTile(sx, tw, regionLeft);
     for (; regionLeft + regionWidth > sx; sx += tw) {

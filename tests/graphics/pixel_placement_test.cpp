@@ -204,3 +204,41 @@ INSTANTIATE_TEST_SUITE_P(RoomAndView, PixelPlacementGameTest, ::testing::Bool(),
 
 }  // namespace
 }  // namespace gfxtest
+
+namespace gfxtest {
+namespace {
+
+// The general page drawer and the tiler round the alpha byte (0.5 gives 128),
+// where the other drawers truncate it (127): white drawn at half alpha over
+// black shows the byte.
+class AlphaByteTest : public GraphicsTest {};
+
+TEST_F(AlphaByteTest, TheGeneralPageDrawerAndTheTilerRoundTheAlpha)
+{
+    const std::vector<uint32_t> white(16 * 16, 0xFFFFFFFFu);
+    const int id = GR_Texture_Create_From_Pixels(white.data(), 16 * 16 * 4, 16, 16);
+    ASSERT_GE(id, 0);
+    TexturePageEntry entry{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, int16_t(id)};
+    const struct {
+        const char* name;
+        std::function<void()> draw;
+        uint32_t red;
+    } cases[] = {
+        {"entry general", [&] { GR_TPE_Draw_General(&entry, 0, 0, 4, 4, 10, 10, 1, 1, 0, 0xFFFFFF, 0xFFFFFF,
+                                                    0xFFFFFF, 0xFFFFFF, 0.5f); }, 128},
+        {"tiled", [&] { GR_Texture_Draw_Tiled(id, 0, 0, 10, 10, 1, 1, false, false, 0, 0, 64, 48, 0xFFFFFF,
+                                              0.5f); }, 128},
+        {"entry ext", [&] { GR_TPE_Draw_Ext(&entry, 0, 0, 10, 10, 1, 1, 0, 0xFFFFFF, 0.5f); }, 127},
+    };
+    ASSERT_TRUE(GR_D3D_Start_Frame());
+    for (const auto& c : cases) {
+        GR_Draw_Clear_Alpha(0x000000, 1.0f);
+        c.draw();
+        Graphics::Flush();
+        EXPECT_EQ((ScreenPixel(11, 11) >> 16) & 0xFF, c.red) << c.name;
+    }
+    GR_D3D_Finish_Frame(false);
+}
+
+}  // namespace
+}  // namespace gfxtest
