@@ -111,11 +111,15 @@ float AlphaOf(uint32_t colour) { return static_cast<float>((colour >> 24) / 255.
 namespace {
 // The instance creation codes of every loaded room definition.  Copies of a
 // definition and the instances made from it point at the same codes, so
-// they live until the room table goes.
-std::vector<CCode*> g_instanceCodes;
+// they live until the room table goes.  The list itself is never destroyed,
+// so that codes still kept at exit stay reachable.
+std::vector<CCode*>& InstanceCodes() {
+    static auto* codes = new std::vector<CCode*>();
+    return *codes;
+}
 
 CCode* KeepInstanceCode(CCode* code) {
-    if (code != nullptr) g_instanceCodes.push_back(code);
+    if (code != nullptr) InstanceCodes().push_back(code);
     return code;
 }
 
@@ -127,8 +131,8 @@ void CopyRecords(cARRAY_STRUCTURE<Record>* to, const cARRAY_STRUCTURE<Record>& f
 }  // namespace
 
 void Room_FreeInstanceCodes() {
-    for (CCode* code : g_instanceCodes) delete code;
-    g_instanceCodes.clear();
+    for (CCode* code : InstanceCodes()) delete code;
+    InstanceCodes().clear();
 }
 
 CRoom::CRoom() { SetDefaults(); }

@@ -69,6 +69,7 @@ void Room_Init() {
     Prepare_SetStep(PREPARE_ROOMS, Room_Prepare);
     g_rooms.setLength(0);
     g_replaced.setLength(0);
+    Room_FreeInstanceCodes();
 }
 
 bool Room_Load(const WadChunk& chunk) {
