@@ -30,6 +30,39 @@ namespace vmstep {
 // scalar turned into a ScriptValue), and a margin.
 constexpr int32_t kDecodedRoomPad = 2 * kVMValueSlot;
 
+// No element access names this id (they name user variables only): the
+// element access cache holds nothing.
+constexpr int32_t kNoElementId = -1;
+
+// An existing element of a node at a combined index, or null: what
+// CVariableList::Element answers.  A positive index is split without signs
+// (an unsigned division by the row width is a multiply and a shift); no
+// negative index names an element.
+VM_STEP ScriptValue* ExistingElementOf(VariableNode* node, int32_t index) {
+    if (index <= 0) return index == 0 ? &node->value : nullptr;
+    uint32_t row = static_cast<uint32_t>(index) / static_cast<uint32_t>(kArrayRowWidth);
+    uint32_t column = static_cast<uint32_t>(index) - row * static_cast<uint32_t>(kArrayRowWidth);
+    if (row >= static_cast<uint32_t>(node->rowCount)) return nullptr;
+    const VariableRow& cells = node->rows[row];
+    return column < static_cast<uint32_t>(cells.length) ? &cells.cells[column] : nullptr;
+}
+
+// The cell just past the end of an existing row when the row has room for
+// it, made as the list's Place makes it (real 0, the row one longer, the
+// access report cleared); null for anything else, which Place does.
+VM_STEP ScriptValue* NextElementOf(VariableNode* node, int32_t index) {
+    if (index <= 0) return nullptr;
+    uint32_t row = static_cast<uint32_t>(index) / static_cast<uint32_t>(kArrayRowWidth);
+    int32_t column = static_cast<int32_t>(static_cast<uint32_t>(index) - row * static_cast<uint32_t>(kArrayRowWidth));
+    if (row >= static_cast<uint32_t>(node->rowCount)) return nullptr;
+    VariableRow* cells = &node->rows[row];
+    if (column != cells->length || column >= cells->capacity) return nullptr;
+    ArrayAccessReport.failed = 0;
+    cells->cells[column] = ScriptValue_Zero();
+    cells->length = column + 1;
+    return &cells->cells[column];
+}
+
 // Grows the stack until `bytes` fit below sp (and the growth margin).
 __attribute__((noinline)) uint8_t* MakeRoom(VMState* state, uint8_t* sp, int32_t bytes) {
     while (sp - bytes < state->limit && !state->failed) sp = VM_GrowStack(state, sp);
@@ -157,6 +190,12 @@ void RunDecoded(VMState* state, ScriptValue* result, const VMDecoded* decoded) {
     VariableNode** slots = nullptr;
     VariableNode* node = nullptr;
     ScriptValue* value = nullptr;
+    // The variable the last element access found, by target and id.  Only a
+    // call out of the loop (a helper, the pump, a script's call or return)
+    // can create or free a variable, or change self, other or the locals
+    // that the target names: each forgets it.
+    int32_t elementTarget = 0, elementId = kNoElementId;
+    VariableNode* elementNode = nullptr;
     const ArgumentSlot* argument = nullptr;
     const CCode* script = nullptr;
     int32_t depthBefore = 0;
@@ -171,6 +210,7 @@ void RunDecoded(VMState* state, ScriptValue* result, const VMDecoded* decoded) {
         sp = (call);                                    \
         if (state->failed) goto done;                   \
         slots = g_localSlots + state->slotBase;         \
+        elementId = kNoElementId;                       \
     } while (0)
 #define TYPES() (ip->types)
 #define T1() static_cast<uint8_t>(ip->types & 15)
@@ -181,12 +221,30 @@ void RunDecoded(VMState* state, ScriptValue* result, const VMDecoded* decoded) {
         NEXT(); \
     } while (0)
 #define LOCAL_NODE() (slots[ip->slot] != nullptr ? slots[ip->slot] : FindLocal(state, slots, ip))
+// The node of the variable an element access of target `target` names, from
+// the last access when it named the same; the general path `general` when
+// the variable does not exist in a list the loop reads directly.
+#define ELEMENT_NODE(target, general)                                                  \
+    do {                                                                               \
+        int32_t target_ = (target);                                                    \
+        if (ip->id == elementId && target_ == elementTarget) {                         \
+            node = elementNode;                                                        \
+        } else {                                                                       \
+            CVariableList* list_ = DirectList(state, target_, ip->id);                 \
+            node = list_ != nullptr ? list_->Find(ip->id) : nullptr;                   \
+            if (node == nullptr) goto general;                                         \
+            elementTarget = target_;                                                   \
+            elementId = ip->id;                                                        \
+            elementNode = node;                                                        \
+        }                                                                              \
+    } while (0)
 // The message pump (what it runs may move the slots); the run ends when it failed.
 #define PUMP()                                      \
     do {                                            \
         PumpInterval(state);                        \
         if (state->failed) goto done;               \
         slots = g_localSlots + state->slotBase;     \
+        elementId = kNoElementId;                   \
     } while (0)
 
     // The translation's cases, once per translation.
@@ -250,7 +308,8 @@ D_POP_VAR:
     STEP();
 D_PUSH_ELEMENT:
     // An element that exists, of a list the loop reads directly (as PushVariable).
-    value = DirectElement(state, VM_Int(sp + kVMSlot), ip->id, VM_Int(sp));
+    ELEMENT_NODE(VM_Int(sp + kVMSlot), D_PUSH_VAR);
+    value = ExistingElementOf(node, VM_Int(sp));
     if (value == nullptr) goto D_PUSH_VAR;
     sp -= kVMValueSlot - 2 * kVMSlot;
     VM_Value(sp) = CopyOf(value);
@@ -272,8 +331,12 @@ D_POP_NAMED:
     STEP();
 D_POP_ELEMENT:
     // An element that exists, of a list the loop writes directly (as PopVariable).
-    value = DirectElement(state, VM_Int(sp + kVMSlot), ip->id, VM_Int(sp));
-    if (value == nullptr) goto D_POP_VAR;
+    ELEMENT_NODE(VM_Int(sp + kVMSlot), D_POP_VAR);
+    value = ExistingElementOf(node, VM_Int(sp));
+    if (value == nullptr) {
+        value = NextElementOf(node, VM_Int(sp));
+        if (value == nullptr) goto D_POP_VAR;
+    }
     if (value->kind == VALUE_STRING && value->str != nullptr) ScriptValue_Free(value);
     *value = VM_SlotValue(static_cast<uint8_t>(ip->types >> 4), sp + 2 * kVMSlot);
     sp += 2 * kVMSlot + VM_SlotSize(static_cast<uint8_t>(ip->types >> 4));
@@ -491,6 +554,7 @@ entered:
     }
     state->slotBase = OpenSlots(decoded->slotCount);
     slots = g_localSlots + state->slotBase;
+    elementId = kNoElementId;
     ip = decoded->insns;
     goto enter;
 D_RET:
@@ -529,6 +593,7 @@ leave:
     decoded = VM_DecodedOf(state->code);
     state->slotBase -= decoded->slotCount;
     slots = g_localSlots + state->slotBase;
+    elementId = kNoElementId;
     ip = VM_InsnAt(decoded, state->pc);
     NEXT();
 
@@ -711,6 +776,7 @@ done:
 #undef NEXT
 #undef STEP
 #undef LOCAL_NODE
+#undef ELEMENT_NODE
 #undef PUMP
 }
 
