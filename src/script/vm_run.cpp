@@ -179,6 +179,8 @@ void RunDecoded(VMState* state, ScriptValue* result, const VMDecoded* decoded) {
         labels[DOP_K_MOD] = &&D_K_MOD;
         labels[DOP_K_COMPARE] = &&D_K_COMPARE;
         labels[DOP_K_INDEX] = &&D_K_INDEX;
+        labels[DOP_K_INDEX_PUSH] = &&D_K_INDEX_PUSH;
+        labels[DOP_K_INDEX_POP] = &&D_K_INDEX_POP;
         for (const void* label : labels) {
             if (label == nullptr) __builtin_trap();  // an operation without its case
         }
@@ -202,6 +204,7 @@ void RunDecoded(VMState* state, ScriptValue* result, const VMDecoded* decoded) {
     double left = 0, right = 0, real = 0;
     uint8_t* end = nullptr;
     bool flag = false;
+    int32_t index = 0;
 
 // Runs a helper that may fail, call out or move the stack.
 #define PROTECT(call)                                   \
@@ -221,20 +224,21 @@ void RunDecoded(VMState* state, ScriptValue* result, const VMDecoded* decoded) {
         NEXT(); \
     } while (0)
 #define LOCAL_NODE() (slots[ip->slot] != nullptr ? slots[ip->slot] : FindLocal(state, slots, ip))
-// The node of the variable an element access of target `target` names, from
-// the last access when it named the same; the general path `general` when
-// the variable does not exist in a list the loop reads directly.
-#define ELEMENT_NODE(target, general)                                                  \
+// The node of user variable `variable` of an element access of target
+// `where`, from the last access when it named the same; the general path
+// `general` when the variable does not exist in a list the loop reads
+// directly.
+#define ELEMENT_NODE(where, variable, general)                                         \
     do {                                                                               \
-        int32_t target_ = (target);                                                    \
-        if (ip->id == elementId && target_ == elementTarget) {                         \
+        int32_t target_ = (where), id_ = (variable);                                   \
+        if (id_ == elementId && target_ == elementTarget) {                            \
             node = elementNode;                                                        \
         } else {                                                                       \
-            CVariableList* list_ = DirectList(state, target_, ip->id);                 \
-            node = list_ != nullptr ? list_->Find(ip->id) : nullptr;                   \
+            CVariableList* list_ = DirectList(state, target_, id_);                    \
+            node = list_ != nullptr ? list_->Find(id_) : nullptr;                      \
             if (node == nullptr) goto general;                                         \
             elementTarget = target_;                                                   \
-            elementId = ip->id;                                                        \
+            elementId = id_;                                                           \
             elementNode = node;                                                        \
         }                                                                              \
     } while (0)
@@ -308,7 +312,7 @@ D_POP_VAR:
     STEP();
 D_PUSH_ELEMENT:
     // An element that exists, of a list the loop reads directly (as PushVariable).
-    ELEMENT_NODE(VM_Int(sp + kVMSlot), D_PUSH_VAR);
+    ELEMENT_NODE(VM_Int(sp + kVMSlot), ip->id, D_PUSH_VAR);
     value = ExistingElementOf(node, VM_Int(sp));
     if (value == nullptr) goto D_PUSH_VAR;
     sp -= kVMValueSlot - 2 * kVMSlot;
@@ -331,7 +335,7 @@ D_POP_NAMED:
     STEP();
 D_POP_ELEMENT:
     // An element that exists, of a list the loop writes directly (as PopVariable).
-    ELEMENT_NODE(VM_Int(sp + kVMSlot), D_POP_VAR);
+    ELEMENT_NODE(VM_Int(sp + kVMSlot), ip->id, D_POP_VAR);
     value = ExistingElementOf(node, VM_Int(sp));
     if (value == nullptr) {
         value = NextElementOf(node, VM_Int(sp));
@@ -765,6 +769,36 @@ D_K_INDEX:
     VM_Long(sp) = 0;
     VM_Int(sp) = int_math::TruncToInt32(node->value.real);
     ip = ip->after;
+    NEXT();
+// push.e K  push.v L  conv.v.i  and the element push or pop of K's
+// variable at L: the element reached without the target and index going
+// through the stack; the index step alone when either part would leave
+// the fast path.
+D_K_INDEX_PUSH:
+    node = LOCAL_NODE();
+    if (node == nullptr || node->value.kind != VALUE_REAL) goto D_PUSH_CONST;
+    index = int_math::TruncToInt32(node->value.real);
+    ELEMENT_NODE(ip->k, ip->element, D_K_INDEX);
+    value = ExistingElementOf(node, index);
+    if (value == nullptr) goto D_K_INDEX;
+    sp -= kVMValueSlot;
+    VM_Value(sp) = CopyOf(value);
+    ip = ip->after + 1;
+    NEXT();
+D_K_INDEX_POP:
+    node = LOCAL_NODE();
+    if (node == nullptr || node->value.kind != VALUE_REAL) goto D_PUSH_CONST;
+    index = int_math::TruncToInt32(node->value.real);
+    ELEMENT_NODE(ip->k, ip->element, D_K_INDEX);
+    value = ExistingElementOf(node, index);
+    if (value == nullptr) {
+        value = NextElementOf(node, index);
+        if (value == nullptr) goto D_K_INDEX;
+    }
+    if (value->kind == VALUE_STRING && value->str != nullptr) ScriptValue_Free(value);
+    *value = VM_SlotValue(static_cast<uint8_t>(ip->after->types >> 4), sp);
+    sp += VM_SlotSize(static_cast<uint8_t>(ip->after->types >> 4));
+    ip = ip->after + 1;
     NEXT();
 
 done:

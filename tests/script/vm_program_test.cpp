@@ -169,9 +169,12 @@ const RealCase kGrowing[] = {
      780},
     {"var v, i, s; for (i = 0; i < 40; i += 1) v[i] = i; s = 0; for (i = 0; i < 40; i += 1) s += v[i]; return s;",
      780},
-    {"for (i = 0; i < 70000; i += 1) a[i] = i + 1; s = 0; for (i = 0; i < 70000; i += 1) s += a[i]; "
+    {"var i, s; for (i = 0; i < 70000; i += 1) a[i] = i + 1; s = 0; for (i = 0; i < 70000; i += 1) s += a[i]; "
      "return s + a[31999] * 10 + a[32000] * 100 + a[64000] * 1000;",
      2450035000.0 + 320000 + 3200100 + 64001000, true},
+    {"var i, s; for (i = 0; i < 40; i += 1) global.g2[i] = i; for (i = 39; i >= 0; i -= 1) global.g2[i] *= 2; "
+     "s = 0; for (i = 0; i < 40; i += 1) s += global.g2[i]; return s;",
+     1560},
     {"c[10] = 4; return c[10] + c[9] + c[0] + c;", 4},
     {"r[31999] = 1; r[32000] = 2; r[64005] = 3; return r[31999] + r[32000] * 10 + r[64005] * 100 + r[64004];", 321,
      true},
@@ -188,6 +191,11 @@ TEST_P(VMProgram, GrowingArraysThroughEveryDirectList) {
     }
     EXPECT_EQ(vmtest::RunString("for (i = 0; i < 20; i += 1) t[i] = \"ab\"; s = \"\"; "
                                 "for (i = 0; i < 20; i += 1) s += t[i]; return s;",
+                                self_),
+              kTwentyAb);
+    EXPECT_EQ(vmtest::RunString("var i, s; for (i = 0; i < 20; i += 1) u[i] = \"a\"; "
+                                "for (i = 0; i < 20; i += 1) u[i] = u[i] + \"b\"; "
+                                "s = \"\"; for (i = 0; i < 20; i += 1) s += u[i]; return s;",
                                 self_),
               kTwentyAb);
     EXPECT_EQ(vmtest::RunString("var t; t[5] = \"x\"; t[3] = \"y\"; t[3] = t[5] + t[3]; return t[3] + t[5];", self_),
