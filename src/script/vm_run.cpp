@@ -79,7 +79,7 @@ __attribute__((noinline)) VariableNode* FindLocal(VMState* state, VariableNode**
 // A branch counted at the instruction at pc; true when it is time for the
 // message pump (PumpInterval, with state->pc set first).
 __attribute__((always_inline)) inline bool CountBranchAt(VMState* state, int32_t pc) {
-    if (__builtin_expect((++g_branchCount % kVMPumpInterval) != 0, 1)) return false;
+    if (!CountBranchDue()) return false;
     state->pc = pc;
     return true;
 }
