@@ -376,6 +376,11 @@ private:
             insn.op = DOP_K_INDEX;
             BindLocal(insn, m_insns[i + 1]);
             insn.after = &m_insns[i + 3];
+            // The element push or pop the index is for, in the same step.
+            if (m_insns[i + 3].op == DOP_PUSH_ELEMENT || m_insns[i + 3].op == DOP_POP_ELEMENT) {
+                insn.op = m_insns[i + 3].op == DOP_PUSH_ELEMENT ? DOP_K_INDEX_PUSH : DOP_K_INDEX_POP;
+                insn.element = m_insns[i + 3].id;
+            }
             break;
         case SHAPE_STORE:
             BindLocal(insn, m_insns[i + 1]);

@@ -144,6 +144,8 @@ enum VMDecodedOp : uint16_t {
     DOP_K_MOD,
     DOP_K_COMPARE,       // push.e K  slt..sgt.i.v
     DOP_K_INDEX,         // push.e K  push.v L  conv.v.i
+    DOP_K_INDEX_PUSH,    // the same, then push.v of element `element` (the push `after`)
+    DOP_K_INDEX_POP,     // the same, then pop.v of element `element` (the pop `after`)
     DOP_COUNT
 };
 
@@ -168,6 +170,7 @@ struct VMInsn {
     // result).  Null when none owns anything.
     const uint8_t* held;
     int32_t heldCount;
+    int32_t element;  // DOP_K_INDEX_PUSH/POP: the element's variable id (`id` is the local's)
 };
 
 struct VMDecoded {

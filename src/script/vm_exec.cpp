@@ -31,6 +31,7 @@ bool g_VMTrace = false;
 namespace vmstep {
 
 uint32_t g_branchCount = 0;
+uint32_t g_branchesLeft = kVMPumpInterval;
 bool g_lastRunFailed = false;
 // Branches still allowed, checked at each pump; 0 for no limit.
 uint64_t g_branchBudget = 0;
@@ -46,7 +47,7 @@ __attribute__((noinline)) void PumpInterval(VMState* state) {
 
 // Counts a branch; true when the run must end (a silenced error failed it).
 __attribute__((always_inline)) inline bool CountBranch(VMState* state) {
-    if (__builtin_expect((++g_branchCount % kVMPumpInterval) != 0, 1)) return false;
+    if (!CountBranchDue()) return false;
     PumpInterval(state);
     return state->failed;
 }
@@ -623,7 +624,7 @@ bool VM_ExecutionFailed() { return g_lastRunFailed; }
 int32_t VM_ArgumentCount() { return g_VMArgumentCount; }
 void VM_SetArgumentCount(int32_t count) { g_VMArgumentCount = count; }
 void VM_SetTrace(bool trace) { g_VMTrace = trace; }
-uint32_t VM_BranchCount() { return g_branchCount; }
+uint32_t VM_BranchCount() { return g_branchCount + (kVMPumpInterval - g_branchesLeft); }
 void VM_SetBranchBudget(uint64_t branches) {
     g_branchBudget = branches;
     g_branchesSinceBudget = 0;

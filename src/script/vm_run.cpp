@@ -30,6 +30,39 @@ namespace vmstep {
 // scalar turned into a ScriptValue), and a margin.
 constexpr int32_t kDecodedRoomPad = 2 * kVMValueSlot;
 
+// No element access names this id (they name user variables only): the
+// element access cache holds nothing.
+constexpr int32_t kNoElementId = -1;
+
+// An existing element of a node at a combined index, or null: what
+// CVariableList::Element answers.  A positive index is split without signs
+// (an unsigned division by the row width is a multiply and a shift); no
+// negative index names an element.
+VM_STEP ScriptValue* ExistingElementOf(VariableNode* node, int32_t index) {
+    if (index <= 0) return index == 0 ? &node->value : nullptr;
+    uint32_t row = static_cast<uint32_t>(index) / static_cast<uint32_t>(kArrayRowWidth);
+    uint32_t column = static_cast<uint32_t>(index) - row * static_cast<uint32_t>(kArrayRowWidth);
+    if (row >= static_cast<uint32_t>(node->rowCount)) return nullptr;
+    const VariableRow& cells = node->rows[row];
+    return column < static_cast<uint32_t>(cells.length) ? &cells.cells[column] : nullptr;
+}
+
+// The cell just past the end of an existing row when the row has room for
+// it, made as the list's Place makes it (real 0, the row one longer, the
+// access report cleared); null for anything else, which Place does.
+VM_STEP ScriptValue* NextElementOf(VariableNode* node, int32_t index) {
+    if (index <= 0) return nullptr;
+    uint32_t row = static_cast<uint32_t>(index) / static_cast<uint32_t>(kArrayRowWidth);
+    int32_t column = static_cast<int32_t>(static_cast<uint32_t>(index) - row * static_cast<uint32_t>(kArrayRowWidth));
+    if (row >= static_cast<uint32_t>(node->rowCount)) return nullptr;
+    VariableRow* cells = &node->rows[row];
+    if (column != cells->length || column >= cells->capacity) return nullptr;
+    ArrayAccessReport.failed = 0;
+    cells->cells[column] = ScriptValue_Zero();
+    cells->length = column + 1;
+    return &cells->cells[column];
+}
+
 // Grows the stack until `bytes` fit below sp (and the growth margin).
 __attribute__((noinline)) uint8_t* MakeRoom(VMState* state, uint8_t* sp, int32_t bytes) {
     while (sp - bytes < state->limit && !state->failed) sp = VM_GrowStack(state, sp);
@@ -46,7 +79,7 @@ __attribute__((noinline)) VariableNode* FindLocal(VMState* state, VariableNode**
 // A branch counted at the instruction at pc; true when it is time for the
 // message pump (PumpInterval, with state->pc set first).
 __attribute__((always_inline)) inline bool CountBranchAt(VMState* state, int32_t pc) {
-    if (__builtin_expect((++g_branchCount % kVMPumpInterval) != 0, 1)) return false;
+    if (!CountBranchDue()) return false;
     state->pc = pc;
     return true;
 }
@@ -146,6 +179,8 @@ void RunDecoded(VMState* state, ScriptValue* result, const VMDecoded* decoded) {
         labels[DOP_K_MOD] = &&D_K_MOD;
         labels[DOP_K_COMPARE] = &&D_K_COMPARE;
         labels[DOP_K_INDEX] = &&D_K_INDEX;
+        labels[DOP_K_INDEX_PUSH] = &&D_K_INDEX_PUSH;
+        labels[DOP_K_INDEX_POP] = &&D_K_INDEX_POP;
         for (const void* label : labels) {
             if (label == nullptr) __builtin_trap();  // an operation without its case
         }
@@ -157,12 +192,19 @@ void RunDecoded(VMState* state, ScriptValue* result, const VMDecoded* decoded) {
     VariableNode** slots = nullptr;
     VariableNode* node = nullptr;
     ScriptValue* value = nullptr;
+    // The variable the last element access found, by target and id.  Only a
+    // call out of the loop (a helper, the pump, a script's call or return)
+    // can create or free a variable, or change self, other or the locals
+    // that the target names: each forgets it.
+    int32_t elementTarget = 0, elementId = kNoElementId;
+    VariableNode* elementNode = nullptr;
     const ArgumentSlot* argument = nullptr;
     const CCode* script = nullptr;
     int32_t depthBefore = 0;
     double left = 0, right = 0, real = 0;
     uint8_t* end = nullptr;
     bool flag = false;
+    int32_t index = 0;
 
 // Runs a helper that may fail, call out or move the stack.
 #define PROTECT(call)                                   \
@@ -171,6 +213,7 @@ void RunDecoded(VMState* state, ScriptValue* result, const VMDecoded* decoded) {
         sp = (call);                                    \
         if (state->failed) goto done;                   \
         slots = g_localSlots + state->slotBase;         \
+        elementId = kNoElementId;                       \
     } while (0)
 #define TYPES() (ip->types)
 #define T1() static_cast<uint8_t>(ip->types & 15)
@@ -181,12 +224,31 @@ void RunDecoded(VMState* state, ScriptValue* result, const VMDecoded* decoded) {
         NEXT(); \
     } while (0)
 #define LOCAL_NODE() (slots[ip->slot] != nullptr ? slots[ip->slot] : FindLocal(state, slots, ip))
+// The node of user variable `variable` of an element access of target
+// `where`, from the last access when it named the same; the general path
+// `general` when the variable does not exist in a list the loop reads
+// directly.
+#define ELEMENT_NODE(where, variable, general)                                         \
+    do {                                                                               \
+        int32_t target_ = (where), id_ = (variable);                                   \
+        if (id_ == elementId && target_ == elementTarget) {                            \
+            node = elementNode;                                                        \
+        } else {                                                                       \
+            CVariableList* list_ = DirectList(state, target_, id_);                    \
+            node = list_ != nullptr ? list_->Find(id_) : nullptr;                      \
+            if (node == nullptr) goto general;                                         \
+            elementTarget = target_;                                                   \
+            elementId = id_;                                                           \
+            elementNode = node;                                                        \
+        }                                                                              \
+    } while (0)
 // The message pump (what it runs may move the slots); the run ends when it failed.
 #define PUMP()                                      \
     do {                                            \
         PumpInterval(state);                        \
         if (state->failed) goto done;               \
         slots = g_localSlots + state->slotBase;     \
+        elementId = kNoElementId;                   \
     } while (0)
 
     // The translation's cases, once per translation.
@@ -250,7 +312,8 @@ D_POP_VAR:
     STEP();
 D_PUSH_ELEMENT:
     // An element that exists, of a list the loop reads directly (as PushVariable).
-    value = DirectElement(state, VM_Int(sp + kVMSlot), ip->id, VM_Int(sp));
+    ELEMENT_NODE(VM_Int(sp + kVMSlot), ip->id, D_PUSH_VAR);
+    value = ExistingElementOf(node, VM_Int(sp));
     if (value == nullptr) goto D_PUSH_VAR;
     sp -= kVMValueSlot - 2 * kVMSlot;
     VM_Value(sp) = CopyOf(value);
@@ -272,8 +335,12 @@ D_POP_NAMED:
     STEP();
 D_POP_ELEMENT:
     // An element that exists, of a list the loop writes directly (as PopVariable).
-    value = DirectElement(state, VM_Int(sp + kVMSlot), ip->id, VM_Int(sp));
-    if (value == nullptr) goto D_POP_VAR;
+    ELEMENT_NODE(VM_Int(sp + kVMSlot), ip->id, D_POP_VAR);
+    value = ExistingElementOf(node, VM_Int(sp));
+    if (value == nullptr) {
+        value = NextElementOf(node, VM_Int(sp));
+        if (value == nullptr) goto D_POP_VAR;
+    }
     if (value->kind == VALUE_STRING && value->str != nullptr) ScriptValue_Free(value);
     *value = VM_SlotValue(static_cast<uint8_t>(ip->types >> 4), sp + 2 * kVMSlot);
     sp += 2 * kVMSlot + VM_SlotSize(static_cast<uint8_t>(ip->types >> 4));
@@ -491,6 +558,7 @@ entered:
     }
     state->slotBase = OpenSlots(decoded->slotCount);
     slots = g_localSlots + state->slotBase;
+    elementId = kNoElementId;
     ip = decoded->insns;
     goto enter;
 D_RET:
@@ -529,6 +597,7 @@ leave:
     decoded = VM_DecodedOf(state->code);
     state->slotBase -= decoded->slotCount;
     slots = g_localSlots + state->slotBase;
+    elementId = kNoElementId;
     ip = VM_InsnAt(decoded, state->pc);
     NEXT();
 
@@ -701,6 +770,36 @@ D_K_INDEX:
     VM_Int(sp) = int_math::TruncToInt32(node->value.real);
     ip = ip->after;
     NEXT();
+// push.e K  push.v L  conv.v.i  and the element push or pop of K's
+// variable at L: the element reached without the target and index going
+// through the stack; the index step alone when either part would leave
+// the fast path.
+D_K_INDEX_PUSH:
+    node = LOCAL_NODE();
+    if (node == nullptr || node->value.kind != VALUE_REAL) goto D_PUSH_CONST;
+    index = int_math::TruncToInt32(node->value.real);
+    ELEMENT_NODE(ip->k, ip->element, D_K_INDEX);
+    value = ExistingElementOf(node, index);
+    if (value == nullptr) goto D_K_INDEX;
+    sp -= kVMValueSlot;
+    VM_Value(sp) = CopyOf(value);
+    ip = ip->after + 1;
+    NEXT();
+D_K_INDEX_POP:
+    node = LOCAL_NODE();
+    if (node == nullptr || node->value.kind != VALUE_REAL) goto D_PUSH_CONST;
+    index = int_math::TruncToInt32(node->value.real);
+    ELEMENT_NODE(ip->k, ip->element, D_K_INDEX);
+    value = ExistingElementOf(node, index);
+    if (value == nullptr) {
+        value = NextElementOf(node, index);
+        if (value == nullptr) goto D_K_INDEX;
+    }
+    if (value->kind == VALUE_STRING && value->str != nullptr) ScriptValue_Free(value);
+    *value = VM_SlotValue(static_cast<uint8_t>(ip->after->types >> 4), sp);
+    sp += VM_SlotSize(static_cast<uint8_t>(ip->after->types >> 4));
+    ip = ip->after + 1;
+    NEXT();
 
 done:
     state->endSp = sp;
@@ -711,6 +810,7 @@ done:
 #undef NEXT
 #undef STEP
 #undef LOCAL_NODE
+#undef ELEMENT_NODE
 #undef PUMP
 }
 

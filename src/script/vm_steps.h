@@ -22,8 +22,18 @@ namespace vmstep {
 
 // ---- branches ------------------------------------------------------------------------
 
-// Branches taken by every run; the message pump runs every kVMPumpInterval.
+// Branches taken by every run up to the last message pump, and the
+// branches left before the next (the pump runs every kVMPumpInterval): a
+// count down to zero is the one test a branch makes.
 extern uint32_t g_branchCount;
+extern uint32_t g_branchesLeft;
+// Counts a branch; true when it is the one that must run the message pump.
+__attribute__((always_inline)) inline bool CountBranchDue() {
+    if (__builtin_expect(--g_branchesLeft != 0, 1)) return false;
+    g_branchesLeft = kVMPumpInterval;
+    g_branchCount += kVMPumpInterval;
+    return true;
+}
 // Every kVMPumpInterval branches: the platform's messages, and the budget.
 void PumpInterval(VMState* state);
 

@@ -101,6 +101,17 @@ TEST(VMExec, PushesAndBranches) {
     EXPECT_EQ(VM_BranchCount() - before, 3u);
 }
 
+// Every branch is counted, across the message pumps a long loop runs.
+TEST(VMExec, BranchesAreCountedAcrossPumps) {
+    Variable_Init();
+    for (int round = 0; round < 2; ++round) {
+        uint32_t before = VM_BranchCount();
+        EXPECT_EQ(vmtest::RunReal("var i; for (i = 0; i < 10000; i += 1) {} return i;"), 10000);
+        // bf and b per pass, and the bf that leaves.
+        EXPECT_EQ(VM_BranchCount() - before, 20001u);
+    }
+}
+
 // x86 results for the integer corner cases, never a trap.
 TEST(VMExec, IntegerCornerCases) {
     auto intOp = [](uint8_t op, int32_t a, int32_t b) {

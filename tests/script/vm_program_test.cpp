@@ -169,6 +169,12 @@ const RealCase kGrowing[] = {
      780},
     {"var v, i, s; for (i = 0; i < 40; i += 1) v[i] = i; s = 0; for (i = 0; i < 40; i += 1) s += v[i]; return s;",
      780},
+    {"var i, s; for (i = 0; i < 70000; i += 1) a[i] = i + 1; s = 0; for (i = 0; i < 70000; i += 1) s += a[i]; "
+     "return s + a[31999] * 10 + a[32000] * 100 + a[64000] * 1000;",
+     2450035000.0 + 320000 + 3200100 + 64001000, true},
+    {"var i, s; for (i = 0; i < 40; i += 1) global.g2[i] = i; for (i = 39; i >= 0; i -= 1) global.g2[i] *= 2; "
+     "s = 0; for (i = 0; i < 40; i += 1) s += global.g2[i]; return s;",
+     1560},
     {"c[10] = 4; return c[10] + c[9] + c[0] + c;", 4},
     {"r[31999] = 1; r[32000] = 2; r[64005] = 3; return r[31999] + r[32000] * 10 + r[64005] * 100 + r[64004];", 321,
      true},
@@ -185,6 +191,11 @@ TEST_P(VMProgram, GrowingArraysThroughEveryDirectList) {
     }
     EXPECT_EQ(vmtest::RunString("for (i = 0; i < 20; i += 1) t[i] = \"ab\"; s = \"\"; "
                                 "for (i = 0; i < 20; i += 1) s += t[i]; return s;",
+                                self_),
+              kTwentyAb);
+    EXPECT_EQ(vmtest::RunString("var i, s; for (i = 0; i < 20; i += 1) u[i] = \"a\"; "
+                                "for (i = 0; i < 20; i += 1) u[i] = u[i] + \"b\"; "
+                                "s = \"\"; for (i = 0; i < 20; i += 1) s += u[i]; return s;",
                                 self_),
               kTwentyAb);
     EXPECT_EQ(vmtest::RunString("var t; t[5] = \"x\"; t[3] = \"y\"; t[3] = t[5] + t[3]; return t[3] + t[5];", self_),
@@ -322,6 +333,22 @@ TEST_P(VMProgram, ArgumentsMoveInWhateverTheCallerHolds) {
 TEST_P(VMProgram, LocalsBelongToTheirScript) {
     vmtest::AddScript("setlocal", "var v; v = 99; return v;");
     EXPECT_DOUBLE_EQ(vmtest::RunReal("var v; v = 1; w = setlocal(); return v * 1000 + w;", self_), 1099);
+}
+
+// An element read or written again after a call reaches the caller's own
+// array, though the script between held an array of the same name, and one
+// read before a variable exists is not remembered as missing.
+TEST_P(VMProgram, ElementsAfterACallAreTheCallersOwn) {
+    vmtest::AddScript("fillv", "var v, i; for (i = 1; i < 4; i += 1) v[i] = 100 * i; return v[2];");
+    vmtest::AddScript("filla", "a[3] = 7; return a[3];");
+    EXPECT_DOUBLE_EQ(vmtest::RunReal("var v, i, s; s = 0; for (i = 1; i < 4; i += 1) { v[i] = i; s += fillv() + v[i]; }"
+                                     " return s + v[2] * 10000;",
+                                     self_),
+                     20000 + 600 + 6);
+    EXPECT_DOUBLE_EQ(vmtest::RunReal("var s, i; s = 0; for (i = 0; i < 3; i += 1) { if (i == 1) filla(); "
+                                     "s = s * 10 + a[3]; a[3] += 1; } return s;",
+                                     self_),
+                     78);
 }
 
 INSTANTIATE_TEST_SUITE_P(Executors, VMProgram, testing::Bool(),

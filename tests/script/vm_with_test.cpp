@@ -78,6 +78,16 @@ TEST_P(VMWith, SelfOtherAndInstanceIds) {
     EXPECT_EQ(Run("return (100002).tag;"), 6);
 }
 
+// The same element of every instance a body runs for is that instance's own.
+TEST_P(VMWith, ElementsInsideTheBodyAreTheInstancesOwn) {
+    Add(100002, 7, 1);
+    Add(100003, 7, 2);
+    Run("with (7) { b[1] = tag; b[2] = tag * 10; }");
+    EXPECT_EQ(Run("global.s = 0; with (7) { global.s += b[1] + b[2]; b[2] += 1; } "
+                  "with (7) global.s = global.s * 100 + b[2]; return global.s;"),
+              331121);
+}
+
 TEST_P(VMWith, BreakAndContinueInsideTheBody) {
     Add(100002, 7, 1);
     Add(100003, 7, 2);
