@@ -438,14 +438,16 @@ void SceneEnd()
     PopAllRenderTargets();
 }
 
-bool Present()
+bool Present(bool mayWait)
 {
     if (!DeviceExists()) return false;
     const int64_t start = Timing_Time();
-    const bool ok = gl::Present();
+    const bool ok = gl::Present(mayWait);
     s_back.presentMicroseconds = Timing_Time() - start;
     return ok;
 }
+
+bool ShowPendingFrame() { return DeviceExists() && gl::ShowPendingFrame(); }
 
 void SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height)
 {

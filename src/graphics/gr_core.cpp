@@ -429,13 +429,15 @@ bool GR_D3D_Start_Frame()
     return Graphics::SceneBegin();
 }
 
-bool GR_D3D_Finish_Frame(bool present)
+bool GR_D3D_Finish_Frame(bool present, bool mayWait)
 {
     if (!GR_Device_Ready()) return false;
     Graphics::SceneEnd();
-    if (present) Graphics::Present();
+    if (present) Graphics::Present(mayWait);
     return true;
 }
+
+bool GR_D3D_Show_Pending_Frame() { return GR_Device_Ready() && Graphics::ShowPendingFrame(); }
 
 int64_t GR_Get_Present_Time() { return Graphics::GetPresentMicroseconds(); }
 

@@ -71,7 +71,12 @@ void GR_Overlay_Set_Marker_Sprite(int sprite);
 
 bool GR_D3D_Init(SDL_Window* window, int width, int height, int flags);
 bool GR_D3D_Start_Frame();
-bool GR_D3D_Finish_Frame(bool present);
+// With `mayWait` the frame's copy into the window may wait for the next
+// drawing (or GR_D3D_Show_Pending_Frame), so that work which does not draw
+// overlaps the frame's rasterization.  Only the main loop asks for it.
+bool GR_D3D_Finish_Frame(bool present, bool mayWait = false);
+// Shows a frame whose copy into the window waits; false when none does.
+bool GR_D3D_Show_Pending_Frame();
 void GR_D3D_Resize(int width, int height);
 void GR_Get_Window_Size(int* width, int* height);
 

@@ -39,7 +39,10 @@ void ResetIfPending();
 // or no screen texture after failed resets).
 bool SceneBegin();
 void SceneEnd();
-bool Present();
+// With `mayWait` the copy into the window may follow later (see
+// gl::Present): at the next drawing or ShowPendingFrame.
+bool Present(bool mayWait = false);
+bool ShowPendingFrame();
 void SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height);
 void GetLetterboxOffsets(int* x, int* y);
 void SetAntiAlias(int level);

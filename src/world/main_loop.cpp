@@ -61,6 +61,14 @@ void PaceFrame() {
     int64_t now = Timing_Time();
     if (now < g_frameMark) g_frameMark = now;
     int64_t sleep = Run_FrameBudget(now, g_frameMark, CurrentSpeed());
+    // A game with time to spare shows its last frame before sleeping, as
+    // soon as it is finished; only a game running behind lets the frame's
+    // rasterization overlap the next step.
+    if (sleep > 0 && GR_D3D_Show_Pending_Frame()) {
+        now = Timing_Time();
+        if (now < g_frameMark) g_frameMark = now;
+        sleep = Run_FrameBudget(now, g_frameMark, CurrentSpeed());
+    }
     Timing_WaitFor(sleep);
     g_frameMark = now + sleep;
     if (g_frameMark < g_secondMark) g_secondMark = g_frameMark;
@@ -204,7 +212,7 @@ int RunFrame() {
         Window_RefreshCaption();
         IO_DrawVirtualButtons();
         DialogOverlay_Draw();
-        GR_D3D_Finish_Frame(g_RoomChangeCode < 0 && g_DrawFlag);
+        GR_D3D_Finish_Frame(g_RoomChangeCode < 0 && g_DrawFlag, true);
         SavedGame_CollectBackgroundSave();
         if (!ActOnRoomChange()) return kRunNoRoomSpeed;
     }

@@ -220,6 +220,43 @@ TEST_F(FrameTest, PresentShowsTheScreenInTheWindowTheRightWayUp)
     for (size_t i = 0; i < back.size(); ++i) ASSERT_EQ(back[i] & 0xFFFFFF, shown[i] & 0xFFFFFF) << i;
 }
 
+// A frame whose copy into the window may wait reaches the window intact
+// before anything draws again (the next frame's clear is the first drawing),
+// or when asked for; the next frame never shows through it.
+TEST_F(FrameTest, AFramePresentedLaterIsShownBeforeTheNextDrawingOrWhenAsked)
+{
+    const auto frame = [this](uint32_t colour) {
+        ASSERT_TRUE(GR_D3D_Start_Frame());
+        GR_Draw_Clear_Alpha(int(colour), 1.0f);
+        Quad(0, 0, 1, 1, 0xFFFF0000u);
+        ASSERT_TRUE(GR_D3D_Finish_Frame(true, true));
+    };
+    const auto corners = [this](uint32_t first, uint32_t last) {
+        int w = 0, h = 0;
+        const std::vector<uint32_t> shown = Window(&w, &h);
+        ASSERT_EQ(size_t(w) * h, size_t(kWidth) * kHeight);
+        EXPECT_EQ(shown[0] & 0xFFFFFF, first);
+        EXPECT_EQ(shown[size_t(w) * h - 1] & 0xFFFFFF, last);
+    };
+    frame(0xFF0000);  // script colours are blue, green, red
+    ASSERT_TRUE(GR_D3D_Start_Frame());
+    GR_Draw_Clear_Alpha(0x00FF00, 1.0f);  // into the picture the window is still owed
+    corners(0xFF0000u, 0x0000FFu);
+    ASSERT_TRUE(GR_D3D_Finish_Frame(true, true));
+    EXPECT_TRUE(GR_D3D_Show_Pending_Frame());
+    EXPECT_FALSE(GR_D3D_Show_Pending_Frame());
+    corners(0x00FF00u, 0x00FF00u);
+    // Reading the screen back settles a waiting frame too, and sees its pixels.
+    frame(0xFFFF00);
+    int w = 0, h = 0;
+    const std::vector<uint32_t> back = BackBuffer(&w, &h);
+    ASSERT_EQ(size_t(w) * h, size_t(kWidth) * kHeight);
+    EXPECT_EQ(back[0] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(back[size_t(w) * h - 1] & 0xFFFFFF, 0x00FFFFu);
+    corners(0xFF0000u, 0x00FFFFu);
+    EXPECT_FALSE(GR_D3D_Show_Pending_Frame());
+}
+
 TEST_F(FrameTest, DrawingIntoTheBackBufferAfterTheFrameKeepsThePictureUnderneath)
 {
     ASSERT_TRUE(GR_D3D_Start_Frame());

@@ -57,6 +57,7 @@ void ClearColourOf(uint32_t argb)
 
 void DropPicture()
 {
+    SettlePresent();
     DeviceObjects& d = Objects();
     GlSurface* picture = d.picture;
     d.picture = nullptr;
@@ -95,6 +96,18 @@ void PresentPicture(int width, int height)
 
 namespace detail {
 
+void SettlePresent()
+{
+    DeviceObjects& d = Objects();
+    if (!d.presentPending) return;
+    d.presentPending = false;
+    if (d.picture == nullptr || d.backBuffer == nullptr) return;
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(d.window, &width, &height);
+    PresentPicture(width, height);
+    SDL_GL_SwapWindow(d.window);
+}
+
 bool CreateBackBuffer(const PresentParams& params)
 {
     DeviceObjects& d = Objects();
@@ -124,6 +137,7 @@ void DestroyBackBuffer()
 // their top row first).
 void FillBackBuffer()
 {
+    SettlePresent();
     DeviceObjects& d = Objects();
     GlSurface* picture = d.picture;
     if (picture == nullptr) return;
@@ -214,6 +228,7 @@ bool CreateDevice(SDL_Window* window, const PresentParams& params)
 void ReleaseDevice()
 {
     if (!s_deviceExists) return;
+    SettlePresent();
     EndImageBatch();  // its textures would go with the device
     DeviceObjects& d = Objects();
     DestroyDrawObjects();
@@ -239,6 +254,7 @@ bool Reset(const PresentParams& params)
 {
     if (!s_deviceExists || params.backBufferWidth == 0 || params.backBufferHeight == 0) return false;
     if (params.multiSampleType > 1 && !MultiSampleSupported(params.multiSampleType)) return false;
+    SettlePresent();
     DeviceObjects& d = Objects();
     DestroyBackBuffer();
     Release(d.renderTarget);
@@ -261,6 +277,7 @@ bool ComposeBackBuffer(GlSurface* picture, const Rect& destination, uint32_t col
     DeviceObjects& d = Objects();
     if (!s_deviceExists || d.backBuffer == nullptr || picture == nullptr || picture == d.backBuffer) return false;
     if (picture->samples > 0 || d.backBuffer->samples > 0) return false;
+    SettlePresent();
     AddRef(picture);
     DropPicture();
     d.picture = picture;
@@ -270,10 +287,18 @@ bool ComposeBackBuffer(GlSurface* picture, const Rect& destination, uint32_t col
     return true;
 }
 
-bool Present()
+bool Present(bool mayWait)
 {
     DeviceObjects& d = Objects();
     if (!s_deviceExists || d.backBuffer == nullptr) return false;
+    SettlePresent();
+    if (mayWait && d.picture != nullptr) {
+        // The rasterizer starts on the frame now; only the copy that reads
+        // the finished picture waits for a later call.
+        glFlush();
+        d.presentPending = true;
+        return glGetError() == GL_NO_ERROR;
+    }
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(d.window, &width, &height);
     if (d.picture != nullptr) {
@@ -296,6 +321,13 @@ bool Present()
     Release(resolved);
     SDL_GL_SwapWindow(d.window);
     return glGetError() == GL_NO_ERROR;
+}
+
+bool ShowPendingFrame()
+{
+    if (!s_deviceExists || !Objects().presentPending) return false;
+    SettlePresent();
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -344,6 +376,7 @@ bool DisplayChangeMode(int width, int height, int frequency, int bitsPerPixel, b
     if (SDL_GetClosestDisplayMode(0, &wanted, &closest) == nullptr) return false;
     if (closest.w != wanted.w || closest.h != wanted.h) return false;
     if (testOnly) return true;
+    SettlePresent();
     return window == nullptr || SDL_SetWindowDisplayMode(window, &closest) == 0;
 }
 
@@ -363,6 +396,7 @@ bool MultiSampleSupported(uint32_t samples)
 
 void ShowMessageBox(const char* caption, const char* text)
 {
+    SettlePresent();  // the window shows the last frame while the box is open
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, nullptr);
 }
 
@@ -373,6 +407,7 @@ void WindowSetStyle(bool fullScreen, bool resizable)
 {
     SDL_Window* window = Objects().window;
     if (window == nullptr) return;
+    SettlePresent();
     SDL_SetWindowFullscreen(window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     SDL_SetWindowResizable(window, resizable ? SDL_TRUE : SDL_FALSE);
 }
@@ -391,6 +426,7 @@ void WindowGetClientSize(int* width, int* height)
 
 void WindowSetRect(int x, int y, int width, int height)
 {
+    SettlePresent();
     SDL_Window* window = Objects().window;
     if (window == nullptr) return;
     SDL_SetWindowPosition(window, x, y);

@@ -326,6 +326,7 @@ void UploadUniforms(const Program& program, bool lighting)
 // Sets every GL state a draw needs; false when nothing can be drawn.
 bool PrepareDraw(uint32_t fvf)
 {
+    SettlePresent();
     if (s_objects.renderTarget == nullptr) return false;
     const ProgramKey key = KeyFor(fvf);
     const Program* program = ProgramFor(key);
@@ -665,6 +666,7 @@ bool DeferDepthClear(uint32_t flags, float z, uint32_t stencil)
 bool Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil)
 {
     if (!DeviceExists() || s_objects.renderTarget == nullptr) return false;
+    SettlePresent();
     const bool deferred = (flags & (kClearZBuffer | kClearStencil)) != 0 && DeferDepthClear(flags, z, stencil);
     if (deferred) flags &= kClearTarget;
     BindTarget(!deferred);

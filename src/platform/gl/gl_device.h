@@ -230,7 +230,14 @@ bool Reset(const PresentParams& params);
 bool BeginScene();
 bool EndScene();
 // Shows the back buffer in the window, scaled to the window's drawable size.
-bool Present();
+// With `mayWait` a composed picture is only handed to the rasterizer: its
+// copy into the window and the swap follow when the device is next used (or
+// at ShowPendingFrame), so the caller's work that does not draw runs while
+// the frame is still being rasterized.  The copy would otherwise wait for
+// the whole frame's rasterization on the spot.
+bool Present(bool mayWait = false);
+// Shows a frame whose present was put off; true when there was one.
+bool ShowPendingFrame();
 // Makes the back buffer `colour` with `picture` stretched into `destination`
 // (back-buffer pixels).  Nothing is drawn yet: Present copies the picture
 // straight into the window, flipped and scaled, in one pass, and the back

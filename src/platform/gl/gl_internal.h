@@ -70,12 +70,19 @@ struct DeviceObjects {
     Rect pictureRect{};
     uint32_t pictureColour = 0;
     GLenum pictureFilter = GL_NEAREST;
+    // The picture's copy into the window and the swap, put off by a Present
+    // that was allowed to wait (see Present).
+    bool presentPending = false;
     GLuint resolveFbo = 0;               // scratch for reading and blitting
     GLuint scratchFbo = 0;
     bool inScene = false;
 };
 DeviceObjects& Objects();
 
+// Does a put-off present now, if there is one.  Everything that draws,
+// copies, reads back, replaces the picture or changes the window calls it
+// first, so the window always gets the frame as it was finished.
+void SettlePresent();
 // Fills the back buffer with its composed picture, if it waits for one, and
 // drops the picture.
 void FillBackBuffer();

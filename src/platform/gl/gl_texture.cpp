@@ -403,6 +403,7 @@ uint32_t SurfaceHeight(const GlSurface* surface) { return surface->height; }
 bool LockRect(GlSurface* surface, LockedRect* locked)
 {
     if (surface == nullptr || !surface->lockable || surface->samples > 0) return false;
+    SettlePresent();
     surface->lockData.assign(size_t(surface->width) * surface->height * 4, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, SurfaceFramebuffer(surface));
     glReadBuffer(GL_COLOR_ATTACHMENT0);
@@ -435,6 +436,7 @@ bool StretchRect(GlSurface* source, const Rect* sourceRect, GlSurface* destinati
         t.top >= t.bottom) {
         return false;
     }
+    SettlePresent();
     GlSurface* resolved = nullptr;
     if (source->samples > 0) {
         resolved = ResolvedCopy(source);
