@@ -63,29 +63,12 @@ bool HaveBuffer()
     return s_buffer != nullptr;
 }
 
-}  // namespace
-
-void* AllocQuads(DeviceTexture* texture, int vertexSize, int quads)
+// The next `count` vertices of the buffer; the batch is drawn and started
+// afresh first when it cannot take them (another kind, texture or vertex
+// size, or no room left).
+void* Take(bool fits, int kind, DeviceTexture* texture, int vertexSize, int count)
 {
-    const int count = quads * 4;
-    if (quads < 0 || count > kMaxQuadVertices || vertexSize <= 0 || vertexSize > kBatchMaxVertexSize) return nullptr;
-    if (!HaveBuffer()) return nullptr;
-    if (s_kind != kQuads || s_texture != texture || s_vertexSize != vertexSize || s_count + count > kMaxQuadVertices) {
-        Flush();
-        s_kind = kQuads;
-        s_texture = texture;
-        s_vertexSize = vertexSize;
-    }
-    void* where = s_buffer + size_t(s_count) * size_t(vertexSize);
-    s_count += count;
-    return where;
-}
-
-void* AllocVerts(int kind, DeviceTexture* texture, int vertexSize, int count)
-{
-    if (count < 0 || count > kBatchMaxVertices || vertexSize <= 0 || vertexSize > kBatchMaxVertexSize) return nullptr;
-    if (!HaveBuffer()) return nullptr;
-    if (!Appendable(kind, texture, vertexSize, count)) {
+    if (!fits) {
         Flush();
         s_kind = kind;
         s_texture = texture;
@@ -94,6 +77,25 @@ void* AllocVerts(int kind, DeviceTexture* texture, int vertexSize, int count)
     void* where = s_buffer + size_t(s_count) * size_t(vertexSize);
     s_count += count;
     return where;
+}
+
+}  // namespace
+
+void* AllocQuads(DeviceTexture* texture, int vertexSize, int quads)
+{
+    const int count = quads * 4;
+    if (quads < 0 || count > kMaxQuadVertices || vertexSize <= 0 || vertexSize > kBatchMaxVertexSize) return nullptr;
+    if (!HaveBuffer()) return nullptr;
+    const bool fits = s_kind == kQuads && s_texture == texture && s_vertexSize == vertexSize &&
+                      s_count + count <= kMaxQuadVertices;
+    return Take(fits, kQuads, texture, vertexSize, count);
+}
+
+void* AllocVerts(int kind, DeviceTexture* texture, int vertexSize, int count)
+{
+    if (count < 0 || count > kBatchMaxVertices || vertexSize <= 0 || vertexSize > kBatchMaxVertexSize) return nullptr;
+    if (!HaveBuffer()) return nullptr;
+    return Take(Appendable(kind, texture, vertexSize, count), kind, texture, vertexSize, count);
 }
 
 void ReturnVerts(int count)
