@@ -75,7 +75,7 @@ __attribute__((always_inline)) inline uint8_t* VM_EnterScriptFast(const CCode* s
     state->openEnvs = 0;
     state->pc = 0;
     g_VMArgumentCount = n;
-    state->locals = VM_TakeLocals();
+    state->locals = &g_VMNoLocals;
     ++state->depth;
     return reinterpret_cast<uint8_t*>(frame);
 }
@@ -97,7 +97,7 @@ __attribute__((always_inline)) inline uint8_t* VM_LeaveFrameFast(uint8_t* sp, VM
     state->breakLine = frame->breakLine;
     state->frame = frame->outerFrame;
     state->openEnvs = frame->openEnvs;
-    VM_ReleaseLocals();
+    VM_ReleaseFrameLocals(state->locals);
     state->locals = frame->locals;
     g_VMArgumentCount = frame->argumentCount;
     // The callee's argument texts freed, the caller's slots back.
