@@ -155,7 +155,7 @@ uint8_t* EnterScript(const CCode* script, uint8_t* sp, int32_t n, int32_t nextPc
     state->openEnvs = 0;
     state->pc = 0;
     g_VMArgumentCount = n;
-    state->locals = VM_TakeLocals();
+    state->locals = &g_VMNoLocals;
     ++state->depth;
     return reinterpret_cast<uint8_t*>(frame);
 }
@@ -178,7 +178,7 @@ uint8_t* LeaveFrame(const ScriptValue& value, VMState* state) {
     state->breakLine = frame->breakLine;
     state->frame = frame->outerFrame;
     state->openEnvs = frame->openEnvs;
-    VM_ReleaseLocals();
+    VM_ReleaseFrameLocals(state->locals);
     state->locals = frame->locals;
     g_VMArgumentCount = frame->argumentCount;
     RestoreArguments(frame);
@@ -290,7 +290,8 @@ void VM_AbandonFrames(VMState* state) {
     while (state->depth > 0) {
         VMFrame* frame = VM_FrameAt(state, state->frame);
         --state->depth;
-        VM_ReleaseLocals();
+        VM_ReleaseFrameLocals(state->locals);
+        state->locals = frame->locals;
         g_VMArgumentCount = frame->argumentCount;
         RestoreArguments(frame);  // frees the callee's texts, gives the caller its own back
         state->frame = frame->outerFrame;

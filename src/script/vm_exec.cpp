@@ -87,7 +87,7 @@ bool WriteByTarget(VMState* state, int32_t target, int32_t id, int32_t index, co
         if (!Variable_IsGlobalVar(id)) return Variable_SetValue(state->self, id, index, value);
         Variable_Global_SetValue(id, index, value);
         return true;
-    case -7: state->locals->Set(id, index, value); return true;
+    case -7: VM_WritableLocals(state)->Set(id, index, value); return true;
     default: return Variable_SetValueOf(target, id, index, value);
     }
 }
@@ -560,6 +560,8 @@ int32_t g_localSlotTop = 0;
 }  // namespace vmstep
 
 // ---- shared with the other VM files --------------------------------------------------
+
+CVariableList g_VMNoLocals;
 
 CVariableList* VM_TakeLocalsSlow() {
     VMLocalsPool& pool = g_VMLocals;

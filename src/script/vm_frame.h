@@ -17,9 +17,10 @@ extern ArgumentSlots* const g_VMArgumentSlots;
 
 // Opens the frame of `script` over its n arguments with `room` bytes to
 // spare below it; short of room (or while "-trace" prints calls) the
-// general path opens it, and the loop then makes the room.
+// general path opens it, *roomy is false, and the loop then makes the room.
 __attribute__((always_inline)) inline uint8_t* VM_EnterScriptFast(const CCode* script, uint8_t* sp, int32_t n,
-                                                                  int32_t nextPc, VMState* state, int32_t room) {
+                                                                  int32_t nextPc, VMState* state, int32_t room,
+                                                                  bool* roomy) {
     uint8_t* argsEnd = sp + n * kVMValueSlot;
     VMFrame* frame = reinterpret_cast<VMFrame*>(argsEnd - sizeof(VMFrame));
     ArgumentSlots* slots = g_VMArgumentSlots;
@@ -27,15 +28,29 @@ __attribute__((always_inline)) inline uint8_t* VM_EnterScriptFast(const CCode* s
     // The caller's saved slots must end below the arguments, which move into the slots.
     if (__builtin_expect(reinterpret_cast<uint8_t*>(frame) - room < state->limit ||
                              reinterpret_cast<uint8_t*>(&frame->savedArguments[used]) > sp || g_VMTrace,
-                         0))
+                         0)) {
+        *roomy = false;
         return VM_EnterScript(script, sp, n, nextPc, state);
-    frame->savedCount = used;
-    for (int32_t i = 0; i < used; ++i) frame->savedArguments[i] = slots->slot[i];
-    for (int32_t i = 0; i < n; ++i) {
-        const ScriptValue& v = VM_Value(sp + i * kVMValueSlot);
-        slots->slot[i] = ArgumentSlot{v.kind, v.kind == VALUE_STRING ? v.str : nullptr, v.real};
     }
-    for (int32_t i = n; i < used; ++i) slots->slot[i] = ArgumentSlot{VALUE_REAL, nullptr, 0.0};
+    *roomy = true;
+    frame->savedCount = used;
+    if (__builtin_expect((n | used) <= 1, 1)) {
+        // One argument at most in and out (most calls): no loops.
+        ArgumentSlot in{VALUE_REAL, nullptr, 0.0};
+        if (n == 1) {
+            const ScriptValue& v = VM_Value(sp);
+            in = ArgumentSlot{v.kind, v.kind == VALUE_STRING ? v.str : nullptr, v.real};
+        }
+        if (used == 1) frame->savedArguments[0] = slots->slot[0];
+        slots->slot[0] = in;
+    } else {
+        for (int32_t i = 0; i < used; ++i) frame->savedArguments[i] = slots->slot[i];
+        for (int32_t i = 0; i < n; ++i) {
+            const ScriptValue& v = VM_Value(sp + i * kVMValueSlot);
+            slots->slot[i] = ArgumentSlot{v.kind, v.kind == VALUE_STRING ? v.str : nullptr, v.real};
+        }
+        for (int32_t i = n; i < used; ++i) slots->slot[i] = ArgumentSlot{VALUE_REAL, nullptr, 0.0};
+    }
     slots->used = n;
     frame->returnPc = nextPc;
     frame->breakLine = state->breakLine;
@@ -60,7 +75,7 @@ __attribute__((always_inline)) inline uint8_t* VM_EnterScriptFast(const CCode* s
     state->openEnvs = 0;
     state->pc = 0;
     g_VMArgumentCount = n;
-    state->locals = VM_TakeLocals();
+    state->locals = &g_VMNoLocals;
     ++state->depth;
     return reinterpret_cast<uint8_t*>(frame);
 }
@@ -82,7 +97,7 @@ __attribute__((always_inline)) inline uint8_t* VM_LeaveFrameFast(uint8_t* sp, VM
     state->breakLine = frame->breakLine;
     state->frame = frame->outerFrame;
     state->openEnvs = frame->openEnvs;
-    VM_ReleaseLocals();
+    VM_ReleaseFrameLocals(state->locals);
     state->locals = frame->locals;
     g_VMArgumentCount = frame->argumentCount;
     // The callee's argument texts freed, the caller's slots back.

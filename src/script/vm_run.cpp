@@ -541,6 +541,7 @@ D_CALL:
     // A script frame was opened: its code from the start.
     decoded = VM_DecodedOf(state->code);
     if (!decoded->verified) goto handoff_at_start;
+    flag = false;
     goto entered;
 D_CALL_SCRIPT:
     script = VM_ScriptCode(ip->id - kScriptIdBase);
@@ -548,8 +549,10 @@ D_CALL_SCRIPT:
     decoded = VM_DecodedOf(script->Code());
     if (!decoded->verified) goto D_CALL;
     state->pc = ip->pc;
-    sp = VM_EnterScriptFast(script, sp, ip->k, ip[1].pc, state, decoded->maxBytes + kDecodedRoomPad);
-    if (state->failed) goto done;
+    sp = VM_EnterScriptFast(script, sp, ip->k, ip[1].pc, state, decoded->maxBytes + kDecodedRoomPad, &flag);
+    // The fast form opened the frame with the callee's room below it: nothing can have failed.
+    if (!flag && state->failed) goto done;
+// flag: the frame already has the room the translation needs.
 entered:
     if (__builtin_expect(!decoded->bound, 0)) {
         VMDecoded* writable = const_cast<VMDecoded*>(decoded);
@@ -560,6 +563,7 @@ entered:
     slots = g_localSlots + state->slotBase;
     elementId = kNoElementId;
     ip = decoded->insns;
+    if (flag) NEXT();
     goto enter;
 D_RET:
     if (ip->held != nullptr) VM_FreeHeld(sp + VM_SlotSize(T1()), ip->held, ip->heldCount);

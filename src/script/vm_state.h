@@ -204,6 +204,16 @@ inline CVariableList* VM_TakeLocals() {
     return VM_TakeLocalsSlow();
 }
 inline void VM_ReleaseLocals() { --g_VMLocals.level; }
+// A called script starts on this shared list, always empty, and takes a
+// level of the pool only when it first writes a local: calls that use none
+// take nothing.  Reads see it as the empty list it stands for.
+extern CVariableList g_VMNoLocals;
+// The running frame's own list, taken now if it has none yet.
+inline CVariableList* VM_WritableLocals(VMState* state);
+// Gives back the level the innermost frame took, if it took one.
+inline void VM_ReleaseFrameLocals(const CVariableList* locals) {
+    if (locals != &g_VMNoLocals) VM_ReleaseLocals();
+}
 
 // Sets loopLimit, loopSpan and watching from the stack bounds and the diagnostics.
 void VM_SetLoopBounds(VMState* state);
@@ -215,3 +225,8 @@ uint8_t* VM_GrowStack(VMState* state, uint8_t* sp);
 
 // The source line of the running pc, or -1 without a debug table.
 int32_t VM_StateLine(const VMState* state, const VMBuffer* debug, const char* source, int32_t pc);
+
+inline CVariableList* VM_WritableLocals(VMState* state) {
+    if (__builtin_expect(state->locals == &g_VMNoLocals, 0)) state->locals = VM_TakeLocals();
+    return state->locals;
+}

@@ -44,7 +44,7 @@ void PumpInterval(VMState* state);
 __attribute__((always_inline)) inline CVariableList* DirectList(VMState* state, int32_t target, int32_t id) {
     if (id < kUserVariableDispatch) return nullptr;
     // Tests, not a switch: locals ("var") first, they are the most common.
-    if (target == -7) return state->locals;
+    if (target == -7) return VM_WritableLocals(state);
     if (target == -1 || (target == -6 && !Variable_IsGlobalVar(id)))
         return state->self != nullptr ? Instance_Variables(state->self) : nullptr;
     if (target == -5 || target == -6) return Variable_Globals();

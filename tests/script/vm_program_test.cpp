@@ -280,6 +280,23 @@ TEST_P(VMProgram, ScriptsWithArgumentsAndRecursion) {
     EXPECT_DOUBLE_EQ(vmtest::RunReal("return test_sum(1, 2, 3, 4);", self_), 10);
 }
 
+// Each frame's locals are its own, whether it writes them before its calls,
+// only after them, as array elements, or not at all between frames that do.
+TEST_P(VMProgram, EveryFrameKeepsItsOwnLocals) {
+    vmtest::AddScript("after", "if (argument0 <= 0) return 0; var r, m; r = after(argument0 - 1); m = argument0; "
+                               "return r * 10 + m;");
+    vmtest::AddScript("before", "var m; m = argument0; if (m > 0) m += 10 * before(m - 1); return m;");
+    vmtest::AddScript("rows", "var a; a[1, argument0] = argument0; if (argument0 > 0) a[0, 0] = rows(argument0 - 1); "
+                              "return a[1, argument0] + 10 * a[0, 0];");
+    vmtest::AddScript("plain", "return before(argument0) + after(argument0);");
+    vmtest::AddScript("keeps", "var m; m = 7; return plain(2) * 10 + m;");
+    EXPECT_DOUBLE_EQ(vmtest::RunReal("return after(3);", self_), 123);
+    EXPECT_DOUBLE_EQ(vmtest::RunReal("return before(3);", self_), 3 + 10 * (2 + 10 * (1 + 10 * 0)));
+    EXPECT_DOUBLE_EQ(vmtest::RunReal("return rows(3);", self_), 123);
+    EXPECT_DOUBLE_EQ(vmtest::RunReal("var m; m = 5; return keeps() * 10 + m;", self_),
+                     ((12 + 12) * 10 + 7) * 10 + 5);
+}
+
 // Deep recursion grows the stack block (every frame's position must survive
 // the move) well past its first size.
 TEST_P(VMProgram, DeepRecursionGrowsTheStack) {
