@@ -129,18 +129,7 @@ uint8_t* EnterScript(const CCode* script, uint8_t* sp, int32_t n, int32_t nextPc
         SaveArguments(frame);
         LoadArguments(arguments, n);
     }
-    frame->returnPc = nextPc;
-    frame->breakLine = state->breakLine;
-    frame->argumentCount = g_VMArgumentCount;
-    frame->outerFrame = state->frame;
-    frame->openEnvs = state->openEnvs;
-    frame->self = state->self;
-    frame->other = state->other;
-    frame->code = state->code;
-    frame->debug = state->debug;
-    frame->source = state->source;
-    frame->name = state->name;
-    frame->locals = state->locals;
+    VM_KeepCaller(frame, state, nextPc);
     frame->result = ScriptValue_Zero();
 
     state->frame = static_cast<int32_t>(VM_Top(state) - reinterpret_cast<uint8_t*>(frame));

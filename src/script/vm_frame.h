@@ -52,18 +52,7 @@ __attribute__((always_inline)) inline uint8_t* VM_EnterScriptFast(const CCode* s
         for (int32_t i = n; i < used; ++i) slots->slot[i] = ArgumentSlot{VALUE_REAL, nullptr, 0.0};
     }
     slots->used = n;
-    frame->returnPc = nextPc;
-    frame->breakLine = state->breakLine;
-    frame->argumentCount = g_VMArgumentCount;
-    frame->outerFrame = state->frame;
-    frame->openEnvs = state->openEnvs;
-    frame->self = state->self;
-    frame->other = state->other;
-    frame->code = state->code;
-    frame->debug = state->debug;
-    frame->source = state->source;
-    frame->name = state->name;
-    frame->locals = state->locals;
+    VM_KeepCaller(frame, state, nextPc);
 
     const VMBuffer* code = script->Code();
     state->frame = static_cast<int32_t>(VM_Top(state) - reinterpret_cast<uint8_t*>(frame));

@@ -155,6 +155,22 @@ inline ScriptValue VM_SlotValue(uint8_t t, uint8_t* slot) {
 
 // The i32 that argument_count reads; saved and restored by every run and call.
 extern int32_t g_VMArgumentCount;
+// What a script call keeps of its caller in the call's frame, so that the
+// return can put the run back as it was.
+__attribute__((always_inline)) inline void VM_KeepCaller(VMFrame* frame, const VMState* state, int32_t nextPc) {
+    frame->returnPc = nextPc;
+    frame->breakLine = state->breakLine;
+    frame->argumentCount = g_VMArgumentCount;
+    frame->outerFrame = state->frame;
+    frame->openEnvs = state->openEnvs;
+    frame->self = state->self;
+    frame->other = state->other;
+    frame->code = state->code;
+    frame->debug = state->debug;
+    frame->source = state->source;
+    frame->name = state->name;
+    frame->locals = state->locals;
+}
 // The comparison epsilon (math_set_epsilon sets it).
 extern double g_VMEpsilon;
 // A comparison of two numbers by their difference d, within the epsilon.
