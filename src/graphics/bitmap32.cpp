@@ -337,49 +337,48 @@ void CBitmap32::Resize(int width, int height)
     }
 }
 
-IBitmap* CBitmap32::ToIBitmap() const
+namespace {
+
+// A new TBitmap of the given size and pixel format whose rows `put` fills
+// from the 0xAARRGGBB pixels, one pixel at a time.
+template <typename Put>
+IBitmap* ToTBitmap(const uint32_t* pixels, int width, int height, int format, int bytesPerPixel, Put put)
 {
-    if (!IsValid()) return nullptr;
     TBitmap* bitmap = TBitmap_Create();
-    bitmap->SetPixelFormat(kPixelFormat24Bit);
-    bitmap->SetWidth(m_width);
-    bitmap->SetHeight(m_height);
-    for (int y = 0; y < m_height; ++y) {
+    bitmap->SetPixelFormat(format);
+    bitmap->SetWidth(width);
+    bitmap->SetHeight(height);
+    for (int y = 0; y < height; ++y) {
         uint8_t* row = nullptr;
         int32_t stride = 0;
         bitmap->ScanLine(y, &row, &stride);
         if (row == nullptr) break;
-        for (int x = 0; x < m_width; ++x) {
-            const uint32_t p = m_pixels[size_t(y) * m_width + x];
-            row[3 * x] = uint8_t(p);
-            row[3 * x + 1] = uint8_t(p >> 8);
-            row[3 * x + 2] = uint8_t(p >> 16);
-        }
+        for (int x = 0; x < width; ++x) put(row + bytesPerPixel * x, pixels[size_t(y) * width + x]);
     }
     return bitmap;
+}
+
+}  // namespace
+
+IBitmap* CBitmap32::ToIBitmap() const
+{
+    if (!IsValid()) return nullptr;
+    return ToTBitmap(m_pixels, m_width, m_height, kPixelFormat24Bit, 3, [](uint8_t* out, uint32_t p) {
+        out[0] = uint8_t(p);
+        out[1] = uint8_t(p >> 8);
+        out[2] = uint8_t(p >> 16);
+    });
 }
 
 IBitmap* CBitmap32::ToIBitmapRGBA() const
 {
     if (!IsValid()) return nullptr;
-    TBitmap* bitmap = TBitmap_Create();
-    bitmap->SetPixelFormat(kPixelFormat32Bit);
-    bitmap->SetWidth(m_width);
-    bitmap->SetHeight(m_height);
-    for (int y = 0; y < m_height; ++y) {
-        uint8_t* row = nullptr;
-        int32_t stride = 0;
-        bitmap->ScanLine(y, &row, &stride);
-        if (row == nullptr) break;
-        for (int x = 0; x < m_width; ++x) {
-            const uint32_t p = m_pixels[size_t(y) * m_width + x];
-            row[4 * x] = uint8_t(p >> 16);
-            row[4 * x + 1] = uint8_t(p >> 8);
-            row[4 * x + 2] = uint8_t(p);
-            row[4 * x + 3] = uint8_t(p >> 24);
-        }
-    }
-    return bitmap;
+    return ToTBitmap(m_pixels, m_width, m_height, kPixelFormat32Bit, 4, [](uint8_t* out, uint32_t p) {
+        out[0] = uint8_t(p >> 16);
+        out[1] = uint8_t(p >> 8);
+        out[2] = uint8_t(p);
+        out[3] = uint8_t(p >> 24);
+    });
 }
 
 bool CBitmap32::SavePNG(const char* name) const

@@ -131,21 +131,11 @@ uint8_t* EnterScript(const CCode* script, uint8_t* sp, int32_t n, int32_t nextPc
     }
     VM_KeepCaller(frame, state, nextPc);
     frame->result = ScriptValue_Zero();
-
-    state->frame = static_cast<int32_t>(VM_Top(state) - reinterpret_cast<uint8_t*>(frame));
-    state->code = script->Code();
+    VM_RunCallee(frame, script, n, state);
+    // What only the checking loop reads.
     state->codeData = script->Code()->Data();
     state->codeSize = script->Code()->Size();
     state->shapes = VM_ShapesOf(script->Code());
-    state->debug = script->DebugTable();
-    state->source = script->VMSource();
-    state->name = script->Name();
-    state->breakLine = 0;
-    state->openEnvs = 0;
-    state->pc = 0;
-    g_VMArgumentCount = n;
-    state->locals = &g_VMNoLocals;
-    ++state->depth;
     return reinterpret_cast<uint8_t*>(frame);
 }
 

@@ -15,6 +15,24 @@
 // The argument slots (Code_Argument_Slots(), fixed for the process).
 extern ArgumentSlots* const g_VMArgumentSlots;
 
+// The called script's code becomes the running code, from its start, over
+// the frame just opened (its n arguments already in the slots); it starts on
+// the shared empty locals list and takes a list of its own on its first write.
+__attribute__((always_inline)) inline void VM_RunCallee(VMFrame* frame, const CCode* script, int32_t n,
+                                                        VMState* state) {
+    state->frame = static_cast<int32_t>(VM_Top(state) - reinterpret_cast<uint8_t*>(frame));
+    state->code = script->Code();
+    state->debug = script->DebugTable();
+    state->source = script->VMSource();
+    state->name = script->Name();
+    state->breakLine = 0;
+    state->openEnvs = 0;
+    state->pc = 0;
+    g_VMArgumentCount = n;
+    state->locals = &g_VMNoLocals;
+    ++state->depth;
+}
+
 // Opens the frame of `script` over its n arguments with `room` bytes to
 // spare below it; short of room (or while "-trace" prints calls) the
 // general path opens it, *roomy is false, and the loop then makes the room.
@@ -53,19 +71,7 @@ __attribute__((always_inline)) inline uint8_t* VM_EnterScriptFast(const CCode* s
     }
     slots->used = n;
     VM_KeepCaller(frame, state, nextPc);
-
-    const VMBuffer* code = script->Code();
-    state->frame = static_cast<int32_t>(VM_Top(state) - reinterpret_cast<uint8_t*>(frame));
-    state->code = code;
-    state->debug = script->DebugTable();
-    state->source = script->VMSource();
-    state->name = script->Name();
-    state->breakLine = 0;
-    state->openEnvs = 0;
-    state->pc = 0;
-    g_VMArgumentCount = n;
-    state->locals = &g_VMNoLocals;
-    ++state->depth;
+    VM_RunCallee(frame, script, n, state);
     return reinterpret_cast<uint8_t*>(frame);
 }
 
