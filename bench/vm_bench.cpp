@@ -25,13 +25,14 @@
 #include "script/code.h"
 #include "script/code_error.h"
 #include "script/function_table.h"
-#include "script/instance_lookup.h"
 #include "script/parser.h"
 #include "script/tree_exec.h"
 #include "script/variables.h"
 #include "script/vm_call.h"
 #include "script/vm_debug.h"
 #include "script/vm_exec.h"
+#include "world/instance.h"
+#include "world/instance_table.h"
 
 namespace {
 
@@ -80,7 +81,8 @@ CInstance* Setup() {
     VM_SetScriptCodeSource(ScriptCode);
     g_fib = new CCode(kFibSource, false);
     if (!g_fib->Compile("fib")) fprintf(stderr, "%s\n", Code_Error_LastText());
-    self = InstanceLookup_AddStandIn(100000, 0);
+    self = new CInstance(0, 0, 100000, 0, false);
+    InstanceTable_Insert(self);
     return self;
 }
 

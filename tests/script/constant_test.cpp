@@ -118,6 +118,20 @@ TEST_F(Constants, GameConstantsTakeTheirEvaluatedValue) {
     EXPECT_FALSE(Code_Error_Flag());
 }
 
+// A value naming a constant defined after it, or no constant at all, reads
+// that name as a variable of the temporary instance: unset, so 0.
+TEST_F(Constants, ValueTextsNamingNoConstantReadTheTemporaryInstancesVariables) {
+    EXPECT_TRUE(Code_Constant_DefineGameConstant("B", "A + 1"));
+    EXPECT_TRUE(Code_Constant_DefineGameConstant("A", "2"));
+    EXPECT_TRUE(Code_Constant_DefineGameConstant("C", "hello"));
+    EXPECT_EQ(RealOf("B"), 1);
+    EXPECT_EQ(RealOf("A"), 2);
+    EXPECT_EQ(RealOf("C"), 0);
+    ScriptValue out = ScriptValue_Zero();
+    EXPECT_TRUE(Code_Constant_Evaluate("hello * 3 + 1", &out));
+    EXPECT_EQ(out.real, 1);
+}
+
 TEST_F(Constants, ValueTextsAreEvaluated) {
     ScriptValue out = ScriptValue_Zero();
     EXPECT_TRUE(Code_Constant_Evaluate("2 + 3 * 4", &out));

@@ -15,6 +15,7 @@
 #include "script/variables.h"
 #include "script/vm_debug.h"
 #include "script/vm_error.h"
+#include "support/test_world.h"
 #include "vm_support_test.h"
 
 namespace {
@@ -35,7 +36,7 @@ TEST(VMSourceLine, CountsTheLineFeedsBeforeThePosition) {
 
 TEST(VMSilencedError, ClosesTheFramesItAbandons) {
     Variable_Init();
-    CInstance* self = InstanceLookup_AddStandIn(100001, 1);
+    CInstance* self = qmtest::AddTestInstance(100001, 1);
     vmtest::AddScript("inner_fails", "var k; k = argument0 + \"!\"; z = 0; return 1 / z;");
     vmtest::AddScript("outer_calls", "return inner_fails(argument0 + \"?\");");
     ScriptValue compiled = vmtest::RunProgram("return 0;");  // compiles the scripts
@@ -61,7 +62,7 @@ TEST(VMSilencedError, ClosesTheFramesItAbandons) {
     Code_Argument_Set(0, VALUE_REAL, nullptr, 0);
     VM_SetSilentErrors(false);
     vmtest::ClearScripts();
-    InstanceLookup_ClearStandIns();
+    qmtest::ClearTestInstances();
 }
 
 // The texts and values every open frame holds on the stack when a silenced
@@ -70,7 +71,7 @@ TEST(VMSilencedError, ClosesTheFramesItAbandons) {
 // call), on the translated loop and on the checking loop alike.
 TEST(VMSilencedError, FreesTheValuesOfEveryFrame) {
     Variable_Init();
-    CInstance* self = InstanceLookup_AddStandIn(100001, 1);
+    CInstance* self = qmtest::AddTestInstance(100001, 1);
     vmtest::AddScript("text_fails", "global.z = 0; return argument0 + test_concat(\"c\", 1 / global.z);");
     vmtest::AddScript("text_calls", "var s; s = \"held\"; switch (s) { case \"held\": return s + text_fails(s); }");
     vmtest::AddScript("push_fails", "return test_concat(\"x\" + argument0, global.never_set[3]);");
@@ -96,7 +97,7 @@ TEST(VMSilencedError, FreesTheValuesOfEveryFrame) {
     VM_SetSilentErrors(false);
     Variable_SetUnsetIsError(false);
     vmtest::ClearScripts();
-    InstanceLookup_ClearStandIns();
+    qmtest::ClearTestInstances();
 }
 
 // A fatal error does not end the process from inside the VM: the run ends,
@@ -110,7 +111,7 @@ void RunFailing(ScriptValue* result, CInstance* self, CInstance* other, int32_t,
 TEST(VMFatalError, EndsTheRunsAndLetsTheProgramShutDown) {
     Variable_Init();
     Error_Report_Reset();
-    CInstance* self = InstanceLookup_AddStandIn(100001, 1);
+    CInstance* self = qmtest::AddTestInstance(100001, 1);
     vmtest::RegisterBuiltIns();
     Function_Add("test_run_failing", RunFailing, 0);
     CCode failing("a = 1; b = \"x\" + a; global.after_inner = 1;", false);
@@ -137,7 +138,7 @@ TEST(VMFatalError, EndsTheRunsAndLetsTheProgramShutDown) {
     }
     VM_ResetFatalError();
     Error_Report_Reset();
-    InstanceLookup_ClearStandIns();
+    qmtest::ClearTestInstances();
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "script/vm_opcodes.h"
 #include "script/vm_ops.h"
 #include "script/vm_state.h"
+#include "support/test_world.h"
 #include "vm_support_test.h"
 
 namespace {
@@ -223,7 +224,7 @@ TEST(VMExec, ExitAndRetAtDepthZero) {
 using VMDeathTest = ::testing::Test;
 
 void RunQSL(const char* source) {
-    CInstance* self = InstanceLookup_AddStandIn(100001, 1);
+    CInstance* self = qmtest::AddTestInstance(100001, 1);
     ScriptValue result = vmtest::RunProgram(source, self, self);
     ScriptValue_Free(&result);
     EndLikeTheRuntime();
