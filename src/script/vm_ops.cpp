@@ -38,8 +38,8 @@ Operand Resolve(uint8_t type, uint8_t* slot) {
     switch (type) {
     case VT_DOUBLE: op.kind = R_DOUBLE; op.d = VM_Double(slot); break;
     case VT_INT: op.kind = R_INT; op.i = VM_Int(slot); op.d = op.i; break;
-    case VT_LONG: op.kind = R_LONG; op.l = VM_Long(slot); break;
-    case VT_BOOL: op.kind = R_BOOL; op.i = VM_Bool(slot) ? 1 : 0; break;
+    case VT_LONG: op.kind = R_LONG; op.l = VM_Long(slot); op.d = static_cast<double>(op.l); break;
+    case VT_BOOL: op.kind = R_BOOL; op.i = VM_Bool(slot) ? 1 : 0; op.d = op.i; break;
     case VT_STRING: op.kind = R_STRING; op.s = VM_String(slot); break;
     case VT_VAR: {
         const ScriptValue& v = VM_Value(slot);
@@ -59,7 +59,8 @@ Operand Resolve(uint8_t type, uint8_t* slot) {
     return op;
 }
 
-bool IsNumber(Resolved r) { return r == R_DOUBLE || r == R_INT; }
+// An int64 (a whole constant beyond 32 bits) counts by its value as a real.
+bool IsNumber(Resolved r) { return r == R_DOUBLE || r == R_INT || r == R_LONG; }
 
 // The two operands of a binary instruction: right on top (T1), left below (T2).
 struct Pair {
@@ -218,6 +219,15 @@ char* Repeat(const char* text, double times, bool* tooLong) {
 
 enum class BitOp { And, Or, Xor };
 
+// A number operand as a 64-bit integer: a double truncated, the others exact.
+int64_t Whole64(const Operand& op) {
+    switch (op.kind) {
+    case R_INT: return op.i;
+    case R_LONG: return op.l;
+    default: return int_math::TruncToInt64(op.d);
+    }
+}
+
 int64_t Combine(BitOp op, int64_t a, int64_t b) {
     switch (op) {
     case BitOp::And: return a & b;
@@ -232,8 +242,8 @@ uint8_t* DoBitwise(uint8_t types, uint8_t* sp, VMState* state, BitOp op, const O
     if (!CheckPair(p, names, state)) return sp;
     if (p.ints()) return Place(p, Int(static_cast<int32_t>(Combine(op, p.l.i, p.r.i))));
     // An int32 takes part sign-extended, a double truncated to 64 bits.
-    int64_t a = p.l.kind == R_INT ? p.l.i : int_math::TruncToInt64(p.l.d);
-    int64_t b = p.r.kind == R_INT ? p.r.i : int_math::TruncToInt64(p.r.d);
+    int64_t a = Whole64(p.l);
+    int64_t b = Whole64(p.r);
     return Place(p, Real(static_cast<double>(Combine(op, a, b))));
 }
 
@@ -249,13 +259,12 @@ uint8_t* DoShift(uint8_t types, uint8_t* sp, VMState* state, bool left, const Op
     if (!CheckPair(p, names, state)) return sp;
     if (p.l.kind == R_INT) {
         // An int32 value shifts by the count's low 5 bits, as the hardware does.
-        int64_t count = p.r.kind == R_INT ? p.r.i : int_math::TruncToInt64(p.r.d);
+        int64_t count = Whole64(p.r);
         int32_t shifted = left ? int_math::Shl32(p.l.i, count) : int_math::Sar32(p.l.i, count);
         return p.ints() ? Place(p, Int(shifted)) : Place(p, Real(shifted));
     }
-    int64_t value = int_math::TruncToInt64(p.l.d);
-    uint32_t count = p.r.kind == R_INT ? static_cast<uint32_t>(p.r.i)
-                                       : static_cast<uint32_t>(int_math::TruncToInt64(p.r.d));
+    int64_t value = Whole64(p.l);
+    uint32_t count = static_cast<uint32_t>(Whole64(p.r));
     return Place(p, Real(static_cast<double>(Shift64(value, count, left))));
 }
 
@@ -377,6 +386,8 @@ bool TestOrder(uint8_t opcode, int order) {
 }
 
 bool IsIntLike(Resolved r) { return r == R_INT || r == R_BOOL; }
+// A comparison takes a boolean (a comparison's result) as the number 0 or 1.
+bool IsComparable(Resolved r) { return IsNumber(r) || r == R_BOOL; }
 
 }  // namespace
 
@@ -556,9 +567,8 @@ uint8_t* DoSet(uint8_t types, uint8_t* sp, uint8_t opcode, VMState* state) {
         // The exact difference: a 32-bit one could wrap and invert the order.
         double d = static_cast<double>(static_cast<int64_t>(p.l.i) - p.r.i);
         result = VM_TestDifference(opcode, d);
-    } else if (p.numbers() || (p.l.kind == R_DOUBLE && p.r.kind == R_LONG)) {
-        double right = p.r.kind == R_LONG ? static_cast<double>(p.r.l) : p.r.d;
-        result = VM_TestDifference(opcode, p.l.d - right);
+    } else if (IsComparable(p.l.kind) && IsComparable(p.r.kind)) {
+        result = VM_TestDifference(opcode, p.l.d - p.r.d);
     } else {
         VM_Error(state, "DoSet :: Invalid comparison type");
         return sp;

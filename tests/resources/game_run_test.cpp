@@ -54,6 +54,22 @@ const GameCase kGames[] = {
            "show_debug_message(\"> \" + string(obj_main) + \" \" + string(rm_second) + \" \" + string(scr_one)); show_debug_message(\"> \" + string(LIVES + DOUBLE) + GREETING); game_end();"}]}],
          "rooms": [{"name": "rm_first", "instances": [{"object": "obj_main"}]}, {"name": "rm_second"}]})",
      {"1 1 1", "9hi"}},
+    // Whole constants beyond 32 bits in arithmetic and comparisons with variables.
+    {"wide_whole_constants",
+     R"({"name": "g",
+         "objects": [{"name": "obj_main", "events": [{"type": "create", "code":
+           "x = 2; a = 5; show_debug_message(\"> \" + string(x + 4000000000)); show_debug_message(\"> \" + string(x - 4000000000)); show_debug_message(\"> \" + string(x * 4000000000)); show_debug_message(\"> \" + string(4000000000 / x)); show_debug_message(\"> \" + string(a - 3527472578.0)); show_debug_message(\"> \" + string(4000000000 > x)); n = x; n += 4000000000; show_debug_message(\"> \" + string(n)); game_end();"}]}],
+         "rooms": [{"name": "r", "instances": [{"object": "obj_main"}]}]})",
+     {"4000000002.00", "-3999999998.00", "8000000000.00", "2000000000", "-3527472573.00", "1", "4000000002.00"}},
+    // A constant's value is evaluated in order while the game is prepared: a
+    // name that is no constant yet reads as an unset variable, 0.
+    {"game_constants_naming_later_or_unknown_names",
+     R"({"name": "g",
+         "options": {"constants": {"B": "A + 1", "A": "2", "C": "hello"}},
+         "objects": [{"name": "obj_main", "events": [{"type": "create", "code":
+           "show_debug_message(\"> \" + string(B) + \" \" + string(A) + \" \" + string(C)); game_end();"}]}],
+         "rooms": [{"name": "r", "instances": [{"object": "obj_main"}]}]})",
+     {"1 2 0"}},
 };
 
 class GameRunTest : public testing::TestWithParam<GameCase> {};
@@ -75,6 +91,18 @@ TEST_P(GameRunTest, SourceAndPrecompiledPrintTheSameLines) {
 
 INSTANTIATE_TEST_SUITE_P(Games, GameRunTest, testing::ValuesIn(kGames),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// With unset variables made errors, such a name stops the game with the
+// error of the constant's code, never a crash.
+TEST(GameRunTest, AConstantReadingAnUnsetNameIsAnErrorWhenUnsetVariablesAreErrors) {
+    qmtest::RunResult run = qmtest::PackAndRun(R"({"name": "g",
+        "options": {"unset_variable_error": true, "display_errors": false, "constants": {"B": "A + 1"}},
+        "objects": [{"name": "obj_main", "events": [{"type": "create", "code": "show_debug_message(\"> started\");"}]}],
+        "rooms": [{"name": "r", "instances": [{"object": "obj_main"}]}]})", {});
+    EXPECT_NE(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.exitCode, 139) << run.output;
+    EXPECT_NE(run.output.find("at Constant.0 (line 1) - A + 1"), std::string::npos) << run.output;
+}
 
 // "-oldexec" really runs the tree walker: a script's last assignment is its value there only.
 TEST(GameRunTest, OldExecRunsTheTreeWalker) {
