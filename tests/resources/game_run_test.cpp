@@ -146,7 +146,7 @@ TEST(GameRunTest, ARunTimeErrorNamesItsSourceLineFromSourceAndFromTheDebugFile) 
     for (bool precompile : {false, true}) {
         qmtest::RunResult run = qmtest::PackAndRun(WithPrecompile(json, precompile));
         EXPECT_EQ(run.exitCode, 255) << run.output;
-        EXPECT_NE(run.output.find("(line 2) - b = s + 1;"), std::string::npos) << precompile << "\n" << run.output;
+        EXPECT_NE(run.output.find("(line 3) - b = s + 1;"), std::string::npos) << precompile << "\n" << run.output;
     }
 }
 
