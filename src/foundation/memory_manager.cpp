@@ -12,7 +12,7 @@ struct BlockHeader {
     uint32_t size;      // user size; for an aligned block the padded size
     uint32_t guard1;    // kGuard1
     uint32_t guard2;    // kGuard2
-    uint32_t reserved;  // always 0
+    uint32_t textLength;  // 0, or 1 + the length of the text the block holds (TextLength)
 };
 static_assert(sizeof(BlockHeader) == MemoryManager::kHeaderSize);
 
@@ -78,7 +78,7 @@ BlockHeader* MakeBlock(size_t size) {
     header->size = static_cast<uint32_t>(size);
     header->guard1 = MemoryManager::kGuard1;
     header->guard2 = MemoryManager::kGuard2;
-    header->reserved = 0;
+    header->textLength = 0;
     g_bytesInUse += static_cast<uint32_t>(size);
     g_blockCount += 1;
     return header;
@@ -174,6 +174,20 @@ size_t MemoryManager::GetSize(const void* ptr) {
         return 0;
     }
     return UsableSize(info);
+}
+
+bool MemoryManager::TextLength(const void* ptr, size_t* length) {
+    if (ptr == nullptr) return false;
+    const auto* header = reinterpret_cast<const BlockHeader*>(static_cast<const uint8_t*>(ptr) - sizeof(BlockHeader));
+    if (!GuardsAt(reinterpret_cast<const uint8_t*>(header)) || header->textLength == 0) return false;
+    *length = header->textLength - 1;
+    return *length < (header->size & kSizeMask);
+}
+
+void MemoryManager::SetTextLength(void* ptr, size_t length) {
+    auto* header = reinterpret_cast<BlockHeader*>(static_cast<uint8_t*>(ptr) - sizeof(BlockHeader));
+    if (!GuardsAt(reinterpret_cast<const uint8_t*>(header)) || length >= (header->size & kSizeMask)) return;
+    header->textLength = static_cast<uint32_t>(length + 1);
 }
 
 void* MemoryManager::AllocPoolBlock() {

@@ -146,8 +146,21 @@ enum VMDecodedOp : uint16_t {
     DOP_K_INDEX,         // push.e K  push.v L  conv.v.i
     DOP_K_INDEX_PUSH,    // the same, then push.v of element `element` (the push `after`)
     DOP_K_INDEX_POP,     // the same, then pop.v of element `element` (the pop `after`)
+    // push.v X, then up to kVMFusedAppends times a text (push.s, or push.v
+    // of a local or a named variable) and add.s.v / add.v.v, then X's
+    // target and index again (the same instructions) and pop.v.v X: the
+    // texts appended to X in place.  `jump` is where the texts end.  By X's
+    // form, with its push's fields (and the push alone when the values do
+    // not allow it):
+    DOP_APPEND_LOCAL,    // a local
+    DOP_APPEND_NAMED,    // target `k` in the word, no index
+    DOP_APPEND_TARGET,   // target on the stack, no index
+    DOP_APPEND_ELEMENT,  // target and index on the stack
     DOP_COUNT
 };
+
+// The most texts one fused append takes.
+constexpr int32_t kVMFusedAppends = 8;
 
 struct VMInsn {
     const void* handler;  // the loop's case for `op` (set when the loop first runs the translation)

@@ -193,7 +193,7 @@ constexpr int32_t VM_StackSize32(uint8_t type) {
 constexpr uint8_t VM_BinaryResultType(uint8_t op, uint8_t left, uint8_t right) {
     if (op == OP_MUL && right == VT_STRING && left != VT_VAR) return VT_STRING;
     uint8_t larger = VM_StackSize32(right) > VM_StackSize32(left) ? right : left;
-    return larger == VT_LONG ? VT_DOUBLE : larger;
+    return larger == VT_LONG ? uint8_t(VT_DOUBLE) : larger;
 }
 
 // The mnemonic, "unknown" for any other code.

@@ -173,8 +173,15 @@ char* VM_Concatenate(const char* left, const char* right) {
     return text;
 }
 
+size_t VM_TextLength(const char* text) {
+    if (text == nullptr) return 0;
+    size_t length;
+    if (MemoryManager::TextLength(text, &length) && text[length] == '\0') return length;
+    return strlen(text);
+}
+
 char* VM_Append(char* left, const char* right) {
-    size_t a = left != nullptr ? strlen(left) : 0;
+    size_t a = VM_TextLength(left);
     size_t b = right != nullptr ? strlen(right) : 0;
     if (a + b == 0) {
         MEM_FREE(left);
@@ -187,11 +194,16 @@ char* VM_Append(char* left, const char* right) {
         if (capacity > MemoryManager::kMaxBlockSize) capacity = need;
         char* text = static_cast<char*>(MEM_ALLOC_NOCLEAR(capacity));
         if (a > 0) memcpy(text, left, a);
+        // Right may be left itself (a text appended to itself): copied before left goes.
+        if (b > 0) memcpy(text + a, right, b);
         MEM_FREE(left);
         left = text;
+    } else if (b > 0) {
+        // Right is another text, or left itself, whose bytes end where these begin.
+        memcpy(left + a, right, b);
     }
-    if (b > 0) memcpy(left + a, right, b);
     left[a + b] = '\0';
+    MemoryManager::SetTextLength(left, a + b);
     return left;
 }
 

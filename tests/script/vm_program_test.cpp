@@ -193,6 +193,42 @@ TEST_P(VMProgram, Strings) {
     EXPECT_DOUBLE_EQ(vmtest::RunReal("a = \"abc\"; b = \"abd\"; return (a < b) + 2 * (a == \"abc\");", self_), 3);
 }
 
+// Appending to a text, to each kind of target the VM appends to in place,
+// gives the text the single steps give (the checking loop, with a break
+// point set, runs them), also when a text is appended to itself.
+struct TextCase {
+    const char* source;
+    const char* expected;
+};
+
+const TextCase kAppends[] = {
+    {"var s, i; s = \"\"; for (i = 0; i < 5; i += 1) s += \"ab\"; return s;", "ababababab"},
+    {"var s, t, i; t = \"xy\"; s = \"-\"; for (i = 0; i < 3; i += 1) s = s + t; return s;", "-xyxyxy"},
+    {"s = \"\"; for (i = 0; i < 3; i += 1) s += \"q\"; t = \"!\"; s += t; return s;", "qqq!"},
+    {"self.u = \"<\"; self.u += \">\"; return u;", "<>"},
+    {"global.g = \"a\"; for (i = 0; i < 3; i += 1) global.g += \"b\"; return global.g;", "abbb"},
+    {"globalvar gs; gs = \"\"; gs += \"x\"; gs = gs + \"y\" + \"z\"; return gs;", "xyz"},
+    {"a[3] = \"\"; for (i = 0; i < 3; i += 1) a[3] += \"c\"; return a[3];", "ccc"},
+    {"var j; j = 1; a[j] = \"<\"; for (i = 0; i < 2; i += 1) a[j] += \">\"; return a[j];", "<>>"},
+    {"for (i = 0; i < 3; i += 1) { b[i] = \"n\"; b[i] += \"!\"; } return b[0] + b[1] + b[2];", "n!n!n!"},
+    {"c[1, 2] = \"\"; for (i = 0; i < 2; i += 1) c[1, 2] = c[1, 2] + \"a\" + \"b\"; return c[1, 2];", "abab"},
+    {"d[0] = \"x\"; d[1] = \"y\"; d[1] = d[0] + \"z\"; return d[1] + d[0];", "xzx"},
+    {"var s; s = \"ab\"; s += s; s += s; return s;", "abababab"},
+    {"var s; s = \"ab\"; s = s + \"-\" + s; return s;", "ab-ab"},
+    {"var s, t; s = \"a\"; t = \"b\"; s += t + \"c\"; return s;", "abc"},
+    {"s = \"\"; with (self) s += \"w\"; return s;", "w"},
+};
+
+TEST_P(VMProgram, AppendingToEveryTargetBuildsTheText) {
+    for (bool checking : {false, true}) {
+        if (checking && GetParam()) continue;  // the tree walker has one loop
+        if (checking) VM_AddBreakpoint("no such unit", 1);
+        for (const TextCase& c : kAppends)
+            EXPECT_EQ(vmtest::RunString(c.source, self_), c.expected) << c.source << (checking ? " (checking loop)" : "");
+        VM_ClearBreakpoints();
+    }
+}
+
 const RealCase kControl[] = {
     {"s = 0; for (i = 1; i <= 10; i += 1) s += i; return s;", 55},
     {"s = 0; i = 0; while (i < 5) { i += 1; if (i == 3) continue; s += i; } return s;", 12},
