@@ -160,6 +160,19 @@ void* MemoryManager::ReAlloc(void* ptr, size_t size, const char* file, int line,
     return block;
 }
 
+void* MemoryManager::Lengthen(void* ptr, size_t size) {
+    if (ptr == nullptr) return nullptr;
+    BlockInfo info = Classify(ptr);
+    if (info.kind != BlockKind::kPlain || size <= info.header->size) return nullptr;
+    if (size > kMaxBlockSize) OutOfMemory();
+    uint32_t oldSize = info.header->size;
+    auto* header = static_cast<BlockHeader*>(realloc(info.header, size + sizeof(BlockHeader)));
+    if (header == nullptr) OutOfMemory();
+    header->size = static_cast<uint32_t>(size);
+    g_bytesInUse += static_cast<uint32_t>(size) - oldSize;
+    return UserOf(header);
+}
+
 void* MemoryManager::ReAllocInPlace(void** ptr, size_t size, const char* file, int line) {
     *ptr = ReAlloc(*ptr, size, file, line);
     return *ptr;

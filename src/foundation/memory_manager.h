@@ -46,6 +46,12 @@ public:
     // the same size returns ptr itself.  A block whose header fails the guard
     // check is heap corruption: the program stops at once.
     static void* ReAlloc(void* ptr, size_t size, const char* file, int line, bool flag = false);
+    // A plain block of ours made `size` bytes long, size above its own: moved
+    // only where the C heap cannot lengthen it in place (a large block is
+    // remapped rather than copied), the new bytes not cleared, the text
+    // length kept.  For anything else (a null, aligned or foreign pointer),
+    // null: the caller makes a new block.
+    static void* Lengthen(void* ptr, size_t size);
     // ReAlloc on the pointer held in *ptr, stored back; returns the result.
     static void* ReAllocInPlace(void** ptr, size_t size, const char* file, int line);
     template <typename T>
@@ -59,9 +65,9 @@ public:
     // its last SetTextLength gave it: a hint that the caller checks (the
     // byte at that length must be the terminator).  False when none was
     // given since the block was made (or for a pointer that is not one of
-    // our plain blocks).  Only the code that appends to texts sets it, and
-    // script texts are never shortened in place, so a hint whose terminator
-    // is still there is the length.
+    // our plain blocks).  The code that appends to texts sets it, and every
+    // place that writes another text into a block it reuses sets it anew, so
+    // a hint whose terminator is still there is the length.
     static bool TextLength(const void* ptr, size_t* length);
     static void SetTextLength(void* ptr, size_t length);
     // "Total memory used = %d(0x%08lx) bytes\n" on the debug console.

@@ -188,20 +188,26 @@ char* VM_Append(char* left, const char* right) {
         return nullptr;
     }
     size_t need = a + b + 1;
-    if (left == nullptr || MemoryManager::GetSize(left) < need) {
-        // Half as much again to spare (a first block gets just its text).
-        size_t capacity = left == nullptr ? need : need + need / 2;
+    if (left == nullptr) {
+        // A first block gets just its text.
+        left = static_cast<char*>(MEM_ALLOC_NOCLEAR(need));
+    } else if (MemoryManager::GetSize(left) < need) {
+        // Half as much again to spare.
+        size_t capacity = need + need / 2;
         if (capacity > MemoryManager::kMaxBlockSize) capacity = need;
-        char* text = static_cast<char*>(MEM_ALLOC_NOCLEAR(capacity));
-        if (a > 0) memcpy(text, left, a);
-        // Right may be left itself (a text appended to itself): copied before left goes.
-        if (b > 0) memcpy(text + a, right, b);
-        MEM_FREE(left);
-        left = text;
-    } else if (b > 0) {
-        // Right is another text, or left itself, whose bytes end where these begin.
-        memcpy(left + a, right, b);
+        bool itself = right == left;
+        char* longer = static_cast<char*>(MemoryManager::Lengthen(left, capacity));
+        if (longer == nullptr) {
+            // Not a plain block of ours: the text moves into a new one.
+            longer = static_cast<char*>(MEM_ALLOC_NOCLEAR(capacity));
+            if (a > 0) memcpy(longer, left, a);
+            MEM_FREE(left);
+        }
+        left = longer;
+        if (itself) right = left;  // a text appended to itself moved with it
     }
+    // Right is another text, or left itself, whose bytes end where these begin.
+    if (b > 0) memcpy(left + a, right, b);
     left[a + b] = '\0';
     MemoryManager::SetTextLength(left, a + b);
     return left;

@@ -76,8 +76,9 @@ TEST(VMFatalError, NamesAndQuotesTheLineOfTheFailingInstruction) {
             testing::internal::GetCapturedStderr();
             std::string report = Error_Last();
             EXPECT_NE(report.find(std::string(c.at) + "\n"), std::string::npos) << c.source << "\n" << report;
-            if (c.calledFrom != nullptr)
+            if (c.calledFrom != nullptr) {
                 EXPECT_NE(report.find(c.calledFrom), std::string::npos) << c.source << "\n" << report;
+            }
             ScriptValue_Free(&result);
             VM_ClearBreakpoints();
         }
