@@ -152,6 +152,48 @@ TEST(IniWrite, ValuesThatNeedQuotesComeBackUnchanged) {
     }
 }
 
+// Every value over the characters the reader acts on reads the same from the
+// object that was written and from the text it saves; what the format cannot
+// hold is kept as the file will give it back.
+TEST(IniWrite, EveryValueReadsTheSameBeforeAndAfterSaving) {
+    const char alphabet[] = "a \t\"';#=[]\r\n";
+    const int count = sizeof alphabet - 1;
+    int total = 1;
+    for (int length = 0; length <= 4; ++length, total *= count) {
+        for (int code = 0; code < total; ++code) {
+            std::string value;
+            for (int i = 0, rest = code; i < length; ++i, rest /= count) value += alphabet[rest % count];
+            IniFile ini;
+            Parse(ini, "");
+            ini.WriteKey("s", "k", value.c_str());
+            IniFile back;
+            Parse(back, Text(ini));
+            const char* before = ini.ReadString("s", "k", "<none>");
+            const char* after = back.ReadString("s", "k", "<none>");
+            ASSERT_STREQ(before, after) << "[" << value << "]";
+        }
+    }
+    struct Case {
+        const char* value;
+        const char* kept;  // null: no key
+    };
+    const Case cases[] = {
+        {"v  \t", "v"},
+        {"  ", nullptr},
+        {"", nullptr},
+        {"\"it's\"", nullptr},  // needs quotes, holds both: ends at its first '"'
+        {"a'b\"c;d", "a'b"},
+        {"line\r\n", "line"},
+    };
+    for (const Case& c : cases) {
+        IniFile ini;
+        Parse(ini, "[s]\nk=old\n");
+        ini.WriteKey("s", "k", c.value);
+        EXPECT_STREQ(ini.ReadString("s", "k", nullptr), c.kept) << c.value;
+        EXPECT_TRUE(ini.IsDirty());
+    }
+}
+
 TEST(IniWrite, NamesCannotInjectLines) {
     IniFile ini;
     Parse(ini, "");
