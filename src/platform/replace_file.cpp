@@ -90,6 +90,9 @@ std::vector<Pending>::iterator FindTemporary(const std::string& temporary) {
 // (O_EXCL, mode 0600): nothing planted at a guessed name can be written through.
 int BeginPending(const char* path, FILE* stream, bool writing, std::string* temporary) {
     HookExit();
+    // A file this process may not write stays as it is, as when it was
+    // opened for writing in place (the rename would replace it all the same).
+    if (access(path, W_OK) != 0 && errno != ENOENT) return -1;
     std::lock_guard<std::mutex> hold(g_lock);
     if (g_settled) {
         errno = ECANCELED;
