@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("ALSOFT_DRIVERS", "null", 1);
     if (freopen("/dev/null", "w", stdout) == nullptr) return 0;
     if (!AudioDevice_Open()) abort();
+    atexit(AudioDevice_Close);
     return 0;
 }
 

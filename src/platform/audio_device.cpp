@@ -45,15 +45,18 @@ bool WavIsWhole(const uint8_t* image, size_t length) {
     }
 }
 
-// An AU image: a 24-byte header whose data offset and length (all ones when
-// unknown) must lie within the image.
+// An AU image: a 24-byte header whose data offset and length must lie
+// within the image.  A length of all ones means "to the end", which the
+// loader reckons as the image's length less the offset and the header once
+// more: an image shorter than that would have it ask for an impossible size.
 bool AuIsWhole(const uint8_t* image, size_t length) {
     constexpr size_t kHeaderBytes = 24;
     if (length < kHeaderBytes) return false;
     uint32_t offset = U32Be(image + 4);
     uint32_t size = U32Be(image + 8);
     if (offset < kHeaderBytes || offset > length) return false;
-    return size == 0xffffffffu || size <= length - offset;
+    if (size == 0xffffffffu) return length - offset >= kHeaderBytes;
+    return size <= length - offset;
 }
 
 }  // namespace

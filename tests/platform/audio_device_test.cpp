@@ -40,6 +40,8 @@ TEST(AudioImage, ChunksAndHeadersMustLieWithinTheImage) {
                                      0, 0, 0x56, 0x22, 0, 0, 0, 1, 1, 2, 3, 4};
     std::vector<uint8_t> auUnknownLength = au, auLong = au, auOffset = au;
     qmtest::SetU32(auUnknownLength, 8, 0xffffffff);  // all ones: to the end of the file
+    std::vector<uint8_t> auUnknownShort = auUnknownLength;
+    for (int i = 0; i < 20; ++i) auUnknownLength.push_back(static_cast<uint8_t>(i));
     auLong[11] = 5;
     auOffset[7] = 29;
     struct Case {
@@ -59,6 +61,7 @@ TEST(AudioImage, ChunksAndHeadersMustLieWithinTheImage) {
         {"an unknown chunk longer than the file", WithChunkBeforeData(Bytes("junk\xff\xff\xff\x7f")), false},
         {"an AU file", au, true},
         {"an AU file of unknown length", auUnknownLength, true},
+        {"an AU file of unknown length shorter than two headers", auUnknownShort, false},
         {"an AU header cut short", std::vector<uint8_t>(au.begin(), au.begin() + 8), false},
         {"AU samples past the end", auLong, false},
         {"an AU data offset past the end", auOffset, false},
