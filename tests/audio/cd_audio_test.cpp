@@ -107,12 +107,12 @@ TEST_F(CdAudioTest, PlayClampsItsTracksToTheDisc) {
         int32_t first, last;
         std::vector<std::string> orders;
     } const cases[] = {
-        {3, 2, {}},                         // last before first: nothing
-        {0, 99, {Play(2 * kSecond, 2 * kSecond + 36 * kMinute)}},  // from track 1 to the end
+        {3, 2, {}},                                                             // last before first: nothing
+        {0, 99, {Play(2 * kSecond, 2 * kSecond + 36 * kMinute)}},               // track 1 to the end
         {2, 4, {Play(2 * kSecond + 3 * kMinute, 2 * kSecond + 12 * kMinute)}},  // up to the start of 5
         {12, 12, {Play(2 * kSecond + 33 * kMinute, 2 * kSecond + 36 * kMinute)}},
         {5, 5, {Play(2 * kSecond + 12 * kMinute, 2 * kSecond + 15 * kMinute)}},
-        {13, 20, {}},                       // past the last track
+        {13, 20, {}},  // past the last track
     };
     for (const Case& c : cases) {
         drive_.calls.clear();
@@ -202,7 +202,7 @@ TEST_F(CdAudioTest, WithoutADiscQueriesAnswerZeroAndOnlyTheDoorMoves) {
         drive_.calls.clear();
         drive_.present = without != 0;  // no drive at all
         drive_.hasDisc = without != 1;  // a drive without a disc
-        drive_.doorOpen = without == 2; // a disc behind an open door
+        drive_.doorOpen = without == 2;  // a disc behind an open door
         drive_.At(CdAudioStatus::Playing, 2, 0);
         EXPECT_FALSE(CD_Present());
         EXPECT_EQ(CD_Number(), 0);
