@@ -139,11 +139,20 @@ TEST(IniWrite, ValuesThatNeedQuotesComeBackUnchanged) {
         // A line break cannot stay in a one-line value: it becomes a space,
         // and nothing after it turns into a key or a section.
         {"x\r\n[evil]\r\ninjected=1", "x  [evil]  injected=1"},
+        // What the format cannot hold is kept as the file gives it back (null: no key).
+        {"v  \t", "v"},
+        {"line\r\n", "line"},
+        {"  ", nullptr},
+        {"", nullptr},
+        {"\"it's\"", nullptr},  // needs quotes, holds both: ends at its first '"'
+        {"a'b\"c;d", "a'b"},
     };
     for (const Case& c : cases) {
         IniFile ini;
-        Parse(ini, "");
+        Parse(ini, "[s]\nk=old\n");
         ini.WriteKey("s", "k", c.value);
+        EXPECT_TRUE(ini.IsDirty());
+        EXPECT_STREQ(ini.ReadString("s", "k", nullptr), c.readBack) << c.value;
         IniFile back;
         Parse(back, Text(ini));
         EXPECT_STREQ(back.ReadString("s", "k", nullptr), c.readBack) << c.value;
@@ -172,25 +181,6 @@ TEST(IniWrite, EveryValueReadsTheSameBeforeAndAfterSaving) {
             const char* after = back.ReadString("s", "k", "<none>");
             ASSERT_STREQ(before, after) << "[" << value << "]";
         }
-    }
-    struct Case {
-        const char* value;
-        const char* kept;  // null: no key
-    };
-    const Case cases[] = {
-        {"v  \t", "v"},
-        {"  ", nullptr},
-        {"", nullptr},
-        {"\"it's\"", nullptr},  // needs quotes, holds both: ends at its first '"'
-        {"a'b\"c;d", "a'b"},
-        {"line\r\n", "line"},
-    };
-    for (const Case& c : cases) {
-        IniFile ini;
-        Parse(ini, "[s]\nk=old\n");
-        ini.WriteKey("s", "k", c.value);
-        EXPECT_STREQ(ini.ReadString("s", "k", nullptr), c.kept) << c.value;
-        EXPECT_TRUE(ini.IsDirty());
     }
 }
 

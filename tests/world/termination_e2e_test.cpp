@@ -34,6 +34,22 @@ std::string EndedProcess() {
     return std::to_string(child);
 }
 
+// Games run with their save folders under a folder of the test's own.
+class Termination : public ::testing::Test {
+protected:
+    Termination() { m_environment.Set("XDG_DATA_HOME", m_data.Path().c_str()); }
+    // Packs the project; the runtime's arguments to run it.
+    std::vector<std::string> Packed(const char* json) {
+        std::string game;
+        EXPECT_EQ(qmtest::Pack(m_dir, json, &game).exitCode, 0);
+        return {qmtest::RuntimePath(), "-game", game};
+    }
+
+    qmtest::TempDir m_data;
+    qmtest::EnvironmentGuard m_environment;
+    qmtest::TempDir m_dir;
+};
+
 // The step saves a 4 MB ini file for ever (the flush command writes it at
 // once) and never gives control back, so SIGTERM is answered by the
 // watchdog's forced end, mostly in the middle of a write.
@@ -41,24 +57,18 @@ constexpr char kIniForEver[] = R"({"name": "inikill", "objects": [{"name": "obj_
   {"type": "step", "code": "var v; v = string_repeat('x', 4000000); ini_open('big.ini'); ini_write_string('s', 'k', v); ini_close(); ini_open('big.ini'); show_debug_message('> writing'); while (true) { ini_write_string('s', 'k', v); ini_write_string('SYSTEM_COMMAND', 'INI_FILE_FLUSH', 'NOW'); }"}]}],
   "rooms": [{"name": "r0", "instances": [{"object": "obj_w"}]}]})";
 
-TEST(Termination, SigtermDuringIniRewritesLeavesTheFileWhole) {
-    qmtest::TempDir data;
-    qmtest::EnvironmentGuard environment;
-    environment.Set("XDG_DATA_HOME", data.Path().c_str());
+TEST_F(Termination, SigtermDuringIniRewritesLeavesTheFileWhole) {
     // What a run killed earlier left in the save folder goes at the start.
     const std::string leftover = "inikill/old.ini.quillmark-" + EndedProcess() + "-q1w2e3";
-    std::filesystem::create_directories(data.File("inikill"));
-    qmtest::WriteFile(data.File(leftover), "half");
-    qmtest::TempDir dir;
-    std::string game;
-    ASSERT_EQ(qmtest::Pack(dir, kIniForEver, &game).exitCode, 0);
-    qmtest::RunResult run = qmtest::Run({qmtest::RuntimePath(), "-game", game}, "> writing");
+    std::filesystem::create_directories(m_data.File("inikill"));
+    qmtest::WriteFile(m_data.File(leftover), "half");
+    qmtest::RunResult run = qmtest::Run(Packed(kIniForEver), "> writing");
     EXPECT_EQ(run.exitCode, kEndedBySigterm) << run.output.substr(0, 2000);
     const std::string expected = "[s]\r\nk=" + std::string(4000000, 'x') + "\r\n";
-    const std::vector<uint8_t> bytes = qmtest::ReadBytes(data.File("inikill/big.ini"));
+    const std::vector<uint8_t> bytes = qmtest::ReadBytes(m_data.File("inikill/big.ini"));
     EXPECT_EQ(bytes.size(), expected.size());
     EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == expected);
-    EXPECT_EQ(FilesBelow(data.Path()), std::vector<std::string>{"inikill/big.ini"});
+    EXPECT_EQ(FilesBelow(m_data.Path()), std::vector<std::string>{"inikill/big.ini"});
 }
 
 // Runs the runtime with its standard output and error on a pipe whose
@@ -93,32 +103,23 @@ constexpr char kChatty[] = R"({"name": "chatty", "objects": [{"name": "obj_c", "
   {"type": "create", "code": "repeat (2000) { show_debug_message('> line of text that nobody reads'); } ini_open('end.ini'); ini_write_string('s', 'k', 'saved'); ini_close(); highscore_clear(); highscore_add('me', 42); game_end();"}]}],
   "rooms": [{"name": "r0", "instances": [{"object": "obj_c"}]}]})";
 
-TEST(Termination, AClosedConsolePipeDoesNotEndTheRunBeforeItsSaves) {
-    qmtest::TempDir data;
-    qmtest::EnvironmentGuard environment;
-    environment.Set("XDG_DATA_HOME", data.Path().c_str());
-    qmtest::TempDir dir;
-    std::string game;
-    ASSERT_EQ(qmtest::Pack(dir, kChatty, &game).exitCode, 0);
-    EXPECT_EQ(RunWithClosedConsole({qmtest::RuntimePath(), "-game", game}), 0);
-    const std::vector<uint8_t> ini = qmtest::ReadBytes(data.File("chatty/end.ini"));
+TEST_F(Termination, AClosedConsolePipeDoesNotEndTheRunBeforeItsSaves) {
+    EXPECT_EQ(RunWithClosedConsole(Packed(kChatty)), 0);
+    const std::vector<uint8_t> ini = qmtest::ReadBytes(m_data.File("chatty/end.ini"));
     EXPECT_EQ(std::string(ini.begin(), ini.end()), "[s]\r\nk=saved\r\n");
-    EXPECT_FALSE(qmtest::ReadBytes(data.File("chatty/hiscore.dat")).empty());
+    EXPECT_FALSE(qmtest::ReadBytes(m_data.File("chatty/hiscore.dat")).empty());
 }
 
 // A text file the game never closed is in place when the run ends, as the
 // C runtime's own flush at exit would have left it.
-TEST(Termination, AFileLeftOpenIsInPlaceAfterAnOrderlyEnd) {
-    qmtest::TempDir data;
-    qmtest::EnvironmentGuard environment;
-    environment.Set("XDG_DATA_HOME", data.Path().c_str());
-    qmtest::RunResult run = qmtest::PackAndRun(R"({"name": "leftopen", "objects": [{"name": "obj_o", "events": [
+TEST_F(Termination, AFileLeftOpenIsInPlaceAfterAnOrderlyEnd) {
+    qmtest::RunResult run = qmtest::Run(Packed(R"({"name": "leftopen", "objects": [{"name": "obj_o", "events": [
       {"type": "create", "code": "f = file_text_open_write('open.txt'); file_text_write_string(f, 'kept'); game_end();"}]}],
-      "rooms": [{"name": "r0", "instances": [{"object": "obj_o"}]}]})");
+      "rooms": [{"name": "r0", "instances": [{"object": "obj_o"}]}]})"));
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    const std::vector<uint8_t> text = qmtest::ReadBytes(data.File("leftopen/open.txt"));
+    const std::vector<uint8_t> text = qmtest::ReadBytes(m_data.File("leftopen/open.txt"));
     EXPECT_EQ(std::string(text.begin(), text.end()), "kept");
-    for (const std::string& name : FilesBelow(data.Path()))
+    for (const std::string& name : FilesBelow(m_data.Path()))
         EXPECT_EQ(name.find(".quillmark-"), std::string::npos) << "a temporary file is left: " << name;
 }
 
