@@ -5,6 +5,11 @@
 # luajit is installed, its interpreter (-joff) runs them too, and the last
 # column is our time divided by its.
 #
+# Then one text of N appends of "ab" (BM_StringAppend/N: s += "ab" on a
+# local) against Lua's idiom for the same text (bench/lua/string_append.lua:
+# the pieces in a table joined by table.concat), for N = 200,000 and
+# 2,000,000, and how each time scales from N to 10N (linear: about 10).
+#
 # Usage: bench/compare_lua.sh [build directory]   (default: build-bench)
 # The build directory must be configured with -DQM_BENCH=ON, ideally Release.
 set -eu
@@ -17,13 +22,14 @@ if [ ! -x "$bench" ]; then
 fi
 command -v lua5.4 >/dev/null || { echo "lua5.4 is not installed" >&2; exit 1; }
 
-# Milliseconds per run of a Lua file: run it again and again for a second.
+# Milliseconds per run of a Lua file (with an optional argument): run it
+# again and again for a second.
 lua_ms() {
   ${LUA:-lua5.4} ${LUA_FLAGS:-} -e "
     local chunk = assert(loadfile('$1'))
-    chunk()  -- warm up
+    chunk(${2:-})  -- warm up
     local runs, start = 0, os.clock()
-    repeat chunk(); runs = runs + 1 until os.clock() - start >= 1.0
+    repeat chunk(${2:-}); runs = runs + 1 until os.clock() - start >= 1.0
     print(string.format('%.4f', (os.clock() - start) * 1000 / runs))"
 }
 has_luajit=false
@@ -31,7 +37,7 @@ command -v luajit >/dev/null && has_luajit=true
 
 # Milliseconds per run of each of our benchmarks, from the CSV report.
 ours=$(SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} "$bench" --benchmark_format=csv \
-  --benchmark_filter='^BM_(Fib25|ArithmeticLoop|StringBuilding|ArrayFillAndSum)$' 2>/dev/null |
+  --benchmark_filter='^BM_(Fib25|ArithmeticLoop|StringBuilding|ArrayFillAndSum|StringAppend/.*)$' 2>/dev/null |
   awk -F, '/^"BM_/ { gsub(/"/, "", $1); print $1, $3 }')
 
 if $has_luajit; then
@@ -53,3 +59,16 @@ for pair in Fib25:fib ArithmeticLoop:arithmetic_loop StringBuilding:string_build
     printf '%-20s %12.3f %12.3f %8s\n' "$name" "$our_ms" "$their_ms" "$ratio"
   fi
 done
+
+echo
+printf '%-20s %12s %12s %8s\n' "appends of \"ab\"" "ours (ms)" "lua (ms)" ratio
+for n in 200000 2000000; do
+  our_ms=$(printf '%s\n' "$ours" | awk -v n="BM_StringAppend/$n" '$1 == n { print $2 }')
+  their_ms=$(lua_ms "$here/lua/string_append.lua" "$n")
+  ratio=$(awk -v a="$our_ms" -v b="$their_ms" 'BEGIN { printf "%.2f", a / b }')
+  printf '%-20s %12.3f %12.3f %8s\n' "$n" "$our_ms" "$their_ms" "$ratio"
+  eval "ours_$n=$our_ms lua_$n=$their_ms"
+done
+printf 'time for 2,000,000 over time for 200,000: ours %s, lua %s\n' \
+  "$(awk -v a="$ours_2000000" -v b="$ours_200000" 'BEGIN { printf "%.1f", a / b }')" \
+  "$(awk -v a="$lua_2000000" -v b="$lua_200000" 'BEGIN { printf "%.1f", a / b }')"

@@ -1,8 +1,8 @@
 // The VM on four QSL programs: recursive calls, an arithmetic loop, string
 // building and a large array.  bench/compare_lua.sh runs the same programs
 // in Lua and prints our time divided by Lua's.  BM_StringAppend/N builds one
-// text of N appends (2N bytes); bench/compare_lua_append.sh compares it with
-// Lua's table.concat idiom for the same text and prints how it scales.  The BM_Tree_ twins run them
+// text of N appends (2N bytes); bench/compare_lua.sh compares it with Lua's
+// table.concat idiom for the same text and prints how it scales.  The BM_Tree_ twins run them
 // on the tree walker ("-oldexec"); bench/tree_vs_vm.sh prints its time
 // divided by the VM's.
 //
@@ -141,12 +141,12 @@ const Program kArrayFillAndSum = {"ArrayFillAndSum",
 // One text of 20,000 appends, to a local, an instance variable, a global
 // and an array element (the instruction counts' form of BM_StringAppend).
 const Program kStringAppend = {"StringAppend",
-                               "var i, s;\n"
-                               "s = \"\"; t = \"\"; global.g = \"\"; a[2] = \"\";\n"
+                               "var i, s; globalvar g;\n"
+                               "s = \"\"; t = \"\"; g = \"\"; a[2] = \"\";\n"
                                "for (i = 0; i < 20000; i += 1) {\n"
-                               "  s += \"ab\"; t = t + \"ab\"; global.g += \"ab\"; a[2] += \"ab\";\n"
+                               "  s += \"ab\"; t = t + \"ab\"; g += \"ab\"; a[2] += \"ab\";\n"
                                "}\n"
-                               "return (s == t) + (t == global.g) + (global.g == a[2]);",
+                               "return (s == t) + (t == g) + (g == a[2]);",
                                3};
 const Program* const kPrograms[] = {&kFib25, &kArithmeticLoop, &kStringBuilding, &kArrayFillAndSum, &kStringAppend};
 

@@ -189,12 +189,23 @@ size_t MemoryManager::GetSize(const void* ptr) {
     return UsableSize(info);
 }
 
-bool MemoryManager::TextLength(const void* ptr, size_t* length) {
-    if (ptr == nullptr) return false;
+size_t MemoryManager::TextBlock(const void* ptr, size_t* length, bool* known) {
+    *known = false;
+    if (ptr == nullptr) return 0;
     const auto* header = reinterpret_cast<const BlockHeader*>(static_cast<const uint8_t*>(ptr) - sizeof(BlockHeader));
-    if (!GuardsAt(reinterpret_cast<const uint8_t*>(header)) || header->textLength == 0) return false;
-    *length = header->textLength - 1;
-    return *length < (header->size & kSizeMask);
+    if (!GuardsAt(reinterpret_cast<const uint8_t*>(header))) return 0;
+    size_t size = header->size & kSizeMask;
+    if (header->textLength != 0 && header->textLength - 1 < size) {
+        *length = header->textLength - 1;
+        *known = true;
+    }
+    return size;
+}
+
+bool MemoryManager::TextLength(const void* ptr, size_t* length) {
+    bool known;
+    TextBlock(ptr, length, &known);
+    return known;
 }
 
 void MemoryManager::SetTextLength(void* ptr, size_t length) {

@@ -70,6 +70,9 @@ public:
     // a hint whose terminator is still there is the length.
     static bool TextLength(const void* ptr, size_t* length);
     static void SetTextLength(void* ptr, size_t length);
+    // GetSize and TextLength at once, for a plain block of ours; 0 (and
+    // false) for anything else.
+    static size_t TextBlock(const void* ptr, size_t* length, bool* known);
     // "Total memory used = %d(0x%08lx) bytes\n" on the debug console.
     static void DumpTotals();
     // Advances the frame counter (once per frame, from the run loop).

@@ -173,15 +173,12 @@ char* VM_Concatenate(const char* left, const char* right) {
     return text;
 }
 
-size_t VM_TextLength(const char* text) {
-    if (text == nullptr) return 0;
-    size_t length;
-    if (MemoryManager::TextLength(text, &length) && text[length] == '\0') return length;
-    return strlen(text);
-}
-
 char* VM_Append(char* left, const char* right) {
-    size_t a = VM_TextLength(left);
+    size_t a = 0;
+    bool known = false;
+    // The size of left's block when it is a plain one of ours (else 0: a new block).
+    size_t room = MemoryManager::TextBlock(left, &a, &known);
+    if (left != nullptr && !(known && left[a] == '\0')) a = strlen(left);
     size_t b = right != nullptr ? strlen(right) : 0;
     if (a + b == 0) {
         MEM_FREE(left);
@@ -191,7 +188,7 @@ char* VM_Append(char* left, const char* right) {
     if (left == nullptr) {
         // A first block gets just its text.
         left = static_cast<char*>(MEM_ALLOC_NOCLEAR(need));
-    } else if (MemoryManager::GetSize(left) < need) {
+    } else if (room < need) {
         // Half as much again to spare.
         size_t capacity = need + need / 2;
         if (capacity > MemoryManager::kMaxBlockSize) capacity = need;

@@ -71,9 +71,6 @@ char* VM_Concatenate(const char* left, const char* right);
 // with its block, so the next append does not count it again: n appends
 // cost time linear in the text built.  Right may be left itself.
 char* VM_Append(char* left, const char* right);
-// The length of a text (null: 0), from the length its block keeps when an
-// append left one.
-size_t VM_TextLength(const char* text);
 
 // The comparison epsilon (0.00001 at start).
 void VM_SetEpsilon(double epsilon);
