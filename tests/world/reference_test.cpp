@@ -51,7 +51,8 @@ int32_t CountArguments(const std::string& list) {
     return count;
 }
 
-// The entries of the pages: list items that open with "`name(arguments)`".
+// The entries of the pages: list items that open with "`name(arguments)` →"
+// (other list items may quote code, as "- `repeat (n)` rounds n").
 // A name documented twice keeps its first entry and is reported.
 std::map<std::string, Entry> ReadEntries(const std::map<std::string, std::string>& pages,
                                          std::vector<std::string>* twice) {
@@ -61,7 +62,7 @@ std::map<std::string, Entry> ReadEntries(const std::map<std::string, std::string
         for (std::string line; std::getline(lines, line);) {
             if (line.rfind("- `", 0) != 0) continue;
             size_t open = line.find('(', 3);
-            size_t close = line.find(")`", 3);
+            size_t close = line.find(")` \u2192", 3);
             size_t tick = line.find('`', 3);
             if (open == std::string::npos || close == std::string::npos || open > tick) continue;
             std::string name = line.substr(3, open - 3);
