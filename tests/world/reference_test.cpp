@@ -86,23 +86,31 @@ bool Named(const std::map<std::string, std::string>& pages, const std::string& n
 class Reference : public testing::Test {
 protected:
     static void SetUpTestSuite() {
+        // What the families enter now, whatever other tests of this program
+        // have added to the table before.
+        s_firstBuiltin = Function_Count();
         InitBuiltinFamilies();
+        s_endBuiltin = Function_Count();
+        EXPECT_GT(s_endBuiltin, s_firstBuiltin) << "the families entered nothing";
         Variable_BuiltIn_EnsureInit();
-        Code_Constant_EnsureInit();
+        Code_Constant_Init(false);  // the built-in and platform constants, nothing a test added
         s_pages = ReadPages();
         s_entries = ReadEntries(s_pages, &s_twice);
     }
     static std::map<std::string, std::string> s_pages;
     static std::map<std::string, Entry> s_entries;
     static std::vector<std::string> s_twice;
+    static int32_t s_firstBuiltin, s_endBuiltin;
 };
 std::map<std::string, std::string> Reference::s_pages;
 std::map<std::string, Entry> Reference::s_entries;
 std::vector<std::string> Reference::s_twice;
+int32_t Reference::s_firstBuiltin = 0;
+int32_t Reference::s_endBuiltin = 0;
 
 TEST_F(Reference, EveryBuiltInFunctionHasAnEntryWithItsArgumentCount) {
     ASSERT_GT(s_entries.size(), 1000u) << "the reference pages are missing";
-    for (int32_t i = 0; i < Function_Count(); ++i) {
+    for (int32_t i = s_firstBuiltin; i < s_endBuiltin; ++i) {
         const char* name = nullptr;
         BuiltinHandler handler = nullptr;
         int32_t count = 0;
