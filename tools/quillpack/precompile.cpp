@@ -23,6 +23,7 @@
 #include "script/vm_buffer.h"
 #include "script/variables.h"
 #include "script/vm_opcodes.h"
+#include "world/game_room.h"
 #include "world/startup.h"
 
 namespace quillpack {
@@ -190,6 +191,9 @@ ProjectCompiler::ProjectCompiler(const Project& project) {
     // emptied here, they hold this project's declarations only.
     Variable_Init();
     Code_Constant_EnsureInit();
+    // A constant's value is evaluated on a temporary instance of the
+    // runtime's own kind, whose variables the world's lookups reach.
+    GameRoom_InstallLookups();
     // Code names resources and the game's own constants: both must
     // compile to the values the runtime gives them.
     Code_Constant_SetResourceFinder(FindProjectResource);
