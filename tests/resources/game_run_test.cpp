@@ -108,7 +108,8 @@ TEST(GameRunTest, ACompileErrorIsAFatalReportAndTheGameDoesNotStart) {
     std::string game;
     qmtest::RunResult packed = qmtest::Pack(dir, WithPrecompile(script, true), &game);
     EXPECT_EQ(packed.exitCode, 1);
-    EXPECT_NE(packed.output.find("cannot compile Script.scr_bad: "), std::string::npos) << packed.output;
+    EXPECT_NE(packed.output.find("$.scripts[0].code: line 1: Unexpected symbol in expression."), std::string::npos)
+        << packed.output;
 }
 
 TEST(GameRunTest, ARunTimeErrorNamesItsSourceLineFromSourceAndFromTheDebugFile) {
