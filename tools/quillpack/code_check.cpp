@@ -55,13 +55,14 @@ std::string EventUnitName(const Project& project, const ObjectDef& object, const
 
 void CheckCode(const Project& project, ProjectCompiler& compiler, Diagnostics& diag, CompiledCode* keep) {
     ForEachPiece(project, [&](const std::string& path, const std::string& unit, const std::string& text) {
-        if (keep != nullptr && keep->count({unit, text}) != 0) return;  // the same unit compiles the same
         CompiledUnit compiled;
         std::string error;
-        if (!compiler.Compile(text, unit, &compiled, &error))
+        if (!compiler.Compile(text, unit, &compiled, &error)) {
             diag.Error(path, error);
-        else if (keep != nullptr)
-            keep->emplace(std::pair{unit, text}, std::move(compiled));
+        } else if (keep != nullptr) {
+            compiled.source = &text;
+            keep->emplace(unit, std::move(compiled));
+        }
     });
 }
 

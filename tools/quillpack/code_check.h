@@ -16,7 +16,8 @@ namespace quillpack {
 std::string EventUnitName(const Project& project, const ObjectDef& object, const EventDef& event);
 
 // Compiles every piece of code; each that does not compile is reported as
-// "PATH: line N: message".  With `keep`, the compiled pieces go there.
+// "PATH: line N: message".  With `keep`, the compiled pieces go there (they
+// point at the project's texts, which must outlive them).
 void CheckCode(const Project& project, ProjectCompiler& compiler, Diagnostics& diag, CompiledCode* keep);
 
 }  // namespace quillpack

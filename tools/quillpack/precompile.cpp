@@ -272,9 +272,10 @@ private:
     // checked (compiled now when it was not); returns its index.
     int32_t Compile(StringPool& strings, const std::string& text, const std::string& unit) {
         CompiledUnit compiled;
-        auto found = m_compiled.find({unit, text});
-        if (found != m_compiled.end()) {
-            compiled = found->second;
+        auto found = m_compiled.find(unit);
+        if (found != m_compiled.end() && *found->second.source == text) {
+            compiled = std::move(found->second);
+            m_compiled.erase(found);
         } else if (std::string error; !m_compiler.Compile(text, unit, &compiled, &error)) {
             if (m_error.empty()) m_error = "cannot compile " + unit + ": " + error;
             return -1;

@@ -11,10 +11,9 @@
 // known once the whole file is laid out: the store writes it relative to
 // CODE's data, and Precompile_FixOffsets adds CODE's place afterwards.
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "code_store.h"
@@ -28,9 +27,10 @@ struct CompiledUnit {
     std::string name;
     std::vector<uint8_t> code;
     std::vector<uint8_t> pairs;
+    const std::string* source = nullptr;  // the text compiled (the project's own)
 };
-// Compiled pieces by unit name and source text.
-using CompiledCode = std::map<std::pair<std::string, std::string>, CompiledUnit>;
+// Compiled pieces by unit name.
+using CompiledCode = std::unordered_map<std::string, CompiledUnit>;
 
 // The runtime's compiler set up for one project while the object lives: the
 // built-ins, the project's scripts and extension functions as the names
