@@ -254,7 +254,7 @@ TEST(QuillpackTest, FontSheetsHaveTheirOwnEntriesAndBackgroundsStayAlone) {
 // pass; code that only fails at run time packs.
 TEST(QuillpackTest, EveryPieceOfCodeIsCompiledAndEveryErrorReportedAtOnce) {
     const std::string project = R"("scripts": [{"name": "s", "code": "a = 1;\n\nb = (2;"},
-                                               {"name": "t", "code": "var s; s = 'a'; return s - 1;"}],
+                                               {"name": "t", "code": "var text; text = 'a'; return text - 1;"}],
         "objects": [{"name": "o", "events": [{"type": "create", "code": "if x {"},
                                              {"type": "step", "code": "no_such_function(1);"},
                                              {"type": "draw", "code": "t();"}]}],

@@ -83,9 +83,9 @@ int main(int argc, char** argv) {
     if (project.checkCode || project.precompile)
         quillpack::CheckCode(project, compiler, diag, project.precompile ? &compiled : nullptr);
     if (!diag.Ok()) return ReportErrors(input, diag);
-    std::unique_ptr<quillpack::CodeStore> code = project.precompile
-                                                     ? quillpack::MakePrecompiledCodeStore(compiler, std::move(compiled))
-                                                     : quillpack::MakeSourceCodeStore();
+    std::unique_ptr<quillpack::CodeStore> code =
+        project.precompile ? quillpack::MakePrecompiledCodeStore(compiler, std::move(compiled))
+                           : quillpack::MakeSourceCodeStore();
     std::vector<uint8_t> file;
     std::string error;
     bool written = quillpack::WriteGame(project, *code, &file, &error) &&

@@ -132,7 +132,8 @@ EventDef ReadEvent(json_object* item, const std::string& path, const Names& name
     event.number = static_cast<int>(number);
     if (Member(item, "with") != nullptr) {
         if (!byResource)
-            diag.Error(PathKey(path, "with"), "only collision events (an object) and trigger events (a trigger) name another resource");
+            diag.Error(PathKey(path, "with"),
+                       "only collision events (an object) and trigger events (a trigger) name another resource");
         std::optional<std::string> name;
         ReadOptionalString(item, "with", path, &name, diag);
         if (name && byResource)
@@ -350,7 +351,9 @@ RoomDef ReadRoom(json_object* item, const std::string& path, const Names& names,
         idGiven->push_back(hasId);
     });
     ReadRoomArray(item, "backgrounds", path, kRoomLayers, &room.layers, diag,
-                  [&](json_object* entry, const std::string& where) { return ReadRoomBackground(entry, where, names, diag); });
+                  [&](json_object* entry, const std::string& where) {
+                      return ReadRoomBackground(entry, where, names, diag);
+                  });
     ReadRoomArray(item, "views", path, kRoomLayers, &room.views, diag, [&](json_object* entry, const std::string& where) {
         return ReadView(entry, where, names, diag);
     });
@@ -537,9 +540,9 @@ Project ReadProject(json_object* root, Diagnostics& diag) {
     if (!ExpectObject(root, "$", diag)) return project;
     CheckKeys(root, "$",
               {"name", "display_name", "config", "caption", "header_version", "flags", "game_id", "last_instance_id",
-               "last_tile_id", "window", "precompile", "check_code", "loading_image", "options", "sprites", "backgrounds",
-               "fonts", "sounds", "scripts", "objects", "rooms", "room_order", "timelines", "paths", "triggers",
-               "extensions"},
+               "last_tile_id", "window", "precompile", "check_code", "loading_image", "options", "sprites",
+               "backgrounds", "fonts", "sounds", "scripts", "objects", "rooms", "room_order", "timelines", "paths",
+               "triggers", "extensions"},
               diag);
     ReadHeader(root, &project, diag);
     ReadOptions(root, &project, diag);
