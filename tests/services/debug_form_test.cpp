@@ -124,6 +124,65 @@ TEST(DebugLayout, ARectangleMissingAKeyKeepsTheDefaultPlace) {
     EXPECT_EQ(form.Watches()[0].expression, "first");
 }
 
+// "Debug.ini" is the player's to edit: rectangles far off any desktop are
+// not taken, and the watch count is bounded (a count of 2147483647 once
+// kept the start-up busy for most of a minute).
+TEST(DebugLayout, WhatTheFileSaysIsBounded) {
+    std::string text = "[DebugForm]\r\nNumWatches=2147483647\r\nWatch0=first\r\n";
+    text += "Watch" + std::to_string(kDebugMaxWatches - 1) + "=last\r\n";
+    text += "Watch" + std::to_string(kDebugMaxWatches) + "=beyond\r\n";
+    const struct {
+        const char* section;
+        const char* rect;
+        bool taken;
+    } windows[] = {
+        {"GlobalsWindow", "left=-32767\r\ntop=-32767\r\nright=32767\r\nbottom=32767", true},
+        {"InstancesWindow", "left=-2147483648\r\ntop=0\r\nright=2147483647\r\nbottom=100", false},
+        {"MessagesWindow", "left=0\r\ntop=32768\r\nright=10\r\nbottom=40000", false},
+    };
+    for (const auto& w : windows) text += std::string("[") + w.section + "]\r\nVisible=true\r\n" + w.rect + "\r\n";
+    IniFile ini;
+    ini.OpenFromText(kDebugIniFile, text.c_str(), static_cast<int32_t>(text.size()));
+    DebugForm form;
+    form.LoadLayout(ini);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(windows[i].section);
+        EXPECT_TRUE(form.Child(i).visible);
+        EXPECT_EQ(form.Child(i).hasRect, windows[i].taken);
+    }
+    ASSERT_EQ(form.Watches().size(), 2u);
+    EXPECT_EQ(form.Watches()[1].expression, "last");
+    // Nor can the list grow past the bound once running.
+    while (form.Watches().size() < static_cast<size_t>(kDebugMaxWatches)) EXPECT_TRUE(form.AddWatch("x"));
+    EXPECT_FALSE(form.AddWatch("one more"));
+    EXPECT_EQ(form.Watches().size(), static_cast<size_t>(kDebugMaxWatches));
+}
+
+// Restart hides the form at once and asks the main loop for a new game,
+// which opens the form again.
+TEST(DebugRun, RestartHidesTheFormAndRestartsTheGame) {
+    qmtest::TempDir data;
+    qmtest::EnvironmentGuard env;
+    env.Set("XDG_DATA_HOME", data.Path().c_str());
+    LoadSave_SetGameFile(data.File("game.win").c_str());
+    LoadSave_SetGameName("restarts");
+    g_RunSettings.debugMode = true;
+    testing::internal::CaptureStdout();
+    Debug_CreateForm();  // no video here: the form without its window
+    Debug_ShowWindow(1);
+    ASSERT_TRUE(Debug_FormVisible());
+    g_RoomChangeCode = kRoomChangeNone;
+    Debug_Request(kDebugRequestRestart);
+    Debug_ServeRequests();
+    EXPECT_FALSE(Debug_FormVisible());
+    EXPECT_EQ(g_RoomChangeCode, kRoomChangeRestart);
+    g_RoomChangeCode = kRoomChangeNone;
+    g_Paused = false;
+    Debug_CloseForm();
+    testing::internal::GetCapturedStdout();
+    g_RunSettings.debugMode = false;
+}
+
 TEST(DebugRun, ThreeWatchesComeBackInOrderAfterARunInDebugMode) {
     qmtest::TempDir data;
     qmtest::EnvironmentGuard env;
