@@ -13,6 +13,16 @@
 #include "graphics/graphics_device.h"
 #include "graphics/primitives.h"
 
+// The text of a variadic function's arguments after `format`, formatted
+// into the character array `text` (cut to its size).
+#define FORMAT_VARIADIC(text, format)                      \
+    do {                                                  \
+        va_list args_;                                    \
+        va_start(args_, format);                          \
+        std::vsnprintf(text, sizeof text, format, args_); \
+        va_end(args_);                                    \
+    } while (0)
+
 namespace {
 
 constexpr uint32_t kTotalColour = 0xFF000080;
@@ -181,12 +191,6 @@ void DrawPanel(int width) {
     DebugFont_Print(static_cast<float>(width - 80), 80.0f, kWhite, "CLOSE");
     if ((g_profile.flags & kOverlayFpsButton) != 0)
         DebugFont_Print(10.0f, 10.0f, kWhite, "%s", (g_profile.flags & kOverlayFps) != 0 ? "FPS : ON" : "FPS : OFF");
-}
-
-void VPrint(float x, float y, uint32_t colour, const char* format, va_list args) {
-    char text[kFormatBuffer];
-    std::vsnprintf(text, sizeof text, format, args);
-    DebugFont_DrawText(x, y, 1.0f, 1.0f, colour, text, static_cast<int>(sizeof text));
 }
 
 void Outlined(float x, float y, uint32_t outline, uint32_t colour, const char* text, int count) {
@@ -386,18 +390,14 @@ void DebugFont_DrawText(float x, float y, float xScale, float yScale, uint32_t c
 }
 
 void DebugFont_Print(float x, float y, uint32_t colour, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    VPrint(x, y, colour, format, args);
-    va_end(args);
+    char text[kFormatBuffer];
+    FORMAT_VARIADIC(text, format);
+    DebugFont_DrawText(x, y, 1.0f, 1.0f, colour, text, static_cast<int>(sizeof text));
 }
 
 void DebugFont_PrintOutlined(float x, float y, uint32_t outline, uint32_t colour, const char* format, ...) {
     char text[kFormatBuffer];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
+    FORMAT_VARIADIC(text, format);
     Outlined(x, y, outline, colour, text, static_cast<int>(std::strlen(text)));
 }
 
@@ -428,10 +428,7 @@ const char* WrappedLineEnd(const char* text, int limit) {
 
 void DebugFont_Printf(int x, int y, uint32_t outline, uint32_t colour, const char* format, ...) {
     char text[kFormatBuffer];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
+    FORMAT_VARIADIC(text, format);
     int width = 0, height = 0;
     ScreenSize(&width, &height);
     const int lineHeight = GlyphHeight('@') + kLineGap;
@@ -453,10 +450,7 @@ void DebugFont_Printf(int x, int y, uint32_t outline, uint32_t colour, const cha
 
 void DebugFont_DrawCenteredIn(float y, float right, uint32_t colour, const char* format, ...) {
     char text[kFormatBuffer];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
+    FORMAT_VARIADIC(text, format);
     DebugFont_DrawText((right + 1 - TextWidth(text)) / 2, y, 1, 1, colour, text, static_cast<int>(sizeof text));
 }
 

@@ -158,17 +158,35 @@ TEST(DebugLayout, WhatTheFileSaysIsBounded) {
     EXPECT_EQ(form.Watches().size(), static_cast<size_t>(kDebugMaxWatches));
 }
 
+// The debug form of a run in debug mode, made without video (so without its
+// window) in a fresh save folder, and closed again when the object goes.
+class DebugModeForm {
+public:
+    explicit DebugModeForm(const char* game) {
+        m_env.Set("XDG_DATA_HOME", m_data.Path().c_str());
+        LoadSave_SetGameFile(m_data.File("game.win").c_str());
+        LoadSave_SetGameName(game);
+        g_RunSettings.debugMode = true;
+        testing::internal::CaptureStdout();
+        Debug_CreateForm();
+    }
+    ~DebugModeForm() {
+        Debug_CloseForm();
+        testing::internal::GetCapturedStdout();
+        g_RunSettings.debugMode = false;
+    }
+    DebugModeForm(const DebugModeForm&) = delete;
+    DebugModeForm& operator=(const DebugModeForm&) = delete;
+
+private:
+    qmtest::TempDir m_data;
+    qmtest::EnvironmentGuard m_env;
+};
+
 // Restart hides the form at once and asks the main loop for a new game,
 // which opens the form again.
 TEST(DebugRun, RestartHidesTheFormAndRestartsTheGame) {
-    qmtest::TempDir data;
-    qmtest::EnvironmentGuard env;
-    env.Set("XDG_DATA_HOME", data.Path().c_str());
-    LoadSave_SetGameFile(data.File("game.win").c_str());
-    LoadSave_SetGameName("restarts");
-    g_RunSettings.debugMode = true;
-    testing::internal::CaptureStdout();
-    Debug_CreateForm();  // no video here: the form without its window
+    DebugModeForm form("restarts");
     Debug_ShowWindow(1);
     ASSERT_TRUE(Debug_FormVisible());
     g_RoomChangeCode = kRoomChangeNone;
@@ -178,9 +196,6 @@ TEST(DebugRun, RestartHidesTheFormAndRestartsTheGame) {
     EXPECT_EQ(g_RoomChangeCode, kRoomChangeRestart);
     g_RoomChangeCode = kRoomChangeNone;
     g_Paused = false;
-    Debug_CloseForm();
-    testing::internal::GetCapturedStdout();
-    g_RunSettings.debugMode = false;
 }
 
 TEST(DebugRun, ThreeWatchesComeBackInOrderAfterARunInDebugMode) {
@@ -209,25 +224,17 @@ TEST(DebugRun, ThreeWatchesComeBackInOrderAfterARunInDebugMode) {
 TEST(DebugBreak, ABreakPointWaitsForTheDebuggersAnswer) {
     ASSERT_FALSE(Debug_BreakPointsActive());
     EXPECT_EQ(Debug_OnBreakPoint("obj_a step", 3, nullptr), DebugBreakAnswer::kContinue) << "no debugger";
-    qmtest::TempDir data;
-    qmtest::EnvironmentGuard env;
-    env.Set("XDG_DATA_HOME", data.Path().c_str());
-    LoadSave_SetGameFile(data.File("game.win").c_str());
-    LoadSave_SetGameName("breaks");
-    g_RunSettings.debugMode = true;
-    testing::internal::CaptureStdout();
-    Debug_CreateForm();  // no video here: the form without its window
-    ASSERT_TRUE(Debug_BreakPointsActive());
-    Debug_Request(kDebugRequestStep);
-    EXPECT_EQ(Debug_OnBreakPoint("obj_a step", 3, nullptr), DebugBreakAnswer::kStepLine);
-    Debug_Request(kDebugRequestRun);
-    EXPECT_EQ(Debug_OnBreakPoint("obj_a step", 4, nullptr), DebugBreakAnswer::kContinue);
-    Debug_Request(kDebugRequestStop);
-    EXPECT_EQ(Debug_OnBreakPoint("obj_a step", 5, nullptr), DebugBreakAnswer::kStop);
-    EXPECT_EQ(Debug_TakeRequests(), static_cast<uint32_t>(kDebugRequestStop)) << "left for the main loop";
-    Debug_CloseForm();
-    testing::internal::GetCapturedStdout();
-    g_RunSettings.debugMode = false;
+    {
+        DebugModeForm form("breaks");
+        ASSERT_TRUE(Debug_BreakPointsActive());
+        Debug_Request(kDebugRequestStep);
+        EXPECT_EQ(Debug_OnBreakPoint("obj_a step", 3, nullptr), DebugBreakAnswer::kStepLine);
+        Debug_Request(kDebugRequestRun);
+        EXPECT_EQ(Debug_OnBreakPoint("obj_a step", 4, nullptr), DebugBreakAnswer::kContinue);
+        Debug_Request(kDebugRequestStop);
+        EXPECT_EQ(Debug_OnBreakPoint("obj_a step", 5, nullptr), DebugBreakAnswer::kStop);
+        EXPECT_EQ(Debug_TakeRequests(), static_cast<uint32_t>(kDebugRequestStop)) << "left for the main loop";
+    }
     EXPECT_FALSE(Debug_BreakPointsActive());
 }
 
