@@ -15,8 +15,8 @@
 
 #include "support/test_support.h"
 
-// Xlib last: its macros (None, Status, ...) clash with names above.
-#include <X11/Xlib.h>
+// Last: Xlib's macros (None, Status, ...) clash with names above.
+#include "support/x11_windows.h"
 
 namespace {
 
@@ -24,22 +24,6 @@ constexpr const char* kCaption = "xwin";
 // Polls of the server before giving up (the game ends itself long after).
 constexpr int kPolls = 600;
 constexpr useconds_t kPollPause = 100000;
-
-Window FindNamed(Display* display, Window window, const char* name) {
-    char* title = nullptr;
-    if (XFetchName(display, window, &title) != 0 && title != nullptr) {
-        bool match = std::strcmp(title, name) == 0;
-        XFree(title);
-        if (match) return window;
-    }
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < count && found == 0; ++i) found = FindNamed(display, children[i], name);
-    if (children != nullptr) XFree(children);
-    return found;
-}
 
 struct Placement {
     Window id = 0;
@@ -104,7 +88,7 @@ TEST(MainWindowOnX, WindowBuiltInsSizeAndPlaceTheWindowAndAChooserLeavesFullScre
     // The window as the server has it once the game has centred it.
     Placement last;
     for (int i = 0; i < kPolls; ++i) {
-        Window window = FindNamed(display, DefaultRootWindow(display), kCaption);
+        Window window = qmtest::FindNamedWindow(display, DefaultRootWindow(display), kCaption);
         if (window != 0) last = Measure(display, window);
         if (last.width == 200 && last.x == 540) break;
         usleep(kPollPause);
