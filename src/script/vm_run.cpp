@@ -223,6 +223,13 @@ void RunDecoded(VMState* state, ScriptValue* result, const VMDecoded* decoded) {
         ++ip;   \
         NEXT(); \
     } while (0)
+// A taken branch: a jump of its own (not a conditional move), so that the
+// next instruction's address never waits for the condition.
+#define BRANCH_TAKEN()  \
+    do {                \
+        ip = ip->jump;  \
+        NEXT();         \
+    } while (0)
 #define LOCAL_NODE() (slots[ip->slot] != nullptr ? slots[ip->slot] : FindLocal(state, slots, ip))
 // The node of user variable `variable` of an element access of target
 // `where`, from the last access when it named the same; the general path
@@ -516,16 +523,14 @@ D_B:
     NEXT();
 D_BT:
     if (CountBranchAt(state, ip->pc)) PUMP();
-    flag = VM_Bool(sp);
     sp += kVMSlot;
-    ip = flag ? ip->jump : ip + 1;
-    NEXT();
+    if (VM_Bool(sp - kVMSlot)) BRANCH_TAKEN();
+    STEP();
 D_BF:
     if (CountBranchAt(state, ip->pc)) PUMP();
-    flag = VM_Bool(sp);
     sp += kVMSlot;
-    ip = flag ? ip + 1 : ip->jump;
-    NEXT();
+    if (!VM_Bool(sp - kVMSlot)) BRANCH_TAKEN();
+    STEP();
 D_PUSHENV:
     PROTECT(VM_PushEnv(sp, state, &flag));
     ip = flag ? ip->jump : ip + 1;
@@ -610,7 +615,7 @@ D_LOCAL_ADD_K:
     node = LOCAL_NODE();
     if (node == nullptr || node->value.kind != VALUE_REAL) goto D_PUSH_LOCAL;
     node->value.real += ip->real;
-    ip = ip->after;
+    ip += kSpanLocalAddK;
     NEXT();
 // A local or an argument compared with K, and the branch (epsilon as in VM_TestDifference).
 #define LOCAL_REAL()                                                                   \
@@ -621,9 +626,11 @@ D_LOCAL_ADD_K:
     argument = &g_argumentSlot[ip->slot];                                              \
     if (argument->kind == VALUE_STRING) goto D_PUSH_ARG;                               \
     real = argument->real - ip->real
-#define COMPARE_BRANCH(test)             \
-    flag = (test);                       \
-    goto compare_branch
+#define COMPARE_BRANCH(test)                                      \
+    if (CountBranchAt(state, ip->pc)) PUMP();                     \
+    if ((test) != ip->branchOnFalse) BRANCH_TAKEN();              \
+    ip += 4;                                                      \
+    NEXT()
 D_LOCAL_LT:
     LOCAL_REAL();
     COMPARE_BRANCH(real < -g_VMEpsilon);
@@ -663,17 +670,13 @@ D_ARG_GT:
 #undef LOCAL_REAL
 #undef ARG_REAL
 #undef COMPARE_BRANCH
-compare_branch:
-    if (CountBranchAt(state, ip->pc)) PUMP();
-    ip = flag ? ip->jump : ip->after;
-    NEXT();
 D_LOCAL_APPEND:
     node = LOCAL_NODE();
     if (node == nullptr || node->value.kind != VALUE_STRING) goto D_PUSH_LOCAL;
     // The local's text is its own (every push copies it): appended in place.
     node->value.str = VM_Append(node->value.str, VM_StringConstant_Get(static_cast<uint32_t>(ip->k)));
     node->value.real = 0.0;
-    ip = ip->after;
+    ip += kSpanLocalAppend;
     NEXT();
 // push.v L  push.e K  and an operation: L's value and K, the result pushed.
 #define LOCAL_K(check)                                                          \
@@ -685,7 +688,7 @@ D_LOCAL_APPEND:
     do {                                                      \
         sp -= kVMValueSlot;                                   \
         VM_Value(sp) = ScriptValue{VALUE_REAL, nullptr, (r)}; \
-        ip = ip->after;                                       \
+        ip += kSpanLocalK;                                    \
         NEXT();                                               \
     } while (0)
 D_LOCAL_K_ADD:
@@ -707,7 +710,7 @@ D_LOCAL_K_COMPARE:
     LOCAL_K(false);
     sp -= kVMSlot;
     VM_Long(sp) = VM_TestDifference(ip->code, left - right) ? 1 : 0;
-    ip = ip->after;
+    ip += kSpanLocalK;
     NEXT();
 #undef LOCAL_K
 #undef PUSH_REAL
@@ -717,7 +720,7 @@ D_ARG_ADD_K:
     sp -= kVMValueSlot;
     VM_Value(sp) = ScriptValue{VALUE_REAL, nullptr,
                                ip->code == OP_ADD ? argument->real + ip->k : argument->real - ip->k};
-    ip = ip->after;
+    ip += kSpanArgumentAddK;
     NEXT();
 // push.e K and an operation on the real variable below: in place.
 #define K_ON_TOP(check)                                                 \
@@ -749,7 +752,7 @@ D_K_COMPARE:
     K_ON_TOP(false);
     sp += kVMValueSlot - kVMSlot;
     VM_Long(sp) = VM_TestDifference(ip->code, left - right) ? 1 : 0;
-    ip = ip->after;
+    ip += kSpanK;
     NEXT();
 #undef K_ON_TOP
 k_store:
@@ -759,11 +762,11 @@ k_store:
         node = LOCAL_NODE();
         if (node != nullptr) {
             sp = StoreTop(node, VT_VAR, sp);
-            ip = ip->after + 1;
+            ip += kSpanK + 1;
             NEXT();
         }
     }
-    ip = ip->after;
+    ip += kSpanK;
     NEXT();
 D_K_INDEX:
     node = LOCAL_NODE();
@@ -772,7 +775,7 @@ D_K_INDEX:
     VM_Long(sp + kVMSlot) = ip->k;
     VM_Long(sp) = 0;
     VM_Int(sp) = int_math::TruncToInt32(node->value.real);
-    ip = ip->after;
+    ip += kSpanIndex;
     NEXT();
 // push.e K  push.v L  conv.v.i  and the element push or pop of K's
 // variable at L: the element reached without the target and index going
@@ -787,7 +790,7 @@ D_K_INDEX_PUSH:
     if (value == nullptr) goto D_K_INDEX;
     sp -= kVMValueSlot;
     VM_Value(sp) = CopyOf(value);
-    ip = ip->after + 1;
+    ip += kSpanIndex + 1;
     NEXT();
 D_K_INDEX_POP:
     node = LOCAL_NODE();
@@ -800,9 +803,9 @@ D_K_INDEX_POP:
         if (value == nullptr) goto D_K_INDEX;
     }
     if (value->kind == VALUE_STRING && value->str != nullptr) ScriptValue_Free(value);
-    *value = VM_SlotValue(static_cast<uint8_t>(ip->after->types >> 4), sp);
-    sp += VM_SlotSize(static_cast<uint8_t>(ip->after->types >> 4));
-    ip = ip->after + 1;
+    *value = VM_SlotValue(static_cast<uint8_t>(ip[kSpanIndex].types >> 4), sp);
+    sp += VM_SlotSize(static_cast<uint8_t>(ip[kSpanIndex].types >> 4));
+    ip += kSpanIndex + 1;
     NEXT();
 
 done:
