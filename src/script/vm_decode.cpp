@@ -152,7 +152,12 @@ public:
         end.slot = -1;
         end.jump = &end;
         for (int32_t i = 0; i < count; ++i) Fuse(i);
-        for (int32_t i = 0; i < count; ++i) m_insns[i].real = static_cast<double>(m_insns[i].k);
+        for (int32_t i = 0; i < count; ++i) {
+            VMInsn& insn = m_insns[i];
+            // argumentN - K is argumentN + (-K), exactly.
+            insn.real = insn.op == DOP_ARG_ADD_K && insn.code == OP_SUB ? -static_cast<double>(insn.k)
+                                                                        : static_cast<double>(insn.k);
+        }
         m_out->slotCount = static_cast<int32_t>(m_ids.size());
     }
 

@@ -176,7 +176,7 @@ struct VMInsn {
     const uint8_t* operand;  // the operand bytes in the code words
     const VMInsn* jump;      // the branch target
     uint64_t bits;           // a pushed constant's slot
-    double real;             // k as a real
+    double real;             // k as a real (-k for DOP_ARG_ADD_K's subtraction)
     // ret and exit: the values the code holds below the result there (a
     // switch's value under a with-environment), top first, by class
     // (vm_verify.h); the end: all it holds (at depth 0 the top is the

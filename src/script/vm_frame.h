@@ -83,18 +83,8 @@ __attribute__((always_inline)) inline uint8_t* VM_LeaveFrameFast(uint8_t* sp, VM
     VMFrame* frame = VM_FrameAt(state, state->frame);
     --state->depth;
     state->pc = frame->returnPc;
-    state->self = frame->self;
-    state->other = frame->other;
-    state->code = frame->code;
-    state->debug = frame->debug;
-    state->source = frame->source;
-    state->name = frame->name;
-    state->breakLine = frame->breakLine;
-    state->frame = frame->outerFrame;
-    state->openEnvs = frame->openEnvs;
     VM_ReleaseFrameLocals(state->locals);
-    state->locals = frame->locals;
-    g_VMArgumentCount = frame->argumentCount;
+    VM_RestoreCaller(state, frame);
     // The callee's argument texts freed, the caller's slots back.
     ArgumentSlots* slots = g_VMArgumentSlots;
     if (__builtin_expect(slots->used <= 1 && frame->savedCount <= 1, 1)) {

@@ -92,10 +92,15 @@ void SetCheckingFields(VMState* state) {
     state->shapes = VM_ShapesOf(state->code);
 }
 
-// Stores the top value of type t into a local's node (what PopLocal does).
-VM_STEP uint8_t* StoreTop(VariableNode* node, uint8_t t, uint8_t* sp) {
-    ScriptValue* element = &node->value;
+// Stores the value of type t at sp into a variable or element (what
+// PopVariable does when it exists); returns sp past the value.  A value
+// (the usual type) is copied without the type's switch.
+VM_STEP uint8_t* StoreTop(ScriptValue* element, uint8_t t, uint8_t* sp) {
     if (element->kind == VALUE_STRING && element->str != nullptr) ScriptValue_Free(element);
+    if (__builtin_expect(t == VT_VAR, 1)) {
+        *element = VM_Value(sp);
+        return sp + kVMValueSlot;
+    }
     *element = VM_SlotValue(t, sp);
     return sp + VM_SlotSize(t);
 }
@@ -336,9 +341,7 @@ D_POP_NAMED:
     // A variable that exists, of a list the loop writes directly (as PopVariable).
     value = DirectElement(state, ip->k, ip->id, 0);
     if (value == nullptr) goto D_POP_VAR;
-    if (value->kind == VALUE_STRING && value->str != nullptr) ScriptValue_Free(value);
-    *value = VM_SlotValue(static_cast<uint8_t>(ip->types >> 4), sp);
-    sp += VM_SlotSize(static_cast<uint8_t>(ip->types >> 4));
+    sp = StoreTop(value, static_cast<uint8_t>(ip->types >> 4), sp);
     STEP();
 D_POP_ELEMENT:
     // An element that exists, of a list the loop writes directly (as PopVariable).
@@ -348,14 +351,12 @@ D_POP_ELEMENT:
         value = NextElementOf(node, VM_Int(sp));
         if (value == nullptr) goto D_POP_VAR;
     }
-    if (value->kind == VALUE_STRING && value->str != nullptr) ScriptValue_Free(value);
-    *value = VM_SlotValue(static_cast<uint8_t>(ip->types >> 4), sp + 2 * kVMSlot);
-    sp += 2 * kVMSlot + VM_SlotSize(static_cast<uint8_t>(ip->types >> 4));
+    sp = StoreTop(value, static_cast<uint8_t>(ip->types >> 4), sp + 2 * kVMSlot);
     STEP();
 D_POP_LOCAL:
     node = LOCAL_NODE();
     if (node == nullptr) goto D_POP_VAR;
-    sp = StoreTop(node, static_cast<uint8_t>(ip->types >> 4), sp);
+    sp = StoreTop(&node->value, static_cast<uint8_t>(ip->types >> 4), sp);
     STEP();
 D_ADD_VV:
     if (!RealPair(sp)) goto D_ADD;
@@ -718,8 +719,7 @@ D_ARG_ADD_K:
     argument = &g_argumentSlot[ip->slot];
     if (argument->kind == VALUE_STRING) goto D_PUSH_ARG;
     sp -= kVMValueSlot;
-    VM_Value(sp) = ScriptValue{VALUE_REAL, nullptr,
-                               ip->code == OP_ADD ? argument->real + ip->k : argument->real - ip->k};
+    VM_Value(sp) = ScriptValue{VALUE_REAL, nullptr, argument->real + ip->real};
     ip += kSpanArgumentAddK;
     NEXT();
 // push.e K and an operation on the real variable below: in place.
@@ -761,7 +761,7 @@ k_store:
     if (ip->slot >= 0) {
         node = LOCAL_NODE();
         if (node != nullptr) {
-            sp = StoreTop(node, VT_VAR, sp);
+            sp = StoreTop(&node->value, VT_VAR, sp);
             ip += kSpanK + 1;
             NEXT();
         }
@@ -802,9 +802,7 @@ D_K_INDEX_POP:
         value = NextElementOf(node, index);
         if (value == nullptr) goto D_K_INDEX;
     }
-    if (value->kind == VALUE_STRING && value->str != nullptr) ScriptValue_Free(value);
-    *value = VM_SlotValue(static_cast<uint8_t>(ip[kSpanIndex].types >> 4), sp);
-    sp += VM_SlotSize(static_cast<uint8_t>(ip[kSpanIndex].types >> 4));
+    sp = StoreTop(value, static_cast<uint8_t>(ip[kSpanIndex].types >> 4), sp);
     ip += kSpanIndex + 1;
     NEXT();
 
