@@ -152,6 +152,7 @@ public:
         end.slot = -1;
         end.jump = &end;
         for (int32_t i = 0; i < count; ++i) Fuse(i);
+        for (int32_t i = 0; i < count; ++i) FuseWithElement(i);
         for (int32_t i = 0; i < count; ++i) {
             VMInsn& insn = m_insns[i];
             // argumentN - K is argumentN + (-K), exactly.
@@ -394,6 +395,19 @@ private:
         }
         default: break;
         }
+    }
+
+    // Once every sequence is fused: an element push that an add-and-store
+    // into a local consumes, and a local's push that an element pop stores.
+    // Each keeps its parts' own entries, as every fused sequence does.
+    void FuseWithElement(int32_t i) {
+        VMInsn& insn = m_insns[i];
+        if (insn.op == DOP_K_INDEX_PUSH && i + kSpanIndex + 1 < m_count &&
+            m_insns[i + kSpanIndex + 1].op == DOP_ADD_VV_STORE)
+            insn.op = DOP_K_INDEX_PUSH_ADD;
+        if (insn.op == DOP_PUSH_LOCAL && i + 1 < m_count && m_insns[i + 1].op == DOP_K_INDEX_POP &&
+            (m_insns[i + 1 + kSpanIndex].types >> 4) == VT_VAR)
+            insn.op = DOP_LOCAL_INTO_ELEMENT;
     }
 
     void FuseArgument(int32_t i, uint8_t shape) {

@@ -146,6 +146,9 @@ enum VMDecodedOp : uint16_t {
     DOP_K_INDEX,         // push.e K  push.v L  conv.v.i
     DOP_K_INDEX_PUSH,    // the same, then push.v of element `element` (the push kSpanIndex on)
     DOP_K_INDEX_POP,     // the same, then pop.v of element `element` (the pop kSpanIndex on)
+    // element sums and stores between locals and elements:
+    DOP_K_INDEX_PUSH_ADD,  // DOP_K_INDEX_PUSH, then add.v.v and pop.v.v of a local (DOP_ADD_VV_STORE)
+    DOP_LOCAL_INTO_ELEMENT,  // push.v L, then DOP_K_INDEX_POP of a value (a[i] = L)
     DOP_COUNT
 };
 

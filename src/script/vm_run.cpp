@@ -186,6 +186,8 @@ void RunDecoded(VMState* state, ScriptValue* result, const VMDecoded* decoded) {
         labels[DOP_K_INDEX] = &&D_K_INDEX;
         labels[DOP_K_INDEX_PUSH] = &&D_K_INDEX_PUSH;
         labels[DOP_K_INDEX_POP] = &&D_K_INDEX_POP;
+        labels[DOP_K_INDEX_PUSH_ADD] = &&D_K_INDEX_PUSH_ADD;
+        labels[DOP_LOCAL_INTO_ELEMENT] = &&D_LOCAL_INTO_ELEMENT;
         for (const void* label : labels) {
             if (label == nullptr) __builtin_trap();  // an operation without its case
         }
@@ -210,6 +212,7 @@ void RunDecoded(VMState* state, ScriptValue* result, const VMDecoded* decoded) {
     uint8_t* end = nullptr;
     bool flag = false;
     int32_t index = 0;
+    ScriptValue copy{};
 
 // Runs a helper that may fail, call out or move the stack.
 #define PROTECT(call)                                   \
@@ -235,7 +238,8 @@ void RunDecoded(VMState* state, ScriptValue* result, const VMDecoded* decoded) {
         ip = ip->jump;  \
         NEXT();         \
     } while (0)
-#define LOCAL_NODE() (slots[ip->slot] != nullptr ? slots[ip->slot] : FindLocal(state, slots, ip))
+#define LOCAL_NODE() LOCAL_NODE_OF(ip)
+#define LOCAL_NODE_OF(insn) (slots[(insn)->slot] != nullptr ? slots[(insn)->slot] : FindLocal(state, slots, (insn)))
 // The node of user variable `variable` of an element access of target
 // `where`, from the last access when it named the same; the general path
 // `general` when the variable does not exist in a list the loop reads
@@ -805,6 +809,48 @@ D_K_INDEX_POP:
     sp = StoreTop(value, static_cast<uint8_t>(ip[kSpanIndex].types >> 4), sp);
     ip += kSpanIndex + 1;
     NEXT();
+// DOP_K_INDEX_PUSH whose element an add.v.v adds to the real below it,
+// the sum stored into a local (DOP_ADD_VV_STORE): the sum goes straight
+// into the local; the element push alone when any part would leave its
+// fast path.
+D_K_INDEX_PUSH_ADD:
+    node = LOCAL_NODE();
+    if (node == nullptr || node->value.kind != VALUE_REAL) goto D_PUSH_CONST;
+    index = int_math::TruncToInt32(node->value.real);
+    ELEMENT_NODE(ip->k, ip->element, D_K_INDEX);
+    value = ExistingElementOf(node, index);
+    if (value == nullptr || value->kind != VALUE_REAL || VM_Value(sp).kind != VALUE_REAL) goto D_K_INDEX_PUSH;
+    node = LOCAL_NODE_OF(ip + kSpanIndex + 1);
+    if (node == nullptr) goto D_K_INDEX_PUSH;
+    real = VM_Value(sp).real + value->real;
+    if (node->value.kind == VALUE_STRING && node->value.str != nullptr) ScriptValue_Free(&node->value);
+    node->value = ScriptValue{VALUE_REAL, nullptr, real};
+    sp += kVMValueSlot;
+    ip += kSpanIndex + 1 + 2;
+    NEXT();
+// push.v L and DOP_K_INDEX_POP of that value: a copy of L straight into
+// the element (made before the element's old value is freed: L may be that
+// element); L's push alone when the index step would leave its fast path.
+D_LOCAL_INTO_ELEMENT:
+    node = LOCAL_NODE();
+    if (node == nullptr) goto D_PUSH_LOCAL;
+    copy = CopyOf(&node->value);
+    node = LOCAL_NODE_OF(ip + 1);
+    if (node == nullptr || node->value.kind != VALUE_REAL) goto drop_copy;
+    index = int_math::TruncToInt32(node->value.real);
+    ELEMENT_NODE(ip[1].k, ip[1].element, drop_copy);
+    value = ExistingElementOf(node, index);
+    if (value == nullptr) {
+        value = NextElementOf(node, index);
+        if (value == nullptr) goto drop_copy;
+    }
+    if (value->kind == VALUE_STRING && value->str != nullptr) ScriptValue_Free(value);
+    *value = copy;
+    ip += 1 + kSpanIndex + 1;
+    NEXT();
+drop_copy:
+    ScriptValue_Free(&copy);
+    goto D_PUSH_LOCAL;
 
 done:
     state->endSp = sp;
@@ -815,6 +861,7 @@ done:
 #undef NEXT
 #undef STEP
 #undef LOCAL_NODE
+#undef LOCAL_NODE_OF
 #undef ELEMENT_NODE
 #undef PUMP
 }
