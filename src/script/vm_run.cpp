@@ -207,6 +207,7 @@ void RunDecoded(VMState* state, ScriptValue* result, const VMDecoded* decoded) {
     VariableNode* elementNode = nullptr;
     const ArgumentSlot* argument = nullptr;
     const CCode* script = nullptr;
+    const VMDecoded* callee = nullptr;
     int32_t depthBefore = 0;
     double left = 0, right = 0, real = 0;
     uint8_t* end = nullptr;
@@ -549,6 +550,7 @@ D_CALL:
     PROTECT(DoCall(ip->word, sp, ip->operand, ip[1].pc, state));
     if (state->depth == depthBefore) STEP();
     // A script frame was opened: its code from the start.
+    VM_KeepResume(VM_FrameAt(state, state->frame), ip + 1, decoded, state->slotBase);
     decoded = VM_DecodedOf(state->code);
     if (!decoded->verified) goto handoff_at_start;
     flag = false;
@@ -556,12 +558,15 @@ D_CALL:
 D_CALL_SCRIPT:
     script = VM_ScriptCode(ip->id - kScriptIdBase);
     if (script == nullptr || script->Code() == nullptr || script->Code()->Size() == 0) goto D_CALL;
-    decoded = VM_DecodedOf(script->Code());
-    if (!decoded->verified) goto D_CALL;
+    callee = VM_DecodedOf(script->Code());
+    if (!callee->verified) goto D_CALL;
     state->pc = ip->pc;
-    sp = VM_EnterScriptFast(script, sp, ip->k, ip[1].pc, state, decoded->maxBytes + kDecodedRoomPad, &flag);
+    sp = VM_EnterScriptFast(script, sp, ip->k, ip[1].pc, state, callee->maxBytes + kDecodedRoomPad, &flag);
     // The fast form opened the frame with the callee's room below it: nothing can have failed.
     if (!flag && state->failed) goto done;
+    // sp is the frame.
+    VM_KeepResume(reinterpret_cast<VMFrame*>(sp), ip + 1, decoded, state->slotBase);
+    decoded = callee;
 // flag: the frame already has the room the translation needs.
 entered:
     if (__builtin_expect(!decoded->bound, 0)) {
@@ -582,7 +587,7 @@ D_RET:
         goto done;
     }
     if (T1() != VT_VAR) sp = VM_ToValue(T1(), sp);
-    sp = VM_LeaveFrameFast(sp, state);
+    sp = VM_LeaveFrameFast(sp, state, &ip, &decoded, &index);
     goto leave;
 D_EXIT:
     if (ip->held != nullptr) VM_FreeHeld(sp, ip->held, ip->heldCount);
@@ -590,8 +595,7 @@ D_EXIT:
         state->exited = true;
         goto done;
     }
-    PROTECT(VM_ExitFrame(sp, state));
-    goto leave;
+    goto exit_frame;
 D_END:
     if (ip->held != nullptr) {
         // The end at depth 0 leaves its top value as the result.
@@ -600,19 +604,24 @@ D_END:
     }
     if (state->depth == 0) goto done;
     // A called script ran out of code: it returns real 0.
-    PROTECT(VM_ExitFrame(sp, state));
-    goto leave;
+    goto exit_frame;
 D_NOP:
     STEP();
 
-// A frame was closed: the caller goes on at state->pc of its code.
+// exit, or the code's end, closes a called script's frame: the caller gets real 0.
+exit_frame:
+    state->pc = ip->pc;
+    VM_TakeResume(VM_FrameAt(state, state->frame), &ip, &decoded, &index);
+    sp = VM_ExitFrame(sp, state);
+    if (state->failed) goto done;
+    goto leave;
+// A frame was closed: ip, decoded and index (the slot base) are the caller's
+// resume point (at state->pc of its code).
 leave:
     g_localSlotTop = state->slotBase;
-    decoded = VM_DecodedOf(state->code);
-    state->slotBase -= decoded->slotCount;
-    slots = g_localSlots + state->slotBase;
+    state->slotBase = index;
+    slots = g_localSlots + index;
     elementId = kNoElementId;
-    ip = VM_InsnAt(decoded, state->pc);
     NEXT();
 
 // ---- fused sequences: the first instruction alone when the values do not allow them ----
