@@ -29,10 +29,12 @@ lua_ms() {
 has_luajit=false
 command -v luajit >/dev/null && has_luajit=true
 
-# Milliseconds per run of each of our benchmarks, from the CSV report.
+# Milliseconds of processor time per run of each of our benchmarks, from
+# the CSV report (its cpu_time column: Lua's figure is processor time too,
+# so that other work on the machine weighs on neither).
 ours=$(SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} "$bench" --benchmark_format=csv \
   --benchmark_filter='^BM_(Fib25|ArithmeticLoop|StringBuilding|ArrayFillAndSum)$' 2>/dev/null |
-  awk -F, '/^"BM_/ { gsub(/"/, "", $1); print $1, $3 }')
+  awk -F, '/^"BM_/ { gsub(/"/, "", $1); print $1, $4 }')
 
 if $has_luajit; then
   printf '%-20s %12s %12s %8s %14s %10s\n' program "ours (ms)" "lua (ms)" ratio "luajit-joff" ratio
