@@ -259,6 +259,16 @@ void RunDecoded(VMState* state, ScriptValue* result, const VMDecoded* decoded) {
             elementNode = node;                                                        \
         }                                                                              \
     } while (0)
+// The existing element (in `value`, null if none) of a fused index step
+// `insn` (push.e K  push.v L  conv.v.i  and K's element access): to
+// `noIndex` when L is not a real, to `noVariable` when K's variable does not
+// exist in a list the loop reads directly.
+#define INDEXED_ELEMENT(insn, noIndex, noVariable)                            \
+    node = LOCAL_NODE_OF(insn);                                               \
+    if (node == nullptr || node->value.kind != VALUE_REAL) goto noIndex;      \
+    index = int_math::TruncToInt32(node->value.real);                         \
+    ELEMENT_NODE((insn)->k, (insn)->element, noVariable);                     \
+    value = ExistingElementOf(node, index)
 // The message pump (what it runs may move the slots); the run ends when it failed.
 #define PUMP()                                      \
     do {                                            \
@@ -795,26 +805,16 @@ D_K_INDEX:
 // through the stack; the index step alone when either part would leave
 // the fast path.
 D_K_INDEX_PUSH:
-    node = LOCAL_NODE();
-    if (node == nullptr || node->value.kind != VALUE_REAL) goto D_PUSH_CONST;
-    index = int_math::TruncToInt32(node->value.real);
-    ELEMENT_NODE(ip->k, ip->element, D_K_INDEX);
-    value = ExistingElementOf(node, index);
+    INDEXED_ELEMENT(ip, D_PUSH_CONST, D_K_INDEX);
     if (value == nullptr) goto D_K_INDEX;
     sp -= kVMValueSlot;
     VM_Value(sp) = CopyOf(value);
     ip += kSpanIndex + 1;
     NEXT();
 D_K_INDEX_POP:
-    node = LOCAL_NODE();
-    if (node == nullptr || node->value.kind != VALUE_REAL) goto D_PUSH_CONST;
-    index = int_math::TruncToInt32(node->value.real);
-    ELEMENT_NODE(ip->k, ip->element, D_K_INDEX);
-    value = ExistingElementOf(node, index);
-    if (value == nullptr) {
-        value = NextElementOf(node, index);
-        if (value == nullptr) goto D_K_INDEX;
-    }
+    INDEXED_ELEMENT(ip, D_PUSH_CONST, D_K_INDEX);
+    if (value == nullptr) value = NextElementOf(node, index);
+    if (value == nullptr) goto D_K_INDEX;
     sp = StoreTop(value, static_cast<uint8_t>(ip[kSpanIndex].types >> 4), sp);
     ip += kSpanIndex + 1;
     NEXT();
@@ -823,11 +823,7 @@ D_K_INDEX_POP:
 // into the local; the element push alone when any part would leave its
 // fast path.
 D_K_INDEX_PUSH_ADD:
-    node = LOCAL_NODE();
-    if (node == nullptr || node->value.kind != VALUE_REAL) goto D_PUSH_CONST;
-    index = int_math::TruncToInt32(node->value.real);
-    ELEMENT_NODE(ip->k, ip->element, D_K_INDEX);
-    value = ExistingElementOf(node, index);
+    INDEXED_ELEMENT(ip, D_PUSH_CONST, D_K_INDEX);
     if (value == nullptr || value->kind != VALUE_REAL || VM_Value(sp).kind != VALUE_REAL) goto D_K_INDEX_PUSH;
     node = LOCAL_NODE_OF(ip + kSpanIndex + 1);
     if (node == nullptr) goto D_K_INDEX_PUSH;
@@ -844,15 +840,9 @@ D_LOCAL_INTO_ELEMENT:
     node = LOCAL_NODE();
     if (node == nullptr) goto D_PUSH_LOCAL;
     copy = CopyOf(&node->value);
-    node = LOCAL_NODE_OF(ip + 1);
-    if (node == nullptr || node->value.kind != VALUE_REAL) goto drop_copy;
-    index = int_math::TruncToInt32(node->value.real);
-    ELEMENT_NODE(ip[1].k, ip[1].element, drop_copy);
-    value = ExistingElementOf(node, index);
-    if (value == nullptr) {
-        value = NextElementOf(node, index);
-        if (value == nullptr) goto drop_copy;
-    }
+    INDEXED_ELEMENT(ip + 1, drop_copy, drop_copy);
+    if (value == nullptr) value = NextElementOf(node, index);
+    if (value == nullptr) goto drop_copy;
     if (value->kind == VALUE_STRING && value->str != nullptr) ScriptValue_Free(value);
     *value = copy;
     ip += 1 + kSpanIndex + 1;
@@ -871,6 +861,7 @@ done:
 #undef STEP
 #undef LOCAL_NODE
 #undef LOCAL_NODE_OF
+#undef INDEXED_ELEMENT
 #undef ELEMENT_NODE
 #undef PUMP
 }
