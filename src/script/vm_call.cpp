@@ -37,7 +37,7 @@ constexpr int64_t kEnvListMarker = -1;
 // call's arguments into the slots, texts changing owner, never copied;
 // only the slots that can hold anything but real 0 (below the bound) move.
 constexpr ArgumentSlot kEmptySlot = {VALUE_REAL, nullptr, 0.0};
-ArgumentSlots* const g_slots = Code_Argument_Slots();  // fixed for the process
+constexpr ArgumentSlots* g_slots = &g_argumentSlots;
 
 void SaveArguments(VMFrame* frame) {
     ArgumentSlots* slots = g_slots;
@@ -243,7 +243,6 @@ uint8_t* CloseEnv(uint8_t* sp, VMState* state) {
 
 }  // namespace
 
-ArgumentSlots* const g_VMArgumentSlots = Code_Argument_Slots();
 ScriptCodeSource g_VMScriptSource = nullptr;
 
 void VM_SetScriptCodeSource(ScriptCodeSource source) { g_VMScriptSource = source; }

@@ -44,7 +44,7 @@ __attribute__((always_inline)) inline void VM_TakeResume(const VMFrame* frame, c
 }
 
 // The argument slots (Code_Argument_Slots(), fixed for the process).
-extern ArgumentSlots* const g_VMArgumentSlots;
+inline constexpr ArgumentSlots* g_VMArgumentSlots = &g_argumentSlots;
 
 // The called script's code becomes the running code, from its start, over
 // the frame just opened (its n arguments already in the slots); it starts on
@@ -74,9 +74,12 @@ __attribute__((always_inline)) inline uint8_t* VM_EnterScriptFast(const CCode* s
     VMFrame* frame = reinterpret_cast<VMFrame*>(argsEnd - sizeof(VMFrame));
     ArgumentSlots* slots = g_VMArgumentSlots;
     int32_t used = slots->used;
-    // The caller's saved slots must end below the arguments, which move into the slots.
+    // The caller's saved slots must end below the arguments, which move
+    // into the slots: the saved and the moved together fit what the frame
+    // has from its saved slots to its end.
+    constexpr int32_t kSavedRoom = static_cast<int32_t>(sizeof(VMFrame) - offsetof(VMFrame, savedArguments));
     if (__builtin_expect(reinterpret_cast<uint8_t*>(frame) - room < state->limit ||
-                             reinterpret_cast<uint8_t*>(&frame->savedArguments[used]) > sp || g_VMTrace,
+                             (used + n) * static_cast<int32_t>(sizeof(ArgumentSlot)) > kSavedRoom || g_VMTrace,
                          0)) {
         *roomy = false;
         return VM_EnterScript(script, sp, n, nextPc, state);

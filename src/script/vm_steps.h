@@ -70,7 +70,7 @@ inline ScriptValue CopyOf(const ScriptValue* element) {
 // ---- argument variables ----------------------------------------------------------------
 
 // The argument slots (argument0 .. argument15).
-extern ArgumentSlot* const g_argumentSlot;
+inline constexpr ArgumentSlot* g_argumentSlot = g_argumentSlots.slot;
 // A copy of the slot's text as the slot holds it (null stays null).
 char* CopySlotText(const char* text);
 
