@@ -152,7 +152,7 @@ public:
         end.slot = -1;
         end.jump = &end;
         for (int32_t i = 0; i < count; ++i) Fuse(i);
-        for (int32_t i = 0; i < count; ++i) FuseWithElement(i);
+        for (int32_t i = count - 1; i >= 0; --i) FuseWithElement(i);  // the later first
         for (int32_t i = 0; i < count; ++i) {
             VMInsn& insn = m_insns[i];
             // argumentN - K is argumentN + (-K), exactly.
@@ -408,6 +408,8 @@ private:
         if (insn.op == DOP_PUSH_LOCAL && i + 1 < m_count && m_insns[i + 1].op == DOP_K_INDEX_POP &&
             (m_insns[i + 1 + kSpanIndex].types >> 4) == VT_VAR)
             insn.op = DOP_LOCAL_INTO_ELEMENT;
+        if (insn.op == DOP_PUSH_LOCAL && i + 1 < m_count && m_insns[i + 1].op == DOP_K_INDEX_PUSH_ADD)
+            insn.op = DOP_LOCAL_PLUS_ELEMENT;
     }
 
     void FuseArgument(int32_t i, uint8_t shape) {

@@ -149,6 +149,7 @@ enum VMDecodedOp : uint16_t {
     // element sums and stores between locals and elements:
     DOP_K_INDEX_PUSH_ADD,  // DOP_K_INDEX_PUSH, then add.v.v and pop.v.v of a local (DOP_ADD_VV_STORE)
     DOP_LOCAL_INTO_ELEMENT,  // push.v L, then DOP_K_INDEX_POP of a value (a[i] = L)
+    DOP_LOCAL_PLUS_ELEMENT,  // push.v L, then DOP_K_INDEX_PUSH_ADD (x = L + a[i], L += a[i])
     DOP_COUNT
 };
 

@@ -188,6 +188,7 @@ void RunDecoded(VMState* state, ScriptValue* result, const VMDecoded* decoded) {
         labels[DOP_K_INDEX_POP] = &&D_K_INDEX_POP;
         labels[DOP_K_INDEX_PUSH_ADD] = &&D_K_INDEX_PUSH_ADD;
         labels[DOP_LOCAL_INTO_ELEMENT] = &&D_LOCAL_INTO_ELEMENT;
+        labels[DOP_LOCAL_PLUS_ELEMENT] = &&D_LOCAL_PLUS_ELEMENT;
         for (const void* label : labels) {
             if (label == nullptr) __builtin_trap();  // an operation without its case
         }
@@ -832,6 +833,22 @@ D_K_INDEX_PUSH_ADD:
     node->value = ScriptValue{VALUE_REAL, nullptr, real};
     sp += kVMValueSlot;
     ip += kSpanIndex + 1 + 2;
+    NEXT();
+// push.v L and DOP_K_INDEX_PUSH_ADD: L's real plus the element's straight
+// into the stored local; L's push alone when anything would leave the
+// fast path.
+D_LOCAL_PLUS_ELEMENT:
+    node = LOCAL_NODE();
+    if (node == nullptr || node->value.kind != VALUE_REAL) goto D_PUSH_LOCAL;
+    left = node->value.real;
+    INDEXED_ELEMENT(ip + 1, D_PUSH_LOCAL, D_PUSH_LOCAL);
+    if (value == nullptr || value->kind != VALUE_REAL) goto D_PUSH_LOCAL;
+    node = LOCAL_NODE_OF(ip + 1 + kSpanIndex + 1);
+    if (node == nullptr) goto D_PUSH_LOCAL;
+    real = left + value->real;
+    if (node->value.kind == VALUE_STRING && node->value.str != nullptr) ScriptValue_Free(&node->value);
+    node->value = ScriptValue{VALUE_REAL, nullptr, real};
+    ip += 1 + kSpanIndex + 1 + 2;
     NEXT();
 // push.v L and DOP_K_INDEX_POP of that value: a copy of L straight into
 // the element (made before the element's old value is freed: L may be that
