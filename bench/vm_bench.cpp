@@ -1,8 +1,8 @@
 // The VM on four QSL programs: recursive calls, an arithmetic loop, string
 // building and a large array.  bench/compare_lua.sh runs the same programs
 // in Lua and prints our time divided by Lua's.  BM_StringAppend/N builds one
-// text of N appends (2N bytes); bench/compare_lua.sh compares it with Lua's
-// table.concat idiom for the same text and prints how it scales.  The BM_Tree_ twins run them
+// text of N appends (2N bytes); bench/compare_lua_append.sh compares it with
+// Lua's table.concat idiom for the same text and prints how it scales.  The BM_Tree_ twins run them
 // on the tree walker ("-oldexec"); bench/tree_vs_vm.sh prints its time
 // divided by the VM's.
 //

@@ -151,11 +151,16 @@ public:
         end.op = DOP_END;
         end.pc = m_size;
         end.slot = -1;
-        end.after = &end;
         end.jump = &end;
         for (int32_t i = 0; i < count; ++i) Fuse(i);
+        for (int32_t i = count - 1; i >= 0; --i) FuseWithElement(i);  // the later first
+        for (int32_t i = 0; i < count; ++i) {
+            VMInsn& insn = m_insns[i];
+            // argumentN - K is argumentN + (-K), exactly.
+            insn.real = insn.op == DOP_ARG_ADD_K && insn.code == OP_SUB ? -static_cast<double>(insn.k)
+                                                                        : static_cast<double>(insn.k);
+        }
         for (int32_t i = 0; i < count; ++i) FuseAppend(i);
-        for (int32_t i = 0; i < count; ++i) m_insns[i].real = static_cast<double>(m_insns[i].k);
         m_out->slotCount = static_cast<int32_t>(m_ids.size());
     }
 
@@ -211,7 +216,6 @@ private:
         insn.slot = -1;
         insn.operand = m_data + pc + 4;
         insn.k = VM_Immediate(word);
-        insn.after = &m_insns[i + 1];
         insn.jump = &m_insns[i + 1];
         // The branches the verifier followed (popenv's unwinding form and
         // break carry no offset).
@@ -312,11 +316,8 @@ private:
     void TakeCompareBranch(VMInsn& insn, int32_t c, uint16_t lt) {
         insn.code = m_insns[c].code;
         insn.op = static_cast<uint16_t>(lt + (insn.code - OP_SLT));
-        bool onTrue = m_insns[c + 1].code == OP_BT;
-        const VMInsn* taken = m_insns[c + 1].jump;
-        const VMInsn* next = &m_insns[c + 2];
-        insn.jump = onTrue ? taken : next;
-        insn.after = onTrue ? next : taken;
+        insn.branchOnFalse = m_insns[c + 1].code == OP_BF;
+        insn.jump = m_insns[c + 1].jump;
     }
 
     // The operation of a family that starts with its add (add, sub, mul,
@@ -351,7 +352,6 @@ private:
             BindLocal(insn, insn);
             insn.op = DOP_LOCAL_ADD_K;
             insn.k = m_insns[i + 1].k;
-            insn.after = &m_insns[i + 4];
             break;
         case SHAPE_LOCAL_COMPARE_E:
         case SHAPE_LOCAL_COMPARE_I:
@@ -364,24 +364,21 @@ private:
             BindLocal(insn, insn);
             insn.op = DOP_LOCAL_APPEND;
             insn.k = m_insns[i + 1].k;  // the string constant's index
-            insn.after = &m_insns[i + 4];
             break;
         case SHAPE_INLINE_ARITH:
         case SHAPE_INLINE_ARITH_STORE:
         case SHAPE_INLINE_COMPARE:
             insn.code = m_insns[i + 1].code;
             insn.op = ArithmeticOp(insn.code, DOP_K_ADD);
-            insn.after = &m_insns[i + 2];
-            if (shape == SHAPE_INLINE_ARITH_STORE) BindLocal(insn, m_insns[i + 2]);
+            if (shape == SHAPE_INLINE_ARITH_STORE) BindLocal(insn, m_insns[i + kSpanK]);
             break;
         case SHAPE_INLINE_INDEX:
             insn.op = DOP_K_INDEX;
             BindLocal(insn, m_insns[i + 1]);
-            insn.after = &m_insns[i + 3];
             // The element push or pop the index is for, in the same step.
-            if (m_insns[i + 3].op == DOP_PUSH_ELEMENT || m_insns[i + 3].op == DOP_POP_ELEMENT) {
-                insn.op = m_insns[i + 3].op == DOP_PUSH_ELEMENT ? DOP_K_INDEX_PUSH : DOP_K_INDEX_POP;
-                insn.element = m_insns[i + 3].id;
+            if (m_insns[i + kSpanIndex].op == DOP_PUSH_ELEMENT || m_insns[i + kSpanIndex].op == DOP_POP_ELEMENT) {
+                insn.op = m_insns[i + kSpanIndex].op == DOP_PUSH_ELEMENT ? DOP_K_INDEX_PUSH : DOP_K_INDEX_POP;
+                insn.element = m_insns[i + kSpanIndex].id;
             }
             break;
         case SHAPE_STORE:
@@ -402,6 +399,21 @@ private:
         }
     }
 
+    // Once every sequence is fused: an element push that an add-and-store
+    // into a local consumes, and a local's push that an element pop stores.
+    // Each keeps its parts' own entries, as every fused sequence does.
+    void FuseWithElement(int32_t i) {
+        VMInsn& insn = m_insns[i];
+        if (insn.op == DOP_K_INDEX_PUSH && i + kSpanIndex + 1 < m_count &&
+            m_insns[i + kSpanIndex + 1].op == DOP_ADD_VV_STORE)
+            insn.op = DOP_K_INDEX_PUSH_ADD;
+        if (insn.op == DOP_PUSH_LOCAL && i + 1 < m_count && m_insns[i + 1].op == DOP_K_INDEX_POP &&
+            (m_insns[i + 1 + kSpanIndex].types >> 4) == VT_VAR)
+            insn.op = DOP_LOCAL_INTO_ELEMENT;
+        if (insn.op == DOP_PUSH_LOCAL && i + 1 < m_count && m_insns[i + 1].op == DOP_K_INDEX_PUSH_ADD)
+            insn.op = DOP_LOCAL_PLUS_ELEMENT;
+    }
+
     void FuseArgument(int32_t i, uint8_t shape) {
         VMInsn& insn = m_insns[i];
         switch (shape) {
@@ -410,7 +422,6 @@ private:
             insn.op = DOP_ARG_ADD_K;
             insn.k = m_insns[i + 1].k;
             insn.code = m_insns[i + 2].code;
-            insn.after = &m_insns[i + 3];
             break;
         case SHAPE_ARGUMENT_COMPARE_E:
             insn.k = m_insns[i + 1].k;
@@ -476,18 +487,19 @@ private:
         if ((stacked == 0) != (length == 0) || start < 0 || m_out->byPc[start / 4] < 0 ||
             memcmp(m_data + start, m_data + m_insns[j].pc, static_cast<size_t>(length)) != 0)
             return;
-        // A fused step before the push that takes the push in (none reaches
-        // further back than four) keeps its own part, so that the push's
-        // step runs; one that takes in more leaves the sequence alone.
+        // A fused index step that takes the push in keeps its own part, so
+        // that the push's step runs; one that takes in more (the push and an
+        // add after it) leaves the sequence alone.
         for (int32_t k = i > 4 ? i - 4 : 0; k < i; ++k) {
-            if (m_insns[k].op == DOP_K_INDEX_PUSH && m_insns[k].after == &m_insns[i])
+            uint16_t before = m_insns[k].op;
+            if (before == DOP_K_INDEX_PUSH && k + kSpanIndex == i)
                 m_insns[k].op = DOP_K_INDEX;
-            else if (std::min(m_insns[k].after, m_insns[k].jump) > &m_insns[i])
+            else if (before == DOP_K_INDEX_PUSH_ADD || before == DOP_LOCAL_PLUS_ELEMENT)
                 return;
         }
         push.op = op;
-        push.jump = &m_insns[j];
-        push.after = &m_insns[pop + 1];
+        push.heldCount = texts;
+        push.jump = &m_insns[pop + 1];
     }
 
     // push.v L  push.e K  then arithmetic or a comparison .i.v (that no
@@ -502,7 +514,6 @@ private:
         insn.k = k.k;
         insn.code = op.code;
         insn.op = ArithmeticOp(op.code, DOP_LOCAL_K_ADD);
-        insn.after = &m_insns[i + 3];
     }
 };
 
