@@ -238,6 +238,11 @@ bool EndScene();
 bool Present(bool mayWait = false);
 // Shows a frame whose present was put off; true when there was one.
 bool ShowPendingFrame();
+// Whether the picture last composed is being drawn straight into the window:
+// its pixels are in the window's back buffer instead of its own until
+// anything else than drawing uses it.  A picture shown 1:1 goes there at a
+// clear of all of it, when the window has 8 bits of every channel.
+bool WindowHoldsPicture();
 // Makes the back buffer `colour` with `picture` stretched into `destination`
 // (back-buffer pixels).  Nothing is drawn yet: Present copies the picture
 // straight into the window, flipped and scaled, in one pass, and the back
