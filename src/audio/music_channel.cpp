@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "audio/cd_audio.h"
 #include "foundation/confined_file.h"
 #include "foundation/console.h"
 #include "foundation/memory_manager.h"
@@ -18,8 +19,15 @@ MusicStream g_stream;
 std::string g_lastPath;
 int32_t g_lastVolume = 1000;
 MusicImageLookup g_lookup = nullptr;
+// How the open alias was set: times in milliseconds, seeks to the exact
+// place.  Each new alias starts with neither.
+bool g_millisecondTimes = false;
+bool g_seekExactly = false;
+
+bool Same(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
 const char* const kNotOpen = "The specified device is not open.";
+const char* const kBadSetting = "The specified parameter is out of range for the specified command.";
 
 // The full path of a music name: absolute names as given, others from the
 // program folder.  Empty when it would not fit.
@@ -51,6 +59,21 @@ bool ReadMusic(const char* name, const std::string& path, std::vector<uint8_t>* 
     return false;
 }
 
+// The two settings of the open alias; each gives the failure's text, or null.
+const char* SetTimeFormat(const std::string& format) {
+    if (!g_aliasOpen) return kNotOpen;
+    if (!Same(format, "milliseconds") && !Same(format, "ms")) return kBadSetting;
+    g_millisecondTimes = true;
+    return nullptr;
+}
+
+const char* SetSeekExactly(const std::string& onOff) {
+    if (!g_aliasOpen) return kNotOpen;
+    if (!Same(onOff, "on") && !Same(onOff, "off")) return kBadSetting;
+    g_seekExactly = Same(onOff, "on");
+    return nullptr;
+}
+
 }  // namespace
 
 void MusicChannel_SetImageLookup(MusicImageLookup lookup) { g_lookup = lookup; }
@@ -69,8 +92,14 @@ void MCI_OpenAndPlay(const char* fileName, bool loop) {
         dbg_csol.Output("error opening mp3 file %s - %s\n", path.c_str(), error.c_str());
     } else {
         g_aliasOpen = true;
+        g_millisecondTimes = false;
+        g_seekExactly = false;
         g_stream.SetGain(static_cast<float>(g_lastVolume) / 1000.0f);
     }
+    if (const char* failure = SetTimeFormat("milliseconds"))
+        dbg_csol.Output("error opening set file time format for %s - %s\n", path.c_str(), failure);
+    if (const char* failure = SetSeekExactly("on"))
+        dbg_csol.Output("error opening set file seek exactly for %s - %s\n", path.c_str(), failure);
     if (!g_aliasOpen) {
         dbg_csol.Output("error playing file for %s - %s\n", path.c_str(), kNotOpen);
         return;
@@ -124,6 +153,8 @@ void MCI_Update() {
 int32_t MCI_AliasCounter() { return g_alias; }
 const std::string& MCI_LastOpenedPath() { return g_lastPath; }
 int32_t MCI_LastVolume() { return g_lastVolume; }
+bool MCI_MillisecondTimes() { return g_aliasOpen && g_millisecondTimes; }
+bool MCI_SeekExactly() { return g_aliasOpen && g_seekExactly; }
 
 void MCI_Shutdown() {
     g_stream.Close();
@@ -154,16 +185,15 @@ std::vector<std::string> Words(const char* text) {
     return words;
 }
 
-bool Same(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
-
 // True when the word names the alias that is open now.
 bool IsCurrentAlias(const std::string& word) {
     return g_aliasOpen && Same(word, ("MediaFile" + std::to_string(g_alias)).c_str());
 }
 
 std::string CdCommand(const std::vector<std::string>& words) {
-    // No CD drive exists here: every question is answered as for an empty drive.
-    if (words.size() >= 4 && Same(words[0], "status") && Same(words[2], "media")) return "false";
+    // Whether a disc is in is the one question about the CD device answered here.
+    if (words.size() >= 4 && Same(words[0], "status") && Same(words[2], "media"))
+        return CD_Present() ? "true" : "false";
     return "";
 }
 
@@ -193,6 +223,10 @@ std::string MCI_Command(const char* command) {
         g_stream.Stop();
     } else if (Same(verb, "close")) {
         MCI_StopAndClose();
+    } else if (Same(verb, "set") && words.size() == 5 && Same(words[2], "time") && Same(words[3], "format")) {
+        SetTimeFormat(words[4]);
+    } else if (Same(verb, "set") && words.size() == 5 && Same(words[2], "seek") && Same(words[3], "exactly")) {
+        SetSeekExactly(words[4]);
     } else if (Same(verb, "setaudio") && words.size() >= 5 && Same(words[2], "volume")) {
         MCI_SetVolume(static_cast<float>(atoi(words.back().c_str())) / 1000.0f);
     } else if (Same(verb, "status") && words.size() >= 3 && Same(words[2], "mode")) {

@@ -31,12 +31,17 @@ bool MCI_IsPlaying();
 void MCI_Update();
 // The raw command built-in: a small command language over the channel
 // ("open", "play ... [repeat]", "pause", "resume", "stop", "seek ... to
-// start", "close", "setaudio ... volume to N", "status ... mode"); the
-// reply, "" when there is none.  A CD device answers that none is present.
+// start", "close", "set ... time format milliseconds", "set ... seek exactly
+// on|off", "setaudio ... volume to N", "status ... mode"); the
+// reply, "" when there is none.  Of the CD device, only whether a disc is
+// in is answered.
 std::string MCI_Command(const char* command);
 
 // For tests and shutdown.
 int32_t MCI_AliasCounter();
 const std::string& MCI_LastOpenedPath();
 int32_t MCI_LastVolume();
+// The open alias's settings: times in milliseconds, exact seeks.
+bool MCI_MillisecondTimes();
+bool MCI_SeekExactly();
 void MCI_Shutdown();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/console.h"
+#include "foundation/int_math.h"
 #include "graphics/text.h"
 #include "services/highscore_form.h"
 #include "world/highscore.h"
@@ -130,11 +131,14 @@ void Highscore_Show(int32_t newScore) {
     IO_Clear();
 }
 
+// Coordinates of any size (NaN and infinities among them) give the x86
+// conversion's results instead of undefined behaviour; the row positions are
+// computed in 64 bits.
 void Highscore_Draw(double x1, double y1, double x2, double y2) {
-    int32_t x = static_cast<int32_t>(std::nearbyint(x1));
-    int32_t y = static_cast<int32_t>(std::nearbyint(y1));
-    int32_t w = static_cast<int32_t>(std::nearbyint(x2 - x1));
-    int32_t h = static_cast<int32_t>(std::nearbyint((y2 - y1) / kHighscoreRows));
+    int64_t x = int_math::RoundToInt32(x1);
+    int64_t y = int_math::RoundToInt32(y1);
+    int64_t w = int_math::RoundToInt32(x2 - x1);
+    int64_t h = int_math::RoundToInt32((y2 - y1) / kHighscoreRows);
     for (int32_t place = 1; place <= kHighscoreRows; ++place) {
         float rowY = static_cast<float>(y + (place - 1) * h);
         const char* name = Highscore_GetName(place);

@@ -2,11 +2,14 @@
 // a ds_map back into JSON text.  A cell that holds a nested structure is a
 // real (the structure's id) whose kind carries a mark bit: 0x80000000 for a
 // ds_map, 0x40000000 for a ds_list.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "builtins/function_file.h"
 #include "foundation/ds_list.h"
@@ -103,21 +106,54 @@ void F_JsonDecode(ScriptValue* result, CInstance*, CInstance*, int32_t argc, Scr
 
 // ---- Encoding ----------------------------------------------------------------
 
-JsonNode* Json_FromDsMap(const CDS_Map* map, int depth);
-JsonNode* Json_FromDsList(const CDS_List* list, int depth);
+// One encoding: the structures on the path from the root to the cell being
+// written, the structures written so far and how often one was written again.
+// Marks are ids, and a map read from a forged text, or one whose nested id was
+// destroyed and handed out again, can name a structure that holds it: such a
+// cell is written as null, so that encoding always ends.  A structure shared
+// along different paths is written once per path, which can double the text
+// at each level: past kJsonMaxRewrites such repeats the encoding gives up
+// and the built-in answers "".  Structures decoded from JSON are each met
+// once, however many there are.
+constexpr int32_t kJsonMaxRewrites = 1 << 16;
 
-// Null for JSON null: a structure that no longer exists, an unknown kind,
-// nesting deeper than the parser would take (a map that holds itself), or a
-// real that is not finite.
-JsonNode* Json_FromValue(const ScriptValue* cell, int depth) {
+struct JsonEncoding {
+    std::vector<const void*> path;
+    std::unordered_set<const void*> written;
+    int32_t rewrites = 0;
+    bool overflow = false;
+};
+
+JsonNode* Json_FromDsMap(const CDS_Map* map, JsonEncoding* encoding);
+JsonNode* Json_FromDsList(const CDS_List* list, JsonEncoding* encoding);
+
+// Whether the structure may be entered now: it exists, it is not already on
+// the path, the path is no deeper than the parser would take, and the
+// budget of repeats holds.
+bool Json_Enter(const void* structure, JsonEncoding* encoding) {
+    if (structure == nullptr || encoding->overflow) return false;
+    if (static_cast<int>(encoding->path.size()) >= kJsonMaxDepth) return false;
+    if (std::find(encoding->path.begin(), encoding->path.end(), structure) != encoding->path.end()) return false;
+    if (!encoding->written.insert(structure).second && ++encoding->rewrites > kJsonMaxRewrites) {
+        encoding->overflow = true;
+        return false;
+    }
+    encoding->path.push_back(structure);
+    return true;
+}
+
+// Null for JSON null: a structure that no longer exists or that the path
+// already holds, an unknown kind, nesting deeper than the parser would take,
+// or a real that is not finite.
+JsonNode* Json_FromValue(const ScriptValue* cell, JsonEncoding* encoding) {
     uint32_t kind = static_cast<uint32_t>(cell->kind);
     if (kind & 0x80000000u) {
         const CDS_Map* map = DsMaps().Find(int_math::RoundToInt32(cell->real));
-        return map != nullptr && depth < kJsonMaxDepth ? Json_FromDsMap(map, depth + 1) : nullptr;
+        return Json_Enter(map, encoding) ? Json_FromDsMap(map, encoding) : nullptr;
     }
     if (kind & 0x40000000u) {
         const CDS_List* list = DsLists().Find(int_math::RoundToInt32(cell->real));
-        return list != nullptr && depth < kJsonMaxDepth ? Json_FromDsList(list, depth + 1) : nullptr;
+        return Json_Enter(list, encoding) ? Json_FromDsList(list, encoding) : nullptr;
     }
     // JSON has no NaN or infinities: such a real is written as null, which
     // every JSON reader takes (and json_decode reads back as 0).
@@ -126,7 +162,8 @@ JsonNode* Json_FromValue(const ScriptValue* cell, int depth) {
     return nullptr;
 }
 
-JsonNode* Json_FromDsMap(const CDS_Map* map, int depth) {
+// Both writers are entered through Json_Enter and leave the path on return.
+JsonNode* Json_FromDsMap(const CDS_Map* map, JsonEncoding* encoding) {
     JsonNode* object = Json_NewObject();
     const DsMapPair* pair = map->FindFirst();
     // Bounded by the size: a map read from text may hold a key twice, and
@@ -138,15 +175,17 @@ JsonNode* Json_FromDsMap(const CDS_Map* map, int depth) {
         } else {
             key = std::to_string(Real_ToInt(pair->key.real));
         }
-        Json_ObjectAdd(object, key.c_str(), Json_FromValue(&pair->value, depth));
+        Json_ObjectAdd(object, key.c_str(), Json_FromValue(&pair->value, encoding));
         pair = map->FindNext(&pair->key);
     }
+    encoding->path.pop_back();
     return object;
 }
 
-JsonNode* Json_FromDsList(const CDS_List* list, int depth) {
+JsonNode* Json_FromDsList(const CDS_List* list, JsonEncoding* encoding) {
     JsonNode* array = Json_NewArray();
-    for (int32_t i = 0; i < list->Size(); ++i) Json_ArrayAppend(array, Json_FromValue(list->GetValue(i), depth));
+    for (int32_t i = 0; i < list->Size(); ++i) Json_ArrayAppend(array, Json_FromValue(list->GetValue(i), encoding));
+    encoding->path.pop_back();
     return array;
 }
 
@@ -154,9 +193,10 @@ void F_JsonEncode(ScriptValue* result, CInstance*, CInstance*, int32_t argc, Scr
     ScriptValue_SetString(result, "");
     if (argc < 1 || args[0].kind != VALUE_REAL) return;
     const CDS_Map* map = DsMaps().Find(int_math::RoundToInt32(args[0].real));
-    if (map == nullptr) return;
-    JsonNode* root = Json_FromDsMap(map, 0);
-    ScriptValue_SetString(result, Json_Print(root).c_str());
+    JsonEncoding encoding;
+    if (!Json_Enter(map, &encoding)) return;
+    JsonNode* root = Json_FromDsMap(map, &encoding);
+    if (!encoding.overflow) ScriptValue_SetString(result, Json_Print(root).c_str());
     Json_Release(root);
 }
 

@@ -227,8 +227,8 @@ MATH_HANDLER(F_Mean) {
 // The middle value (the upper middle one for an even count), by selection:
 // each round takes the first position holding the smallest value not yet
 // taken, and round argc / 2 gives the answer.  Taken positions are flagged
-// rather than overwritten with a large stand-in value, so that values above
-// any stand-in still order correctly.  A call carries at most
+// rather than overwritten with a large sentinel value, so that values above
+// any sentinel still order correctly.  A call carries at most
 // kMaxCallArguments arguments (the compiler refuses more).
 MATH_HANDLER(F_Median) {
     if (argc <= 0 || argc > kMaxCallArguments) return;

@@ -86,6 +86,11 @@ constexpr int32_t Sar32(int32_t a, int64_t count) { return detail::Sar(a, count)
 constexpr uint32_t Shr32(uint32_t a, int64_t count) { return detail::Shr<int32_t>(a, count); }
 
 // The low 32 bits of a 64-bit value, as a signed 32-bit value (x86 "mov eax").
+// A 64-bit result held to the 32-bit range (for sums of coordinates that a
+// game may set anywhere, where wrapping would turn "far right" into "far left").
+constexpr int32_t Saturate32(int64_t v) {
+    return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
+}
 constexpr int32_t Low32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 constexpr int32_t Low32(uint64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
 

@@ -16,6 +16,7 @@
 #include "foundation/console.h"
 #include "foundation/memory_manager.h"
 #include "graphics/graphics.h"
+#include "platform/png_plain.h"
 
 namespace {
 
@@ -148,6 +149,14 @@ uint32_t* PNG_LoadToBitmap(const void* data, int length, int* width, int* height
         auto* state = new (MEM_ALLOC(sizeof(PngReadState))) PngReadState();
         state->data = static_cast<const uint8_t*>(data);
         state->size = data != nullptr && length > 0 ? size_t(length) : 0;
+        uint32_t announcedWidth = 0, announcedHeight = 0;
+        if (!Png_WithinPixelBudget(state->data, state->size, &announcedWidth, &announcedHeight)) {
+            dbg_csol.Output("Image too large: %u x %u pixels (at most %llu are decoded)\n", announcedWidth,
+                            announcedHeight, static_cast<unsigned long long>(kMaxImagePixels));
+            FreeState(state);
+            *width = *height = -1;
+            return nullptr;
+        }
         if (!PNG_ReadImage(state)) {
             FreeState(state);
             *width = *height = -1;

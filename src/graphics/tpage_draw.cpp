@@ -14,7 +14,9 @@
 // land one pixel up and left.
 #include "graphics/tpage_draw.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "graphics/gr_core.h"
 #include "graphics/graphics_device.h"
@@ -171,6 +173,21 @@ double FirstTile(double start, double tile, double regionStart)
     if (steps > 0) r += steps * tile;
     while (regionStart > r + tile) r += tile;
     return r;
+}
+
+// The most tiles one axis of a tiling draws.  A region far larger than the
+// viewport it lands in (a view 2^31 pixels wide) would otherwise ask for
+// hundreds of millions of quads a frame; past two tiles a viewport pixel the
+// tiles are too small to show apart, so the count stops there.  The floor
+// keeps tilings into small targets (a 1-pixel surface) whole.
+constexpr int64_t kMinTilesPerAxis = 64;
+
+int64_t TileLimit(bool horizontal)
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    GR_GetViewport(&x, &y, &width, &height);
+    const int64_t pixels = horizontal ? width : height;
+    return std::max<int64_t>(kMinTilesPerAxis, 2 * pixels + 2);
 }
 
 }  // namespace
@@ -352,10 +369,11 @@ void GR_Texture_Draw_Tiled(int id, float xorig, float yorig, float x, float y, f
     const uint32_t word = GR_Color_To_ARGB(colour, RoundedAlphaByte(alpha));
     double sx = std::rint(x);
     if (htiled) sx = FirstTile(sx, tw, regionLeft);
-    for (; regionLeft + regionWidth > sx; sx += tw) {
+    const int64_t columns = TileLimit(true), rows = TileLimit(false);
+    for (int64_t column = 0; regionLeft + regionWidth > sx && column < columns; sx += tw, ++column) {
         double sy = std::rint(y);
         if (vtiled) sy = FirstTile(sy, th, regionTop);
-        for (; regionTop + regionHeight > sy; sy += th) {
+        for (int64_t row = 0; regionTop + regionHeight > sy && row < rows; sy += th, ++row) {
             Point corners[4];
             Corners(float(sx), float(sy), ox, oy, ox + w, oy + h, Turn{1, 0, false}, corners);
             WriteFanOneColour(record->texture, corners, uv, word);
@@ -401,8 +419,11 @@ void GR_TPE_Draw_Tiled(TexturePageEntry* entry, float xorig, float yorig, float 
     const UV uv{u0, v0, u0 + (entry->width - 0.5f) * record->texelWidth,
                 (entry->y + entry->height) * record->texelHeight};
     const uint32_t word = ColourWord(colour, alpha);
-    for (double col = firstX; col < regionLeft + regionWidth; col += tw) {
-        for (double row = firstY; row < regionTop + regionHeight; row += th) {
+    const int64_t columns = TileLimit(true), rows = TileLimit(false);
+    int64_t column = 0;
+    for (double col = firstX; col < regionLeft + regionWidth && column < columns; col += tw, ++column) {
+        int64_t rowCount = 0;
+        for (double row = firstY; row < regionTop + regionHeight && rowCount < rows; row += th, ++rowCount) {
             const float l = float(col), t = float(row);
             auto* v = static_cast<FullVertex*>(Graphics::AllocQuads(record->texture, kVertexSize, 1));
             if (v == nullptr) return;

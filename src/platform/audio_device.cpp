@@ -3,6 +3,7 @@
 #include <AL/al.h>
 #include <AL/alut.h>
 
+#include <cstring>
 #include <set>
 
 #include "foundation/console.h"
@@ -11,6 +12,9 @@ namespace {
 
 bool g_open = false;
 float g_listenerGain = 1.0f;
+// The loader error of an image refused before the loader saw it; pending
+// like the loader's own until taken.
+int32_t g_imageError = 0;
 // What this layer made and has not deleted; deleted at close, so that nothing
 // outlives the context it belongs to.
 std::set<ALuint> g_buffers;
@@ -23,7 +27,48 @@ ALenum PcmFormat(int channels) { return channels == 2 ? AL_FORMAT_STEREO16 : AL_
 // their own success clear it first.
 void ClearStaleError() { alGetError(); }
 
+uint32_t U32Le(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+uint32_t U32Be(const uint8_t* p) { return p[3] | p[2] << 8 | p[1] << 16 | static_cast<uint32_t>(p[0]) << 24; }
+
+// A RIFF WAVE image: the header, then chunks of an id, a size and that many
+// bytes (and a pad byte after an odd size), up to the "data" chunk, which
+// the loader reads whole.
+bool WavIsWhole(const uint8_t* image, size_t length) {
+    if (length < 12) return false;
+    for (size_t at = 12;;) {
+        if (length - at < 8) return false;
+        uint32_t size = U32Le(image + at + 4);
+        if (length - at - 8 < size) return false;
+        if (memcmp(image + at, "data", 4) == 0) return true;
+        at += 8 + static_cast<size_t>(size) + (size & 1);
+        if (at > length) return false;
+    }
+}
+
+// An AU image: a 24-byte header whose data offset and length must lie
+// within the image.  A length of all ones means "to the end", which the
+// loader reckons as the image's length less the offset and the header once
+// more: an image shorter than that would have it ask for an impossible size.
+bool AuIsWhole(const uint8_t* image, size_t length) {
+    constexpr size_t kHeaderBytes = 24;
+    if (length < kHeaderBytes) return false;
+    uint32_t offset = U32Be(image + 4);
+    uint32_t size = U32Be(image + 8);
+    if (offset < kHeaderBytes || offset > length) return false;
+    if (size == 0xffffffffu) return length - offset >= kHeaderBytes;
+    return size <= length - offset;
+}
+
 }  // namespace
+
+bool AudioDevice_ImageIsWhole(const uint8_t* image, size_t length) {
+    // The loader reads an image in memory without counting what it has
+    // read: a chunk or header that claims more bytes than the image holds
+    // sends it past the end.  So the image is walked first as it will walk it.
+    if (length >= 4 && memcmp(image, "RIFF", 4) == 0) return WavIsWhole(image, length);
+    if (length >= 4 && memcmp(image, ".snd", 4) == 0) return AuIsWhole(image, length);
+    return true;
+}
 
 bool AudioDevice_Open() {
     if (g_open) return true;
@@ -54,11 +99,20 @@ void AudioDevice_Close() {
 bool AudioDevice_IsOpen() { return g_open; }
 
 int32_t AudioDevice_TakeError() { return g_open ? static_cast<int32_t>(alGetError()) : 0; }
-int32_t AudioDevice_TakeLoaderError() { return static_cast<int32_t>(alutGetError()); }
+int32_t AudioDevice_TakeLoaderError() {
+    int32_t error = static_cast<int32_t>(alutGetError());
+    if (g_imageError != 0) error = g_imageError;
+    g_imageError = 0;
+    return error;
+}
 const char* AudioDevice_LoaderErrorText(int32_t error) { return alutGetErrorString(static_cast<ALenum>(error)); }
 
 uint32_t AudioDevice_BufferFromImage(const uint8_t* image, size_t length) {
     if (!g_open || image == nullptr || length == 0 || length > 0x7fffffff) return 0;
+    if (!AudioDevice_ImageIsWhole(image, length)) {
+        g_imageError = ALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA;
+        return 0;
+    }
     ALuint buffer = alutCreateBufferFromFileImage(image, static_cast<ALsizei>(length));
     if (buffer != AL_NONE) g_buffers.insert(buffer);
     return buffer;

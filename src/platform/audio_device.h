@@ -26,8 +26,12 @@ int32_t AudioDevice_TakeLoaderError();
 const char* AudioDevice_LoaderErrorText(int32_t error);
 
 // A buffer from a sound file image in memory (WAV, AU, raw as freealut reads
-// them); 0 when the image cannot be decoded (the loader error stays pending).
+// them); 0 when the image cannot be decoded (the loader error stays pending;
+// a damaged image leaves "corrupt or truncated data").
 uint32_t AudioDevice_BufferFromImage(const uint8_t* image, size_t length);
+// False when a WAV or AU image's chunks or header claim more bytes than the
+// image holds; other images are the loader's to judge.
+bool AudioDevice_ImageIsWhole(const uint8_t* image, size_t length);
 // A buffer from 16-bit PCM samples (interleaved when stereo); 0 on failure.
 uint32_t AudioDevice_BufferFromPcm(const int16_t* samples, size_t frames, int channels, int rate);
 void AudioDevice_DeleteBuffer(uint32_t buffer);

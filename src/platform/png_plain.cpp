@@ -290,3 +290,17 @@ bool PngPlain_Decode(const uint8_t* data, size_t size, uint32_t maxSide, PixelBl
     *height = h;
     return true;
 }
+
+bool Png_WithinPixelBudget(const uint8_t* data, size_t size, uint32_t* width, uint32_t* height)
+{
+    *width = *height = 0;
+    // Signature, then the IHDR chunk's length and type, then width and height.
+    constexpr size_t kSizesEnd = sizeof kSignature + 16;
+    if (data == nullptr || size < kSizesEnd || std::memcmp(data, kSignature, sizeof kSignature) != 0 ||
+        !IsType(data + sizeof kSignature + 4, "IHDR")) {
+        return true;
+    }
+    *width = Big32(data + sizeof kSignature + 8);
+    *height = Big32(data + sizeof kSignature + 12);
+    return uint64_t(*width) * *height <= kMaxImagePixels;
+}

@@ -26,3 +26,15 @@ struct PixelBlock {
 // been replaced, and holds nothing of use).
 bool PngPlain_Decode(const uint8_t* data, size_t size, uint32_t maxSide, PixelBlock* block, uint32_t* width,
                      uint32_t* height);
+
+// The most pixels any PNG image may have to be decoded: 64 Mi pixels, 256 MiB
+// of 32-bit pixels (an 8192 x 8192 texture page).  A PNG compresses a plain
+// image to almost nothing, so a 1 MB file can announce 16384 x 16384 pixels
+// (1 GiB, seconds of decoding): such an image is refused from its header,
+// before anything is decoded.
+constexpr uint64_t kMaxImagePixels = uint64_t(1) << 26;
+
+// Whether a PNG file image's header announces no more than kMaxImagePixels;
+// `width` and `height` get what it announces (0 when there is no readable
+// header, which is allowed: the decoder then gives its own answer).
+bool Png_WithinPixelBudget(const uint8_t* data, size_t size, uint32_t* width, uint32_t* height);

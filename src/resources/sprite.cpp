@@ -119,6 +119,7 @@ bool CSprite::LoadFromChunk(const WadChunk& chunk, uint32_t entry)
     m_yorig = Wad_I32At(entry + kEntryOrigin + 4);
     m_frameCount = Wad_I32At(entry + kEntryFrameCount);
     if (m_width < 0 || m_height < 0) return Wad_Fail("a sprite has a negative size");
+    ClampBoundingBox();
     if (!ReadChunkFrames(chunk, entry + kEntryFrames)) return false;
     const uint32_t masksAt = entry + kEntryFrames + 4 * uint32_t(m_frameCount);
     // Every sprite gets its radius, masks or not: culling must see the whole
@@ -356,6 +357,17 @@ void CSprite::SetBoundingBox(int left, int top, int right, int bottom)
 {
     if (m_bboxMode != kBBoxManual) return;
     m_bboxLeft = left, m_bboxTop = top, m_bboxRight = right, m_bboxBottom = bottom;
+    ClampBoundingBox();
+}
+
+// The box stays on the frame.  Nothing outside the frame can collide
+// precisely, and a box reaching far beyond it (a script's or a game file's
+// values) would make every precise test scan those pixels one by one.
+void CSprite::ClampBoundingBox()
+{
+    const int32_t right = std::max(m_width - 1, 0), bottom = std::max(m_height - 1, 0);
+    m_bboxLeft = std::clamp(m_bboxLeft, 0, right), m_bboxRight = std::clamp(m_bboxRight, 0, right);
+    m_bboxTop = std::clamp(m_bboxTop, 0, bottom), m_bboxBottom = std::clamp(m_bboxBottom, 0, bottom);
 }
 
 void CSprite::SetBBoxMode(int mode)

@@ -118,6 +118,7 @@ public:
     void CreateTextures();
     void FreeTextures();
     void ComputeBoundingBox();
+    void ClampBoundingBox();
     void Clear();
 
     // ---- Collision masks (mask.cpp) ----

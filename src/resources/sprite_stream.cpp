@@ -57,6 +57,7 @@ bool CSprite::ReadOldStreamForm(CStream* stream)
     m_precise = stream->ReadBoolean();
     m_xorig = stream->ReadInteger();
     m_yorig = stream->ReadInteger();
+    ClampBoundingBox();
     const int32_t count = stream->ReadInteger();
     const bool sized = m_width >= 0 && m_height >= 0 && m_width <= kBitmapMaxSide && m_height <= kBitmapMaxSide;
     if (stream->Failed() || !sized || !ReadStreamBitmaps(stream, count)) return false;

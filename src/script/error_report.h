@@ -29,7 +29,8 @@ int32_t ErrorCodeDialog_Show(const char* text, bool allow_ignore);
 // is written.
 char* ErrorDialog_BuildText(const char* text);
 
-// Start-up hook; the stand-in dialog needs no form.
+// Start-up hook; the error dialog is made when an error is shown, so nothing
+// is prepared here.
 void ErrorForm_Init();
 
 // ---- options and state ---------------------------------------------------
@@ -52,7 +53,7 @@ void Error_Report_Reset();
 
 // ---- plug-in points ------------------------------------------------------
 // The modules that own names, input and the main loop plug these in; a null
-// member falls back to the stand-in named beside it.
+// member (before they have) falls back to the answer named beside it.
 struct ErrorReportHooks {
     const char* (*object_name)(int32_t index);                 // "<undefined>"
     const char* (*timeline_name)(int32_t index);               // "<undefined>"

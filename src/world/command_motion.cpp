@@ -1,7 +1,9 @@
 // The command layer's motion: snapping, wrapping, aiming, moving to and out
 // of contact, bouncing.  Directions are degrees counter-clockwise with y
 // growing downwards, so one unit step is (cos d, -sin d).
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "foundation/int_math.h"
 #include "resources/sprite.h"
@@ -23,6 +25,11 @@ double UnitY(double direction) { return -std::sin(direction * kDegreesToRadians)
 
 // Halves to even, as the processor rounds.
 double Nearest(double value) { return std::nearbyint(value); }
+
+// A contact move with more steps than this left is checked, step by step, for
+// having passed everything it could meet; shorter moves step as they always
+// have, so their positions keep the one-pixel steps' rounding.
+constexpr int32_t kLongContactMove = 100000;
 
 int32_t StepCount(double maximum) {
     return maximum > 0 ? int_math::RoundToInt32(maximum) : kMoveContactDefaultSteps;
@@ -119,10 +126,42 @@ void Command_MoveTowardsPoint(CInstance* instance, float x, float y, float speed
     instance->SetSpeed(speed);
 }
 
+// Whether going on in the direction can never meet another instance: the
+// caller has no box, or its box has passed every other instance's box on an
+// axis along which it keeps moving away.
+bool BeyondEveryInstance(CInstance* caller, double direction) {
+    const int64_t left = caller->GetBBoxLeft(), top = caller->GetBBoxTop();
+    const int64_t right = caller->GetBBoxRight(), bottom = caller->GetBBoxBottom();
+    if (left == kNoBoundingBox && right == kNoBoundingBox) return true;
+    int64_t minLeft = INT64_MAX, minTop = INT64_MAX, maxRight = INT64_MIN, maxBottom = INT64_MIN;
+    Command_ForEach(kTargetAll, [&](CInstance* other) {
+        if (other == caller || (other->GetBBoxLeft() == kNoBoundingBox && other->GetBBoxRight() == kNoBoundingBox))
+            return true;
+        minLeft = std::min<int64_t>(minLeft, other->GetBBoxLeft());
+        minTop = std::min<int64_t>(minTop, other->GetBBoxTop());
+        maxRight = std::max<int64_t>(maxRight, other->GetBBoxRight());
+        maxBottom = std::max<int64_t>(maxBottom, other->GetBBoxBottom());
+        return true;
+    });
+    const double ux = UnitX(direction), uy = UnitY(direction);
+    return (ux > 0 && left > maxRight) || (ux < 0 && right < minLeft) || (uy > 0 && top > maxBottom) ||
+           (uy < 0 && bottom < minTop);
+}
+
+// A move of a billion steps would otherwise take one collision test a pixel
+// for as long: once nothing more can be met, the rest is taken at once.
 void Command_MoveContact(CInstance* caller, double direction, double maximum, bool all) {
     int32_t steps = StepCount(maximum);
     if (!FreeAt(caller, caller->GetX(), caller->GetY(), all)) return;
-    for (int32_t i = 0; i < steps && FreeInDirection(caller, direction, 1.0, all); ++i) StepInDirection(caller, direction);
+    for (int32_t i = 0; i < steps && FreeInDirection(caller, direction, 1.0, all); ++i) {
+        const int32_t left = steps - i;
+        if (left > kLongContactMove && BeyondEveryInstance(caller, direction)) {
+            caller->SetPosition(static_cast<float>(caller->GetX() + UnitX(direction) * left),
+                                static_cast<float>(caller->GetY() + UnitY(direction) * left));
+            return;
+        }
+        StepInDirection(caller, direction);
+    }
 }
 
 void Command_MoveOutside(CInstance* caller, double direction, double maximum, bool all) {

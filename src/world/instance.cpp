@@ -278,13 +278,16 @@ void CInstance::ComputeBoundingBox() {
     m_bboxDirty = false;
 }
 
+// The box is worked out in doubles: a sprite's box and origin may hold any
+// int (a game file's words, sprite_set_bbox), and their differences overflow
+// 32 bits.
 void CInstance::BoundingBoxUnrotated(const SpriteGeometry& sprite) {
     double xs = m_imageXScale, ys = m_imageYScale;
-    m_bboxLeft = Nearest((sprite.left - sprite.xorigin) * xs + m_x);
-    m_bboxRight = Nearest((sprite.right - sprite.xorigin + 1) * xs + m_x - 1);
+    m_bboxLeft = Nearest((double(sprite.left) - sprite.xorigin) * xs + m_x);
+    m_bboxRight = Nearest((double(sprite.right) - sprite.xorigin + 1) * xs + m_x - 1);
     if (m_bboxLeft > m_bboxRight) std::swap(m_bboxLeft, m_bboxRight);
-    m_bboxTop = Nearest((sprite.top - sprite.yorigin) * ys + m_y);
-    m_bboxBottom = Nearest((sprite.bottom - sprite.yorigin + 1) * ys + m_y - 1);
+    m_bboxTop = Nearest((double(sprite.top) - sprite.yorigin) * ys + m_y);
+    m_bboxBottom = Nearest((double(sprite.bottom) - sprite.yorigin + 1) * ys + m_y - 1);
     if (m_bboxTop > m_bboxBottom) std::swap(m_bboxTop, m_bboxBottom);
 }
 
@@ -293,10 +296,10 @@ void CInstance::BoundingBoxRotated(const SpriteGeometry& sprite) {
     double c = static_cast<float>(std::cos(a));
     double s = static_cast<float>(std::sin(a));
     double xs = m_imageXScale, ys = m_imageYScale;
-    double xl = (std::min(sprite.left, sprite.right) - sprite.xorigin) * xs;
-    double xr = (std::max(sprite.left, sprite.right) - sprite.xorigin + 1) * xs - 1;
-    double yt = (std::min(sprite.top, sprite.bottom) - sprite.yorigin) * ys;
-    double yb = (std::max(sprite.top, sprite.bottom) - sprite.yorigin + 1) * ys - 1;
+    double xl = (double(std::min(sprite.left, sprite.right)) - sprite.xorigin) * xs;
+    double xr = (double(std::max(sprite.left, sprite.right)) - sprite.xorigin + 1) * xs - 1;
+    double yt = (double(std::min(sprite.top, sprite.bottom)) - sprite.yorigin) * ys;
+    double yb = (double(std::max(sprite.top, sprite.bottom)) - sprite.yorigin + 1) * ys - 1;
     m_bboxLeft = Nearest(m_x + std::min(c * xl, c * xr) + std::min(s * yt, s * yb));
     m_bboxRight = Nearest(m_x + std::max(c * xl, c * xr) + std::max(s * yt, s * yb));
     m_bboxTop = Nearest(m_y + std::min(c * yt, c * yb) - std::max(s * xl, s * xr));

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/int_math.h"
 #include "graphics/gr_core.h"
 #include "graphics/graphics.h"
 #include "graphics/graphics_device.h"
@@ -52,6 +53,10 @@ struct Rect {
 
 float s_portScaleX = 1, s_portScaleY = 1;
 
+// A view's edge: position plus size, held to the int range (view variables
+// and saved games may hold any int).
+int Sum(int64_t position, int64_t size) { return int_math::Saturate32(position + size); }
+
 // Everything is drawn into the screen texture, the game's drawing area, which
 // is blown up into the window at the end of the frame: "the whole window"
 // of the views is this area.
@@ -81,19 +86,20 @@ CInstance* Followed(int32_t object)
 // One axis of view following: keeps the position `border` pixels inside the
 // view, or centres it when the borders leave no room; then keeps the view in
 // the room and its speed limit.
-int FollowAxis(int position, int border, int size, int view, int roomSize, int speed)
+int FollowAxis(int64_t position, int64_t border, int64_t size, int64_t view, int64_t roomSize, int64_t speed)
 {
-    int wanted = view;
+    // In 64 bits: every operand can be any int (view variables, a saved game).
+    int64_t wanted = view;
     if (2 * border < size) {
         if (position - border < view) wanted = position - border;
         else if (position + border > view + size) wanted = position + border - size;
     } else {
         wanted = position - size / 2;
     }
-    wanted = std::max(wanted, 0);
+    wanted = std::max<int64_t>(wanted, 0);
     wanted = std::min(wanted, roomSize - size);
     if (speed >= 0) wanted = std::clamp(wanted, view - speed, view + speed);
-    return wanted;
+    return int_math::Saturate32(wanted);
 }
 
 void FollowViews(CRoom* room)
@@ -102,7 +108,7 @@ void FollowViews(CRoom* room)
         if (!view.visible || view.object == -1) continue;
         const CInstance* instance = Followed(view.object);
         if (instance == nullptr) continue;
-        const int ix = int(std::nearbyint(instance->GetX())), iy = int(std::nearbyint(instance->GetY()));
+        const int ix = int_math::RoundToInt32(instance->GetX()), iy = int_math::RoundToInt32(instance->GetY());
         view.xview = FollowAxis(ix, view.hborder, view.wview, view.xview, room->width, view.hspeed);
         view.yview = FollowAxis(iy, view.vborder, view.hview, view.yview, room->height, view.vspeed);
     }
@@ -121,7 +127,7 @@ void RecordPorts(CRoom* room)
         GR_Views_Record(i, float(v.xport), float(v.yport), float(v.wport), float(v.hport), float(v.xview),
                         float(v.yview), float(v.wview), float(v.hview), v.angle, v.surface);
         if (v.surface != -1) continue;
-        const Rect port{v.xport, v.yport, v.xport + v.wport, v.yport + v.hport};
+        const Rect port{v.xport, v.yport, Sum(v.xport, v.wport), Sum(v.yport, v.hport)};
         ports = any ? Rect{std::min(ports.left, port.left), std::min(ports.top, port.top),
                            std::max(ports.right, port.right), std::max(ports.bottom, port.bottom)}
                     : port;
@@ -131,8 +137,8 @@ void RecordPorts(CRoom* room)
     if (any && ports.right > ports.left && ports.bottom > ports.top) {
         int width = 0, height = 0;
         AreaSize(&width, &height);
-        s_portScaleX = float(width) / float(ports.right - ports.left);
-        s_portScaleY = float(height) / float(ports.bottom - ports.top);
+        s_portScaleX = float(width) / float(int64_t(ports.right) - ports.left);
+        s_portScaleY = float(height) / float(int64_t(ports.bottom) - ports.top);
     }
     GR_Views_Set_Port_Scale(s_portScaleX, s_portScaleY);
 }
@@ -146,8 +152,8 @@ void DrawLayers(const CRoom* room, bool foreground, const Rect& rect)
         const CBackground* background = Background_Data(layer.index);
         if (background == nullptr) continue;
         background->DrawTiled(layer.x, layer.y, layer.xscale, layer.yscale, layer.htiled, layer.vtiled,
-                              float(rect.left), float(rect.top), float(rect.right - rect.left),
-                              float(rect.bottom - rect.top), int(layer.blend), layer.alpha);
+                              float(rect.left), float(rect.top), float(int64_t(rect.right) - rect.left),
+                              float(int64_t(rect.bottom) - rect.top), int(layer.blend), layer.alpha);
     }
 }
 
@@ -260,11 +266,11 @@ bool TargetSurface(const RoomView& view)
 
 Rect ViewRect(const RoomView& v)
 {
-    Rect rect{v.xview, v.yview, v.xview + v.wview, v.yview + v.hview};
-    if (std::fabs(v.angle) >= kUnturnedView) {
+    Rect rect{v.xview, v.yview, Sum(v.xview, v.wview), Sum(v.yview, v.hview)};
+    if (!(std::fabs(v.angle) < kUnturnedView)) {
         // A turned view shows more than its rectangle: widen by half the other side.
-        rect.left -= v.hview / 2, rect.right += v.hview / 2;
-        rect.top -= v.wview / 2, rect.bottom += v.wview / 2;
+        rect.left = Sum(rect.left, -(v.hview / 2)), rect.right = Sum(rect.right, v.hview / 2);
+        rect.top = Sum(rect.top, -(v.wview / 2)), rect.bottom = Sum(rect.bottom, v.wview / 2);
     }
     return rect;
 }
@@ -288,7 +294,8 @@ void DrawViews(CRoom* room)
         const bool surface = TargetSurface(view);
         const float sx = surface ? 1 : s_portScaleX, sy = surface ? 1 : s_portScaleY;
         GR_SetViewProjection(float(view.xview), float(view.yview), float(view.wview), float(view.hview), view.angle);
-        GR_SetViewport(int(view.xport * sx), int(view.yport * sy), int(view.wport * sx), int(view.hport * sy));
+        GR_SetViewport(int_math::TruncToInt32(view.xport * sx), int_math::TruncToInt32(view.yport * sy),
+                       int_math::TruncToInt32(view.wport * sx), int_math::TruncToInt32(view.hport * sy));
         Room_DrawView(room, ViewRect(view));
         if (surface) {
             Graphics::Flush();
@@ -370,8 +377,8 @@ void Room_SetWindowSize(CRoom* room)
         width = height = kMinWindowSide;
         for (const RoomView& v : room->views) {
             if (!v.visible) continue;
-            width = std::max(width, v.xport + v.wport);
-            height = std::max(height, v.yport + v.hport);
+            width = std::max(width, Sum(v.xport, v.wport));
+            height = std::max(height, Sum(v.yport, v.hport));
         }
     }
     // The window is never larger than the screen (when the screen is known).

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "foundation/int_math.h"
 #include "graphics/graphics.h"
 #include "resources/event_table.h"
 #include "resources/object.h"
@@ -469,6 +470,6 @@ void DoAStep() {
         Room()->ScrollBackgrounds();
     }
     HandleAnimation();
-    ++g_StepCounter;
+    g_StepCounter = int_math::AddWrap32(g_StepCounter, 1);  // a saved game may hold INT_MAX
     if (g_RunSettings.debugMode) Debug_Update();
 }

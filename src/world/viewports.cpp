@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "foundation/int_math.h"
 #include "graphics/graphics.h"
 #include "world/input_state.h"
 #include "world/main_window.h"
@@ -19,8 +20,10 @@ float g_portScaleY = 1.0f;
 
 bool ValidSlot(int slot) { return slot >= 0 && slot < kViewportSlots; }
 
-// Halves go to the even neighbour (the default rounding mode).
-int RoundEven(double value) { return static_cast<int>(std::nearbyint(value)); }
+// Halves go to the even neighbour (the default rounding mode); values a view
+// at the ends of the range (or with a NaN angle) gives become the x86
+// conversion's "integer indefinite" instead of undefined behaviour.
+int RoundEven(double value) { return int_math::RoundToInt32(value); }
 
 // The window-to-drawing-area scale of one axis: the port size over the
 // client size less the letterbox bars; 0 when the window has no area.
@@ -66,8 +69,8 @@ bool GR_Views_Mouse(int slot, int windowX, int windowY, int* roomX, int* roomY) 
     Graphics::GetLetterboxOffsets(&ox, &oy);
     double scaleX = AreaScale(GR_Get_Port_Width(), GR_Window_Get_Width(), ox) / g_portScaleX;
     double scaleY = AreaScale(GR_Get_Port_Height(), GR_Window_Get_Height(), oy) / g_portScaleY;
-    int px = static_cast<int>(scaleX * windowX) - static_cast<int>(v.portX);
-    int py = static_cast<int>(scaleY * windowY) - static_cast<int>(v.portY);
+    int px = int_math::SubWrap32(int_math::TruncToInt32(scaleX * windowX), int_math::TruncToInt32(v.portX));
+    int py = int_math::SubWrap32(int_math::TruncToInt32(scaleY * windowY), int_math::TruncToInt32(v.portY));
     double vx = static_cast<double>(px) * v.viewWidth / v.portWidth;
     double vy = static_cast<double>(py) * v.viewHeight / v.portHeight;
     if (std::fabs(v.angle) < kAngleEpsilon) {
@@ -89,8 +92,8 @@ void GR_Views_Window_To_Room(int windowX, int windowY, int* roomX, int* roomY) {
     windowX -= ox;
     windowY -= oy;
     if (g_count == 0) {
-        *roomX = static_cast<int>(AreaScale(GR_Get_Port_Width(), GR_Window_Get_Width(), ox) * windowX);
-        *roomY = static_cast<int>(AreaScale(GR_Get_Port_Height(), GR_Window_Get_Height(), oy) * windowY);
+        *roomX = int_math::TruncToInt32(AreaScale(GR_Get_Port_Width(), GR_Window_Get_Width(), ox) * windowX);
+        *roomY = int_math::TruncToInt32(AreaScale(GR_Get_Port_Height(), GR_Window_Get_Height(), oy) * windowY);
         return;
     }
     for (int slot = kViewportSlots - 1; slot >= 0; --slot) {

@@ -213,6 +213,56 @@ TEST(SoundGame, MessagesOfTheTwoSystems) {
     EXPECT_EQ(run.output.find("Sound does not exist."), std::string::npos) << run.output;
 }
 
+// Sound files whose chunks or header claim more bytes than they hold: the
+// loader would read past the end of the image.
+std::vector<std::vector<uint8_t>> DamagedSoundFiles() {
+    const std::vector<uint8_t> tone = soundtest::ToneWav(0.2);
+    std::vector<std::vector<uint8_t>> files;
+    files.push_back({'R', 'I', 'F', 'F'});
+    files.push_back(std::vector<uint8_t>(tone.begin(), tone.begin() + 12));  // no chunk after the header
+    std::vector<uint8_t> dataId = tone;
+    dataId[39] = '?';  // "dat?": the walk goes on past the samples
+    files.push_back(dataId);
+    files.push_back(std::vector<uint8_t>(tone.begin(), tone.begin() + tone.size() / 2));  // cut short
+    std::vector<uint8_t> fmtSize = tone;
+    qmtest::SetU32(fmtSize, 16, 0x00ffffff);
+    files.push_back(fmtSize);
+    files.push_back({'.', 's', 'n', 'd', 0, 0, 0, 24});  // an AU header cut short
+    std::vector<uint8_t> auOffset = {'.', 's', 'n', 'd', 0, 0, 0x10, 0, 0, 0, 0, 8, 0, 0, 0, 2,
+                                     0, 0, 0x56, 0x22, 0, 0, 0, 1, 1, 2, 3, 4, 5, 6, 7, 8};
+    files.push_back(auOffset);  // the data starts past the end
+    return files;
+}
+
+TEST(SoundGame, DamagedSoundFilesGetTheLoadErrorAndPlayNothing) {
+    const std::vector<std::vector<uint8_t>> damaged = DamagedSoundFiles();
+    const std::string loadError = "ALUT error on load 00000211(529) : ";
+    for (bool newAudio : {false, true}) {
+        SCOPED_TRACE(newAudio ? "newer system" : "older system");
+        qmtest::TempDir dir;
+        std::string sounds, code;
+        for (size_t i = 0; i < damaged.size(); ++i) {
+            const std::string file = "damaged" + std::to_string(i) + ".wav";
+            qmtest::WriteBytes(dir.File(file), damaged[i]);
+            sounds += R"(, {"name": "snd_damaged)" + std::to_string(i) + R"(", "file": ")" + file + R"("})";
+            // The same file once more, added while the game runs.
+            if (!newAudio)
+                code += "s = sound_add('" + file + "', 0, true); sound_play(s); p(sound_isplaying(s));";
+        }
+        code += newAudio ? "p(audio_sound_length(snd_damaged2));"
+                         : "sound_play(snd_damaged2); p(sound_isplaying(snd_damaged2));";
+        std::string game = PackGame(dir, Project(newAudio, code + " game_end();", {}, sounds));
+        qmtest::RunResult run = qmtest::Run({qmtest::RuntimePath(), "-game", game});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        size_t errors = 0;
+        for (size_t at = 0; (at = run.output.find(loadError, at)) != std::string::npos; at += loadError.size()) ++errors;
+        // Each damaged sound of the game file, and each one added.
+        EXPECT_EQ(errors, newAudio ? damaged.size() : 2 * damaged.size()) << run.output;
+        std::vector<std::string> lines(newAudio ? 1 : damaged.size() + 1, newAudio ? "-1" : "0");
+        EXPECT_EQ(qmtest::GameLines(run.output), lines) << run.output;
+    }
+}
+
 TEST(SoundGame, ADamagedAudoIndexRefusesTheLoad) {
     for (bool newAudio : {false, true}) {
         qmtest::TempDir dir;

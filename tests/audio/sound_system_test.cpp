@@ -184,6 +184,40 @@ TEST_F(SoundSystemTest, EmbeddedMusicAnswersTheRawCommandsOfItsAlias) {
     EXPECT_EQ(MCI_Command("status cdaudio media present"), "false");
 }
 
+TEST_F(SoundSystemTest, OpeningMusicSetsMillisecondTimesAndExactSeeksAndSaysWhenItCannot) {
+    Load(false);
+    SoundHardware* hardware = Sound_Hardware();
+    hardware->PlayMP3("music.mp3", false);
+    EXPECT_TRUE(MCI_MillisecondTimes());
+    EXPECT_TRUE(MCI_SeekExactly());
+    const std::string alias = "MediaFile" + std::to_string(MCI_AliasCounter());
+    MCI_Command(("set " + alias + " seek exactly off").c_str());
+    MCI_Command(("set " + alias + " seek exactly sometimes").c_str());
+    EXPECT_FALSE(MCI_SeekExactly());
+    MCI_Command(("set " + alias + " seek exactly on").c_str());
+    EXPECT_TRUE(MCI_SeekExactly());
+
+    // A file that does not open: every command after the open fails against
+    // the alias that is not there, each with its own line, in order.
+    testing::internal::CaptureStdout();
+    hardware->PlayMP3("missing.mp3", false);
+    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string path = MCI_LastOpenedPath();
+    const std::string lines[] = {
+        "error opening mp3 file " + path + " - ",
+        "error opening set file time format for " + path + " - The specified device is not open.\n",
+        "error opening set file seek exactly for " + path + " - The specified device is not open.\n",
+        "error playing file for " + path + " - The specified device is not open.\n",
+    };
+    size_t at = 0;
+    for (const std::string& line : lines) {
+        at = log.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << "\nin:\n" << log;
+    }
+    EXPECT_FALSE(MCI_MillisecondTimes());
+    EXPECT_FALSE(MCI_SeekExactly());
+}
+
 TEST_F(SoundSystemTest, TheOlderSystemsSoundsAreNotTheNewerOnes) {
     Load(false);
     EXPECT_FALSE(Audio_Enabled());

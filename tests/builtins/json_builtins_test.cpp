@@ -157,4 +157,32 @@ TEST_F(JsonBuiltinsTest, AMapHoldingItselfEncodesToAFiniteText) {
     EXPECT_LT(text.size(), 100000u);
 }
 
+// Marks are ids, so a forged or stale mark can close a loop through several
+// structures, or share one structure along many paths.  A structure already
+// on the path is written as null; sharing that would double the text at each
+// level runs into the encoder's budget and the built-in answers "".
+TEST_F(JsonBuiltinsTest, LoopsAndRunawaySharingThroughMarksStayBounded) {
+    auto* map = new CDS_Map;
+    int32_t mapId = DsMaps().Add(map);
+    auto* list = new CDS_List;
+    int32_t listId = DsLists().Add(list);
+    ScriptValue back = Real(mapId, kMarkMap);
+    list->Add(&back);
+    list->Add(&back);
+    for (const char* key : {"a", "b"}) {
+        ScriptValue name = Str(key);
+        ScriptValue down = Real(listId, kMarkList);
+        map->Add(&name, &down);
+    }
+    std::string text = CallBuiltinText("json_encode", {mapId});
+    EXPECT_NE(text.find(R"("a":[null,null])"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("b":[null,null])"), std::string::npos) << text;
+
+    // Forty maps, each naming the next under two keys: 2^40 paths.
+    int32_t next = MapWith({{Str("end"), Real(1)}});
+    for (int level = 0; level < 40; ++level)
+        next = MapWith({{Str("l"), Real(next, kMarkMap)}, {Str("r"), Real(next, kMarkMap)}});
+    EXPECT_EQ(CallBuiltinText("json_encode", {next}), "");
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // pixels (0xAARRGGBB words); bad data fails with the two console lines.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <string>
@@ -102,6 +103,29 @@ TEST(PngRead, DamagedOrShortDataFails)
     testing::internal::CaptureStdout();
     EXPECT_EQ(PNG_LoadToBitmap(damaged.data(), int(damaged.size()), &width, &height, 0), nullptr);
     testing::internal::GetCapturedStdout();
+    PNG_Free();
+}
+
+// A header may announce far more pixels than the file could ever hold (a
+// plain 16384 x 16384 image compresses to about 1 MB and decodes to 1 GiB):
+// past the pixel budget the image is refused from its header, with a line
+// that says why, before any pixel memory is taken.
+TEST(PngRead, HeaderPastThePixelBudgetIsRefusedBeforeDecoding)
+{
+    std::vector<uint8_t> file = Encode({PNG_COLOR_TYPE_RGB, 8, 4, 4, std::vector<uint8_t>(48, 7), {}, {}});
+    const auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) file[at + i] = uint8_t(v >> (24 - 8 * i));
+    };
+    // IHDR: length at 8, type at 12, width at 16, height at 20, CRC at 29.
+    put32(16, 16384);
+    put32(20, 16384);
+    put32(29, uint32_t(crc32(0, file.data() + 12, 17)));
+    int width = 0, height = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(PNG_LoadToBitmap(file.data(), int(file.size()), &width, &height, 0), nullptr);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(width, -1);
+    EXPECT_NE(log.find("Image too large: 16384 x 16384 pixels"), std::string::npos) << log;
     PNG_Free();
 }
 

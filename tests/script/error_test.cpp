@@ -100,7 +100,7 @@ TEST_F(ErrorReportTest, ActionFraming) {
     EXPECT_EQ(g_seen.room_change, -1);
 }
 
-TEST_F(ErrorReportTest, StandInNamesBeforeTheTablesExist) {
+TEST_F(ErrorReportTest, DefaultNamesBeforeTheTablesExist) {
     g_eventContext = EventContext{8, 0, 12, 0};
     Error_Show_Action("m", true);
     EXPECT_STREQ(Error_Last(), "FATAL ERROR in\naction number 1\nof <Unknown Event>\nfor object <undefined>:\n\n\nm");
@@ -137,7 +137,7 @@ TEST_F(ErrorReportTest, AbortOnAllErrorsWithoutDialog) {
 }
 
 TEST_F(ErrorReportTest, DialogAbortMakesItFatal) {
-    // The stand-in dialog answers Ignore when it is offered, else Abort.
+    // The test hooks' dialog answers Ignore when it is offered, else Abort.
     UseHooks();
     Error_SetOptions(true, false);
     Error_Show("ignored", false);

@@ -183,6 +183,10 @@ bool DecodePngBlock(const void* data, uint32_t size, uint32_t* width, uint32_t* 
     if (data == nullptr || size < kPngSignatureBytes || png_sig_cmp(static_cast<png_const_bytep>(data), 0, 8) != 0) {
         return false;
     }
+    uint32_t announcedWidth = 0, announcedHeight = 0;
+    if (!Png_WithinPixelBudget(static_cast<const uint8_t*>(data), size, &announcedWidth, &announcedHeight)) {
+        return false;
+    }
     if (order == PixelOrder::Rgba &&
         PngPlain_Decode(static_cast<const uint8_t*>(data), size, kMaxImageSide, block, width, height)) {
         return true;
