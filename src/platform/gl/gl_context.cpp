@@ -108,6 +108,17 @@ void SwapWindow()
     SDL_GL_SwapWindow(d.window);
 }
 
+// Waits until the rasterizer has finished the frame put off, if asked, and
+// forgets its fence.
+void EndFrameFence(bool wait)
+{
+    DeviceObjects& d = Objects();
+    if (d.frameDone == nullptr) return;
+    if (wait) glClientWaitSync(d.frameDone, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+    glDeleteSync(d.frameDone);
+    d.frameDone = nullptr;
+}
+
 // The surface is the picture shown in the window pixel for pixel, so the
 // window's back buffer can hold its pixels while it is drawn into.
 bool HoldsPictureOneToOne(const GlSurface* target)
@@ -151,6 +162,7 @@ void SettlePresent()
     DeviceObjects& d = Objects();
     if (!d.presentPending) return;
     d.presentPending = false;
+    EndFrameFence(false);   // the copy below waits for the frame anyway
     if (d.picture == nullptr || d.backBuffer == nullptr) return;
     if (d.windowed != nullptr && d.windowed == d.picture) {
         // The window already shows the frame; its pixels are kept for what
@@ -170,6 +182,7 @@ void SettlePresentBeforeWholeClear(GlSurface* target)
     if (d.presentPending && d.windowed != nullptr && d.windowed == target && target == d.picture) {
         // Shown as it stands: the clear replaces every pixel the swap may lose.
         d.presentPending = false;
+        EndFrameFence(true);
         SwapWindow();
         return;
     }
@@ -333,6 +346,7 @@ void ReleaseDevice()
 {
     if (!s_deviceExists) return;
     SettlePresent();
+    EndFrameFence(false);
     EndImageBatch();  // its textures would go with the device
     DeviceObjects& d = Objects();
     DestroyDrawObjects();
@@ -401,6 +415,8 @@ bool Present(bool mayWait)
     if (mayWait && d.picture != nullptr) {
         // The rasterizer starts on the frame now; only the copy that reads
         // the finished picture waits for a later call.
+        EndFrameFence(false);
+        d.frameDone = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
         glFlush();
         d.presentPending = true;
         return glGetError() == GL_NO_ERROR;

@@ -73,6 +73,9 @@ struct DeviceObjects {
     // The picture's copy into the window and the swap, put off by a Present
     // that was allowed to wait (see Present).
     bool presentPending = false;
+    // Set when that frame was handed to the rasterizer: a frame shown
+    // without a copy waits for it, so frames never pile up in the driver.
+    GLsync frameDone = nullptr;
     // The colour surface whose pixels are in the window's own back buffer
     // instead of its storage (see EnterWindow); no reference held.
     GlSurface* windowed = nullptr;
