@@ -9,7 +9,9 @@
 // Conventions the callers rely on:
 // - Pixel centres lie on integer coordinates, depth runs 0..1, and every
 //   surface keeps its top row first in memory, so uploads, copies and
-//   read-back all see rows top to bottom.  Only Present flips, into the window.
+//   read-back all see rows top to bottom.  Only what reaches the window is
+//   flipped: Present's copy, and drawing into the window while it holds the
+//   picture (see WindowHoldsPicture).
 // - Colours are 0xAARRGGBB words; in memory a colour is the bytes B, G, R, A.
 // - Matrices are 4x4 row-major floats used with row vectors.
 // - Results are values: false or null on failure, never exceptions.
