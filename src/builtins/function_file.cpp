@@ -1,6 +1,5 @@
 #include "builtins/function_file.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include "foundation/memory_manager.h"
 #include "foundation/strings.h"
 #include "platform/directory_scan.h"
+#include "platform/replace_file.h"
 #include "script/error_report.h"
 #include "script/function_table.h"
 #include "world/command_line.h"
@@ -36,7 +36,6 @@ constexpr int32_t kTextReading = 1;
 constexpr int32_t kTextWriting = 2;
 // The slot of the older one-file interface in the text table.
 constexpr int32_t kOldSlot = 0;
-constexpr size_t kCopyBlock = 4096;
 
 #define FILE_HANDLER(name) \
     void name(ScriptValue* result, CInstance* self, CInstance* other, int32_t argc, ScriptValue* args)
@@ -84,6 +83,13 @@ bool WritePath(const char* name, char* out) {
 
 FILE* OpenStream(const char* path, const char* mode) {
     return path[0] == '\0' ? nullptr : fopen(path, mode);
+}
+
+// A file written from its start goes to a temporary file that replaces it
+// when the stream is closed (Platform_ReplaceStreamClose): until then, and
+// when the run is killed, the old file stays whole.
+FILE* OpenRewrite(const char* path, bool readable) {
+    return path[0] == '\0' ? nullptr : Platform_ReplaceStreamOpen(path, readable);
 }
 
 // A whole file read into an in-memory file; with `text` a UTF-8 byte-order
@@ -137,7 +143,7 @@ BinaryFile g_binary[kFileSlots];
 uint8_t g_binaryOpen[kFileSlots];
 
 void CloseBinary(BinaryFile& file) {
-    if (file.stream != nullptr) fclose(file.stream);
+    if (file.stream != nullptr) Platform_ReplaceStreamClose(file.stream);
     MemFile_Close(file.memory);
     MEM_FREE(file.path);
     MEM_FREE(file.name);
@@ -188,7 +194,7 @@ FILE_HANDLER(F_FileBinOpen) {
     if (mode == kBinRead) {
         if (ReadPath(name, path)) file.memory = ReadMemFile(path, false);
     } else if (mode == kBinWrite) {
-        if (WritePath(name, path)) file.stream = OpenStream(path, "wb");
+        if (WritePath(name, path)) file.stream = OpenRewrite(path, false);
     } else {
         file.stream = OpenForUpdate(name, path);
     }
@@ -217,9 +223,10 @@ FILE_HANDLER(F_FileBinRewrite) {
     char path[kPathSize];
     FILE* stream = nullptr;
     if (WritePath(file->name, path)) {
-        if (file->stream != nullptr) fclose(file->stream);
+        // What was written before the rewrite is dropped with the old stream.
+        if (file->stream != nullptr) Platform_ReplaceStreamDiscard(file->stream);
         file->stream = nullptr;
-        stream = OpenStream(path, file->mode == kBinRead || file->mode == kBinWrite ? "wb" : "w+b");
+        stream = OpenRewrite(path, file->mode != kBinRead && file->mode != kBinWrite);
     }
     if (stream == nullptr) {
         dbg_csol.Output("Error opening binary file %s\n", file->name);
@@ -330,7 +337,7 @@ TextFile g_text[kFileSlots];
 
 void CloseText(TextFile& file) {
     MemFile_Close(file.memory);
-    if (file.stream != nullptr) fclose(file.stream);
+    if (file.stream != nullptr) Platform_ReplaceStreamClose(file.stream);
     MEM_FREE(file.path);
     file = TextFile{};
 }
@@ -368,12 +375,13 @@ FILE_HANDLER(F_FileTextOpenRead) {
     ScriptValue_SetReal(result, slot);
 }
 
-void OpenTextForWriting(ScriptValue* result, int32_t argc, ScriptValue* args, const char* mode) {
+void OpenTextForWriting(ScriptValue* result, int32_t argc, ScriptValue* args, bool append) {
     ScriptValue_SetReal(result, -1);
     int32_t slot = FreeTextSlot();
     if (slot < 0) return;
     char path[kPathSize];
-    FILE* stream = WritePath(Text(argc, args, 0), path) ? OpenStream(path, mode) : nullptr;
+    FILE* stream = nullptr;
+    if (WritePath(Text(argc, args, 0), path)) stream = append ? OpenStream(path, "ab+") : OpenRewrite(path, false);
     if (stream == nullptr) return;
     CloseText(g_text[slot]);
     g_text[slot] = TextFile{String_Copy(path), nullptr, stream, kTextWriting};
@@ -382,12 +390,12 @@ void OpenTextForWriting(ScriptValue* result, int32_t argc, ScriptValue* args, co
 
 FILE_HANDLER(F_FileTextOpenWrite) {
     UNUSED_CONTEXT;
-    OpenTextForWriting(result, argc, args, "wb");
+    OpenTextForWriting(result, argc, args, false);
 }
 
 FILE_HANDLER(F_FileTextOpenAppend) {
     UNUSED_CONTEXT;
-    OpenTextForWriting(result, argc, args, "ab+");
+    OpenTextForWriting(result, argc, args, true);
 }
 
 FILE_HANDLER(F_FileTextClose) {
@@ -484,13 +492,14 @@ FILE_HANDLER(F_FileTextWriteln) {
 
 // ---- The older one-file interface (text slot 0) --------------------------------
 
+// `mode` null: a rewrite from the start, for reading and writing ("w+b").
 void OldOpen(int32_t argc, ScriptValue* args, bool forWriting, const char* mode) {
     TextFile& file = g_text[kOldSlot];
     CloseText(file);
     const char* name = Text(argc, args, 0);
     char path[kPathSize];
     if (forWriting ? !WritePath(name, path) : !ReadPath(name, path)) return;
-    FILE* stream = OpenStream(path, mode);
+    FILE* stream = mode != nullptr ? OpenStream(path, mode) : OpenRewrite(path, true);
     if (stream == nullptr) return;
     file = TextFile{String_Copy(path), nullptr, stream, forWriting ? kTextWriting : kTextReading};
 }
@@ -502,7 +511,7 @@ FILE_HANDLER(F_FileOpenRead) {
 
 FILE_HANDLER(F_FileOpenWrite) {
     UNUSED_CONTEXT;
-    OldOpen(argc, args, true, "w+b");
+    OldOpen(argc, args, true, nullptr);
 }
 
 FILE_HANDLER(F_FileOpenAppend) {
@@ -628,13 +637,7 @@ FILE_HANDLER(F_FileCopy) {
         dbg_csol.Output("Unable to open source file %s\n", source);
         return;
     }
-    FILE* dest = WritePath(Text(argc, args, 1), path) ? OpenStream(path, "wb") : nullptr;
-    bool written = dest != nullptr;
-    for (size_t at = 0; written && at < static_cast<size_t>(size); at += kCopyBlock) {
-        size_t block = std::min(kCopyBlock, static_cast<size_t>(size) - at);
-        written = fwrite(data + at, 1, block, dest) == block;
-    }
-    if (dest != nullptr && fclose(dest) != 0) written = false;
+    bool written = WritePath(Text(argc, args, 1), path) && LoadSave_WriteWholeFile(path, data, size);
     MEM_FREE(data);
     ScriptValue_SetReal(result, written ? 0 : -1);
 }
@@ -669,7 +672,7 @@ int32_t AttributesOf(const char* name) {
         LoadSave_BundlePath(path, kPathSize, name);
         bits = path[0] != '\0' ? Platform_FileAttributes(path) : -1;
     }
-    return bits < 0 ? 0 : bits & 0x37;
+    return bits < 0 ? 0 : bits & kFileAttrMask;
 }
 
 FILE_HANDLER(F_FileAttributes) {
@@ -736,17 +739,20 @@ bool WildMatch(const char* pattern, const char* name) {
     }
 }
 
-// An entry passes when every special bit it carries (hidden, system,
-// directory) was asked for; read-only and archive never exclude.
-bool PassesAttributes(int32_t bits, int32_t requested) {
-    int32_t special = bits & (kFileAttrHidden | kFileAttrSystem | kFileAttrDirectory);
-    return (special & ~requested) == 0;
+// The search's attribute rule.  A folder is listed only when the folder bit
+// was asked for; any other entry when nothing (0) or only folders (16) were
+// asked for, or when it carries at least one of the bits asked for (so
+// fa_hidden lists the hidden files, fa_readonly the read-only ones).
+bool FileFind_AttrMatches(int32_t bits, int32_t requested) {
+    bits &= kFileAttrMask;
+    if ((bits & kFileAttrDirectory) != 0) return (requested & kFileAttrDirectory) != 0;
+    return requested == 0 || requested == kFileAttrDirectory || (bits & requested) != 0;
 }
 
 void CollectFrom(const char* folder, const char* pattern, int32_t requested) {
     if (folder[0] == '\0') return;
     for (const DirectoryEntry& entry : Platform_ListDirectory(folder)) {
-        if (WildMatch(pattern, entry.name.c_str()) && PassesAttributes(entry.attributes, requested))
+        if (WildMatch(pattern, entry.name.c_str()) && FileFind_AttrMatches(entry.attributes, requested))
             g_found.AddUnique(entry.name);
     }
 }

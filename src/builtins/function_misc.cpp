@@ -4,14 +4,13 @@
 // shared-library built-ins.
 #include "builtins/function_misc.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <string>
 
 #include "builtins/function_date.h"
 #include "builtins/function_external.h"
 #include "builtins/function_math.h"
+#include "foundation/confined_file.h"
 #include "foundation/console.h"
 #include "foundation/memory_manager.h"
 #include "resources/object.h"
@@ -214,33 +213,32 @@ MISC_HANDLER(F_ExecuteString) {
             result, self, other, argc, args);
 }
 
-// The file's text, each line (its line end kept) followed by one more
-// "\n"; false when the name is no regular file or cannot be read.
-bool ReadSource(const char* path, std::string* source) {
-    struct stat info {};
-    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    FILE* file = std::fopen(path, "r");
-    if (file == nullptr) return false;
-    std::string line;
-    int c = 0;
-    while ((c = std::fgetc(file)) != EOF) {
-        line += static_cast<char>(c);
-        if (c == '\n') {
-            *source += line;
-            *source += '\n';
-            line.clear();
-        }
+// The file's text, each line (its line end kept) followed by one more "\n".
+// The name goes through the confined file access like every other file a
+// game reads (the save folder, then the program folder): a game never runs
+// code from elsewhere.  False when neither folder holds such a regular file.
+bool ReadSource(const char* name, std::string* source) {
+    int32_t size = 0;
+    uint8_t* bytes = LoadSave_ReadSaveThenBundleFile(name, &size);
+    if (bytes == nullptr) return false;
+    const char* text = reinterpret_cast<const char*>(bytes);
+    size_t start = 0;
+    for (size_t i = 0; i < static_cast<size_t>(size); ++i) {
+        if (text[i] != '\n') continue;
+        source->append(text + start, i + 1 - start);
+        *source += '\n';
+        start = i + 1;
     }
-    if (!line.empty()) *source += line + "\n";
-    std::fclose(file);
+    if (start < static_cast<size_t>(size)) source->append(text + start, static_cast<size_t>(size) - start).append("\n");
+    MEM_FREE(bytes);
     return true;
 }
 
 MISC_HANDLER(F_ExecuteFile) {
     if (argc < 1) return;
-    const char* path = MathArg_Text(argc, args, 0);
+    const char* name = MathArg_Text(argc, args, 0);
     std::string source;
-    if (path == nullptr || !ReadSource(path, &source)) {
+    if (name == nullptr || !ReadSource(name, &source)) {
         Error_Show_Action("Trying to execute non-existing file.", false);
         return;
     }

@@ -205,16 +205,6 @@ int32_t OpenFileLength(FILE* file) {
     return static_cast<int32_t>(length);
 }
 
-bool WriteAll(FILE* file, const uint8_t* bytes, int32_t size) {
-    int32_t done = 0;
-    while (done < size) {
-        size_t written = fwrite(bytes + done, 1, static_cast<size_t>(size - done), file);
-        if (written == 0) return false;
-        done += static_cast<int32_t>(written);
-    }
-    return true;
-}
-
 uint8_t* ReadResolved(void (*resolve)(char*, int, const char*), const char* name, int32_t* size) {
     char path[kLoadSavePathSize];
     resolve(path, sizeof path, name);
@@ -275,6 +265,8 @@ const char* GetSaveDirectory() {
     // Nothing is kept when the folder cannot be made, so a later call tries again.
     if (!CreateDirectoryTree(folder.c_str())) return nullptr;
     g_saveFolder = File_CopyText((folder + "/").c_str());
+    // Files that an earlier run was rewriting when it was killed.
+    Platform_ReplaceFileRemoveLeftovers(g_saveFolder);
     return g_saveFolder;
 }
 
@@ -387,12 +379,8 @@ int32_t LoadSave_FileSize(const char* path) {
 bool LoadSave_WriteWholeFile(const char* path, const void* buffer, int32_t size) {
     Platform_ReplaceFileWait();  // a file being saved in the background is seen whole
     if (path == nullptr || path[0] == '\0' || size < 0 || (buffer == nullptr && size > 0)) return false;
-    FILE* file = fopen(path, "wb");
-    if (file == nullptr) return false;
-    bool ok = WriteAll(file, static_cast<const uint8_t*>(buffer), size);
-    // A full disk often shows only when the buffered bytes are flushed.
-    ok = (fclose(file) == 0) && ok;
-    return ok;
+    // Through a temporary file: a failed or killed write leaves the old file whole.
+    return Platform_ReplaceFile(path, buffer, size, nullptr);
 }
 
 // ---- In-memory files -----------------------------------------------------------------

@@ -40,8 +40,9 @@ const char* GetProgramDirectory();
 // separators and ".." are dropped from it first, so that it stays one folder.
 void LoadSave_SetGameName(const char* gameName);
 // The per-game save folder with a trailing "/": "<user data folder>/<game
-// name>/", created (every missing level) before it is first returned; null
-// when the user data folder is unknown or cannot be made.  Owned by this module.
+// name>/", created (every missing level) before it is first returned, when
+// the temporary files that killed runs left in it are removed; null when the
+// user data folder is unknown or cannot be made.  Owned by this module.
 const char* GetSaveDirectory();
 // The save folder's name for a game's name (what LoadSave_SetGameName keeps);
 // a new memory-manager string.
@@ -83,7 +84,9 @@ uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* size);
 uint8_t* LoadSave_ReadSaveThenBundleFile(const char* name, int32_t* size);
 
 // Resolves into the save folder, creates the missing folders of the path and
-// writes the buffer; false when the file cannot be written whole.
+// writes the buffer; false when the file cannot be written whole.  Whole-file
+// writes go through a temporary file renamed into place (platform/
+// replace_file.h): a failed or killed write leaves the old file as it was.
 bool LoadSave_WriteSaveFile(const char* name, const void* buffer, int32_t size);
 
 bool LoadSave_BundleFileExists(const char* name);

@@ -52,21 +52,45 @@ std::string WritableName(const char* name, char terminator) {
     return text;
 }
 
-// A value that the reader would not give back as it stands is quoted:
-// comment characters, leading blanks and a leading quote.  A line break cannot
-// live in a one-line value at all; it is written as a space so that the rest of
-// the value can never be read as a key or a section of its own.
-std::string WritableValue(const char* value) {
+// A line break cannot live in a one-line value: it becomes a space, so that
+// the rest of the value can never be read as a key or a section of its own.
+std::string OneLine(const char* value) {
     std::string text(value);
     for (char& c : text)
         if (IsLineEnd(static_cast<uint8_t>(c))) c = ' ';
-    bool needsQuotes = text.find_first_of("#;") != std::string::npos ||
-                       (!text.empty() && (IsSpaceOrTab(text[0]) || text[0] == '"' || text[0] == '\''));
-    if (!needsQuotes) return text;
-    // A value holding both quote characters cannot be written whole; it then
-    // ends at its first '"' when read back, which still keeps it on its line.
-    char quote = (text.find('"') == std::string::npos || text.find('\'') != std::string::npos) ? '"' : '\'';
+    return text;
+}
+
+// The reader takes a value as it stands unless it has comment characters,
+// leading blanks or a leading quote; such a value is written quoted.
+bool NeedsQuotes(const std::string& text) {
+    return text.find_first_of("#;") != std::string::npos ||
+           (!text.empty() && (IsSpaceOrTab(text[0]) || text[0] == '"' || text[0] == '\''));
+}
+
+bool HasBothQuotes(const std::string& text) {
+    return text.find('"') != std::string::npos && text.find('\'') != std::string::npos;
+}
+
+// How a value is written: quoted with a quote character it does not hold.
+std::string WritableValue(const char* value) {
+    std::string text = OneLine(value);
+    if (!NeedsQuotes(text)) return text;
+    char quote = text.find('"') == std::string::npos || HasBothQuotes(text) ? '"' : '\'';
     return quote + text + quote;
+}
+
+// The value that the file gives back for `value` once written and read again,
+// which is what a key keeps, so that a game reads the same before and after
+// its ini file is saved and opened again.  The format cannot hold trailing
+// spaces or tabs (the reader drops them, inside quotes too), a line break,
+// nor a value needing quotes that holds both quote characters (it ends at
+// its first '"'); an empty result is a value the file cannot hold at all.
+std::string StoredValue(const char* value) {
+    std::string text = OneLine(value);
+    if (NeedsQuotes(text) && HasBothQuotes(text)) text.resize(text.find('"'));
+    while (!text.empty() && IsSpaceOrTab(static_cast<uint8_t>(text.back()))) text.pop_back();
+    return text;
 }
 
 template <typename Node>
@@ -262,12 +286,19 @@ bool IniFile::WriteKey(const char* section, const char* key, const char* value) 
         m_sections = owner;
     }
     IniKey* node = FindKey(owner, key);
+    std::string stored = StoredValue(value != nullptr ? value : "");
+    // A key whose value the file cannot hold is gone once the file is read
+    // again (the reader drops a key without a value): it goes now.
+    if (stored.empty()) {
+        if (node != nullptr) DeleteKey(section, key);
+        return true;
+    }
     if (node == nullptr) {
         node = new IniKey{owner->keys, File_CopyText(key), nullptr};
         owner->keys = node;
     }
     if (node->value != nullptr) MEM_FREE(node->value);
-    node->value = File_CopyText(value != nullptr ? value : "");
+    node->value = File_CopyText(stored.c_str());
     return true;
 }
 

@@ -59,7 +59,10 @@ public:
     // Sets a value, creating the section and the key as needed.  The command
     // "SYSTEM_COMMAND" / "INI_FILE_FLUSH" = "NOW" saves at once instead (its
     // result is the save's); other keys of "SYSTEM_COMMAND" do nothing.
-    // False for a null section or key.
+    // False for a null section or key.  The key keeps the value as the file
+    // will give it back (see StoredValue in ini.cpp): line breaks become
+    // spaces and trailing spaces and tabs go; a value the file cannot hold
+    // at all (nothing left) removes the key.
     bool WriteKey(const char* section, const char* key, const char* value);
     // False when not found; dirty only when something was removed.
     bool DeleteKey(const char* section, const char* key);

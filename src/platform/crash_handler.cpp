@@ -10,6 +10,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <string>
+
+#include "platform/replace_file.h"
 
 namespace {
 
@@ -18,7 +21,11 @@ constexpr int kMaxFrames = 64;
 constexpr size_t kAltStackSize = 64 * 1024;
 constexpr int kRuleLength = 45;
 
-char g_dumpPath[kCrashPathSize];
+// The report's folder, opened at installation (the report is written into
+// that folder and nowhere else), its file name and the temporary file's.
+int g_dumpFolder = -1;
+char g_dumpName[kCrashPathSize];
+char g_temporaryName[kCrashPathSize];
 pid_t g_mainThread = 0;
 bool g_installed = false;
 alignas(16) unsigned char g_altStack[kAltStackSize];
@@ -129,18 +136,32 @@ void WriteReport(int fd, int signal, const siginfo_t* info, const void* context)
     WriteMemoryMap(fd);
 }
 
+// The report goes to a new temporary file in the report's folder (never
+// through a link planted there: O_EXCL and O_NOFOLLOW) and is then renamed
+// over the report, which replaces a link rather than writing through it.
+// A crash while writing leaves the old report whole.
+bool WriteReportFile(int signal, const siginfo_t* info, const void* context) {
+    unlinkat(g_dumpFolder, g_temporaryName, 0);  // a crash of a crash's report
+    int fd = openat(g_dumpFolder, g_temporaryName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    WriteReport(fd, signal, info, context);
+    bool written = close(fd) == 0;
+    if (written && renameat(g_dumpFolder, g_temporaryName, g_dumpFolder, g_dumpName) == 0) return true;
+    int error = errno;
+    unlinkat(g_dumpFolder, g_temporaryName, 0);
+    errno = error;
+    return false;
+}
+
 void OnFatalSignal(int signal, siginfo_t* info, void* context) {
     PutRule(STDERR_FILENO);
     PutText(STDERR_FILENO, "!!!Unhandled Exception!!! - creating minidump\n");
     PutRule(STDERR_FILENO);
-    int fd = open(g_dumpPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    if (!WriteReportFile(signal, info, context)) {
         PutText(STDERR_FILENO, "CreateFile failed. Error: ");
         PutNumber(STDERR_FILENO, static_cast<uint64_t>(errno), 10);
         PutText(STDERR_FILENO, " \n");
     } else {
-        WriteReport(fd, signal, info, context);
-        close(fd);
         PutText(STDERR_FILENO, "Minidump created.\n");
     }
 #if QM_SANITIZED
@@ -161,7 +182,20 @@ void OnFatalSignal(int signal, siginfo_t* info, void* context) {
 
 bool CrashHandler_Install(const char* dumpPath) {
     if (dumpPath == nullptr || strlen(dumpPath) >= kCrashPathSize) return false;
-    strcpy(g_dumpPath, dumpPath);
+    std::string path = dumpPath;
+    size_t slash = path.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string temporary = Platform_ReplaceFileTemporaryName(name.c_str(), static_cast<long>(getpid()), "report");
+    if (name.empty() || temporary.size() >= kCrashPathSize) return false;
+    int fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    // The old folder is closed only once the new one is in place.
+    int previous = g_dumpFolder;
+    strcpy(g_temporaryName, temporary.c_str());
+    strcpy(g_dumpName, name.c_str());
+    g_dumpFolder = fd;
+    if (previous >= 0) close(previous);
     if (g_installed) return true;
     g_mainThread = static_cast<pid_t>(syscall(SYS_gettid));
     // backtrace() loads its unwinder on first use; do that now, outside any handler.

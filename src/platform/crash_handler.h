@@ -6,6 +6,12 @@
 // inside the handler is async-signal-safe: the path is kept in a fixed
 // buffer, the report is formatted by hand and written with write(2).
 //
+// The report's folder is opened at installation and the report is written
+// there only: into a new temporary file (never through a link planted in the
+// folder) that is then renamed over the dump file, so that a link at the
+// dump's name is replaced, never followed, and a crash while writing leaves
+// the old report whole.
+//
 // The report holds: the signal and its name, the signal code, the faulting
 // address, the instruction and stack pointers, the thread that faulted
 // (and whether it is the main thread), the backtrace of that thread with

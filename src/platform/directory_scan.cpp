@@ -2,9 +2,10 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
+
+#include "platform/replace_file.h"
 
 namespace {
 
@@ -14,7 +15,9 @@ int32_t AttributesOf(const char* path, const char* name) {
     int32_t bits = 0;
     if (S_ISDIR(info.st_mode)) bits |= kFileAttrDirectory;
     if (S_ISREG(info.st_mode)) bits |= kFileAttrArchive;
-    if (access(path, W_OK) != 0) bits |= kFileAttrReadOnly;
+    // The owner's write bit, as the file system keeps it: asking whether this
+    // process may write would call every file writable for root.
+    if ((info.st_mode & S_IWUSR) == 0) bits |= kFileAttrReadOnly;
     if (name[0] == '.') bits |= kFileAttrHidden;
     return bits;
 }
@@ -38,6 +41,8 @@ std::vector<DirectoryEntry> Platform_ListDirectory(const char* path) {
     while (dirent* entry = readdir(dir)) {
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+        // A file being rewritten is the old one until it is in place.
+        if (Platform_IsReplaceTemporaryName(name)) continue;
         int32_t bits = AttributesOf((folder + name).c_str(), name);
         if (bits < 0) continue;  // a dangling link names nothing
         entries.push_back({name, bits});

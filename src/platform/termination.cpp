@@ -6,16 +6,21 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cerrno>
 #include <ctime>
 #include <thread>
 
 #include "platform/message_pump.h"
+#include "platform/replace_file.h"
 
 namespace {
 
 // How long the main loop has to reach its own shutdown.
 constexpr long kGraceMilliseconds = 800;
+// How long a forced end then waits for files being written to reach the
+// disk whole (a large saved game takes a few seconds on a slow disk).
+constexpr int64_t kFinishWritesMilliseconds = 10000;
 constexpr int kSignalExitBase = 128;
 
 volatile sig_atomic_t g_signal = 0;
@@ -34,6 +39,13 @@ void SleepMilliseconds(long milliseconds) {
     }
 }
 
+// Writing to a pipe or socket whose reader has gone raises SIGPIPE, which
+// would end the run before its shutdown saves anything.  With this handler
+// (not SIG_IGN, which programs started by the game would inherit) such a
+// write fails with EPIPE instead, and the console drops what it could not
+// write.
+void OnBrokenPipe(int) {}
+
 void Watchdog() {
     while (sem_wait(&g_wake) != 0) {
     }
@@ -41,8 +53,7 @@ void Watchdog() {
     // may be taken from any thread.
     Platform_PostQuit();
     SleepMilliseconds(kGraceMilliseconds);
-    if (g_beforeForcedEnd != nullptr) g_beforeForcedEnd();
-    _exit(kSignalExitBase + g_signal);
+    Termination_ForcedEnd(kSignalExitBase + g_signal);
 }
 
 }  // namespace
@@ -62,6 +73,19 @@ void Termination_Install(void (*beforeForcedEnd)()) {
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    struct sigaction pipe = {};
+    pipe.sa_handler = OnBrokenPipe;
+    sigemptyset(&pipe.sa_mask);
+    pipe.sa_flags = SA_RESTART;
+    sigaction(SIGPIPE, &pipe, nullptr);
+}
+
+void Termination_ForcedEnd(int exitCode) {
+    // A file being written is given the time to reach the disk whole; one
+    // not finished by then is removed, so the old file stays as it was.
+    Platform_ReplaceFileSettle(kFinishWritesMilliseconds);
+    if (g_beforeForcedEnd != nullptr) g_beforeForcedEnd();
+    _exit(exitCode);
 }
 
 int Termination_Signal() { return g_signal; }

@@ -4,8 +4,12 @@
 // shuts down in order the next time it pumps messages.  A script that never
 // gives control back (an endless loop, a long built-in) cannot hold the run:
 // a watchdog ends the process a little under a second after the signal.
-// Either way the exit code is 128 + the signal.  A second signal ends the
-// process at once.
+// Either way the exit code is 128 + the signal.  A forced end first lets the
+// files being written finish (or leaves the old ones whole, see
+// Platform_ReplaceFileSettle).  A second signal ends the process at once.
+//
+// Writing to a closed pipe (a launcher that stopped reading the console)
+// fails instead of raising SIGPIPE, so such a run still shuts down in order.
 
 // Installs the handlers and starts the watchdog; `beforeForcedEnd` (may be
 // null) runs on the watchdog's thread just before a forced end, for clean-up
@@ -14,3 +18,8 @@ void Termination_Install(void (*beforeForcedEnd)());
 
 // The signal that asked the run to end, or 0.
 int Termination_Signal();
+
+// Ends the process now with `exitCode`, as the watchdog does once the grace
+// has run out: files being written are settled, the clean-up given to
+// Termination_Install runs, and the process exits without its shutdown.
+[[noreturn]] void Termination_ForcedEnd(int exitCode);

@@ -1,18 +1,16 @@
-// The hooks through which the passes reach the modules that read chunks.
-// Every body here is a stand-in until its module exists: it keeps the chunk
-// and succeeds.  A module plugs in by replacing its hook's body with a call
-// to its own reader (see chunk_hooks.h).
+// The hooks through which the passes reach the modules that read chunks:
+// each keeps its chunk (the fonts' excepted) and calls its module's reader
+// (see chunk_hooks.h).
 #include "resources/chunk_hooks.h"
+
 #include "audio/sound_services.h"
-#include "resources/options.h"
-
-#include "resources/font.h"
-
 #include "graphics/gr_core.h"
 #include "graphics/texture_page.h"
 #include "resources/background.h"
 #include "resources/code_link.h"
+#include "resources/font.h"
 #include "resources/object.h"
+#include "resources/options.h"
 #include "resources/path.h"
 #include "resources/prepare.h"
 #include "resources/script.h"
@@ -26,14 +24,14 @@ namespace {
 
 // One kept chunk per id; a game file uses about twenty ids.
 constexpr int kMaxKeptChunks = 32;
-// Image lengths remembered by the texture stand-in.
-constexpr int kMaxStandInTextures = 64;
+// Image lengths remembered without a graphics device (the first images only).
+constexpr int kMaxHeadlessTextures = 64;
 
 WadChunk g_kept[kMaxKeptChunks];
 int g_keptCount = 0;
 BuiltinRegistrar g_registrar = nullptr;
 int g_nextTextureId = 0;
-uint32_t g_imageLengths[kMaxStandInTextures];
+uint32_t g_imageLengths[kMaxHeadlessTextures];
 
 bool Keep(const WadChunk& chunk) {
     for (int i = 0; i < g_keptCount; ++i) {
@@ -113,7 +111,7 @@ bool ChunkHook_TexturePages(const WadChunk& chunk) { return Keep(chunk); }
 // structure is still checked whole.
 int ChunkHook_CreateTexture(const uint8_t* image, uint32_t length, bool flag) {
     if (GR_Device_Ready()) return TexturePage_CreateTexture(image, length, flag);
-    if (g_nextTextureId < kMaxStandInTextures) g_imageLengths[g_nextTextureId] = length;
+    if (g_nextTextureId < kMaxHeadlessTextures) g_imageLengths[g_nextTextureId] = length;
     return g_nextTextureId++;
 }
 
@@ -127,7 +125,7 @@ void ChunkHook_DecodeTexturesAhead(const uint8_t* const* images, const uint32_t*
     TexturePage_BeginBatch(images, lengths, count);
 }
 
-uint32_t ChunkHook_StandInImageLength(int textureId) {
-    bool known = textureId >= 0 && textureId < g_nextTextureId && textureId < kMaxStandInTextures;
+uint32_t ChunkHook_HeadlessImageLength(int textureId) {
+    bool known = textureId >= 0 && textureId < g_nextTextureId && textureId < kMaxHeadlessTextures;
     return known ? g_imageLengths[textureId] : 0;
 }

@@ -4,11 +4,10 @@
 // The walk and its checks live in game_file.cpp; the records inside most
 // chunks belong to the modules that own them (sounds, sprites, scripts,
 // objects, rooms, code linking...).  Each hook below is the one place that
-// calls such a module.  Until a module is built its hook is a stand-in that
-// keeps the chunk (Wad_KeptChunk) and succeeds; the module plugs in by
-// replacing that hook's body with a call to its reader, and the walk does not
-// change.  Every chunk handed to a hook has already had its leading offset
-// list checked when the dispatch table says so (Wad_CheckList).
+// calls such a module's reader, so the walk knows none of them.  Every hook
+// but the fonts' also keeps the last chunk of its id (Wad_KeptChunk), for
+// looking at a loaded file afterwards.  Every chunk handed to a hook has already had its leading
+// offset list checked when the dispatch table says so (Wad_CheckList).
 #include <cstdint>
 
 #include "resources/game_file.h"
@@ -70,6 +69,7 @@ void ChunkHook_EndTextures();
 // knows one will): decoding starts now, and ChunkHook_BeginTextures with the
 // same images later goes on with what was decoded.
 void ChunkHook_DecodeTexturesAhead(const uint8_t* const* images, const uint32_t* lengths, uint32_t count);
-// The stand-in's record of the length it was given for a texture id (0 when
-// unknown); goes with the stand-in.
-uint32_t ChunkHook_StandInImageLength(int textureId);
+// Without a graphics device: the length of the image that was given the
+// texture number `textureId` (0 when unknown), so that the reading of TXTR
+// can be checked headless.
+uint32_t ChunkHook_HeadlessImageLength(int textureId);

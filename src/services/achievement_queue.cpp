@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 #include <list>
+#include <utility>
 
 #include "foundation/confined_file.h"
 #include "foundation/memory_manager.h"
@@ -85,10 +86,21 @@ void AchievementCache_Reset() {
     g_queue.countdown = 0;
 }
 
+namespace {
+
+// Links a post at the tail unless the queue is full or its name too long;
+// true when it was taken.
+bool Append(uint32_t kind, std::string name, uint32_t value) {
+    if (static_cast<int32_t>(g_queue.entries.size()) > kAchievementQueueLimit) return false;
+    if (name.size() > kAchievementNameLimit) return false;
+    g_queue.entries.push_back({kind, std::move(name), value});
+    return true;
+}
+
+}  // namespace
+
 void AchievementCache_Add(uint32_t kind, const char* name, uint32_t value) {
-    if (static_cast<int32_t>(g_queue.entries.size()) > kAchievementQueueLimit) return;
-    g_queue.entries.push_back({kind, name != nullptr ? name : "", value});
-    AchievementCache_Save();
+    if (Append(kind, name != nullptr ? name : "", value)) AchievementCache_Save();
 }
 
 bool AchievementCache_Save() {
@@ -107,8 +119,6 @@ void AchievementCache_Load() {
     int32_t size = 0;
     uint8_t* block = LoadSave_ReadSaveFile(kAchievementCacheFile, &size);
     if (block == nullptr) return;
-    // The adds rewrite the file, so the records are taken out first.
-    std::vector<AchievementEntry> records;
     size_t length = size > 0 ? static_cast<size_t>(size) : 0;
     size_t at = 0;
     while (at < length) {
@@ -118,14 +128,15 @@ void AchievementCache_Load() {
         const void* end = std::memchr(block + at, 0, length - at);
         if (end == nullptr) break;
         size_t nameLength = static_cast<size_t>(static_cast<const uint8_t*>(end) - (block + at));
-        std::string name(reinterpret_cast<const char*>(block + at), nameLength);
+        const char* name = reinterpret_cast<const char*>(block + at);
         at += nameLength + 1;
         if (length - at < kValueBytes) break;
-        records.push_back({kind, name, GetU32(block + at)});
+        uint32_t value = GetU32(block + at);
         at += kValueBytes;
+        // The file already holds every record taken: nothing is written here.
+        Append(kind, std::string(name, nameLength), value);
     }
     MemoryManager::Free(block);
-    for (const AchievementEntry& record : records) AchievementCache_Add(record.kind, record.name.c_str(), record.value);
 }
 
 void AchievementCache_LoadOrAdd(uint32_t kind, const char* name, uint32_t value) {

@@ -7,6 +7,7 @@
 // Cache file: no header; one record per queued post, head first, back to back:
 // kind (u32 little-endian), the name's bytes and a 0 byte, value (u32
 // little-endian; a score's float bits as they are).
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +15,11 @@
 constexpr const char* kAchievementCacheFile = "achievementcache.dat";
 // An add is dropped while the queue holds more than this many entries.
 constexpr int32_t kAchievementQueueLimit = 2048;
+// The longest name (in bytes) a post may carry.  Services name achievements
+// and leaderboards with short ids; a longer name is a damaged or hand-made
+// cache record, which is dropped (as is an add with such a name), so that a
+// cache file can never hold more than about 2 MB of records.
+constexpr size_t kAchievementNameLimit = 1024;
 // Steps that sending pauses after a failed or unknown post.
 constexpr int32_t kAchievementRetrySteps = 600;
 
@@ -55,8 +61,10 @@ void AchievementCache_Add(uint32_t kind, const char* name, uint32_t value);
 // Writes the whole cache file; false when it cannot be written.
 bool AchievementCache_Save();
 // When the queue is empty, adds every whole record of the cache file in
-// order.  A record cut short (no 0 byte after the name or fewer than four
-// value bytes) ends the reading: the file can be edited by the user.
+// order, up to the queue's limit, without writing the file again (it already
+// holds them).  A record cut short (no 0 byte after the name or fewer than
+// four value bytes) ends the reading, and a record whose name is longer than
+// kAchievementNameLimit is passed over: the file can be edited by the user.
 void AchievementCache_Load();
 void AchievementCache_LoadOrAdd(uint32_t kind, const char* name, uint32_t value);
 // One step of the sending machine.

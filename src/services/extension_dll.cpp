@@ -97,15 +97,22 @@ int32_t DLL_Define(const char* dll, const char* function, int32_t convention, in
         for (int32_t i = 0; i < argc; ++i)
             if (types[i] != kDLLTypeReal) return -1;
     std::string path = Resolve(dll);
-    void* module = LoadedModule(path);
-    if (module == nullptr) module = NativeLibrary_Open(path.c_str());
-    if (module == nullptr) return -1;
-    void* address = FindFunction(module, function, argc, types);
-    if (address == nullptr) return -1;  // the library stays loaded, as a later definition may use it
     bool isString[kDLLMaxArguments];
     for (int32_t i = 0; i < argc; ++i) isString[i] = types[i] != kDLLTypeReal;
-    NativeSignature* signature = NativeSignature_Make(argc, isString, resultType != kDLLTypeReal);
-    if (signature == nullptr) return -1;
+    void* module = nullptr;
+    void* address = nullptr;
+    NativeSignature* signature = nullptr;
+    // With "-ext" no library is even loaded (loading runs its start-up code):
+    // the definition is kept without one, and its calls answer 0.
+    if (!g_RunSettings.noExternalCalls) {
+        module = LoadedModule(path);
+        if (module == nullptr) module = NativeLibrary_Open(path.c_str());
+        if (module == nullptr) return -1;
+        address = FindFunction(module, function, argc, types);
+        if (address == nullptr) return -1;  // the library stays loaded, as a later definition may use it
+        signature = NativeSignature_Make(argc, isString, resultType != kDLLTypeReal);
+        if (signature == nullptr) return -1;
+    }
     auto* definition = new DLLDefinition;
     definition->path = path;
     definition->module = module;

@@ -23,7 +23,8 @@ constexpr int32_t kDLLMaxMixedArguments = 4;
 
 // Defines a function; its index, or -1 for more than 16 arguments, a text
 // argument among more than 4, a library that does not load or a function it
-// does not export (under its name or "_name@bytes").
+// does not export (under its name or "_name@bytes").  With "-ext" nothing is
+// loaded: the definition is made without its library and never called.
 int32_t DLL_Define(const char* dll, const char* function, int32_t convention, int32_t argc, const int32_t* types,
                    int32_t resultType);
 // Calls definition `index` with exactly its argument count; the result is

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,37 @@ TEST_F(FileBuiltinsTest, TextWritingUsesCrLfAndTheRealForms) {
     ExpectError("File not opened for writing.");
     CallBuiltin("file_text_close", {40});
     ExpectError("Trying to close unexisting text file.");
+}
+
+// A file written from its start replaces the old one only when it is closed:
+// until then (and in a run killed before) the old file stays whole.
+TEST_F(FileBuiltinsTest, RewrittenFilesReplaceTheOldOnesWhenClosed) {
+    qmtest::WriteFile(m_save + "t.txt", "old text");
+    qmtest::WriteFile(m_save + "b.bin", "old bytes");
+    qmtest::WriteFile(m_save + "o.txt", "old older");
+    double text = CallBuiltinReal("file_text_open_write", {"t.txt"});
+    double binary = CallBuiltinReal("file_bin_open", {"b.bin", 1});
+    CallBuiltin("file_open_write", {"o.txt"});
+    CallBuiltin("file_text_write_string", {text, "new"});
+    CallBuiltin("file_bin_write_byte", {binary, 65});
+    CallBuiltin("file_write_string", {"newer"});
+    EXPECT_EQ(Read(m_save + "t.txt"), "old text");
+    EXPECT_EQ(Read(m_save + "b.bin"), "old bytes");
+    EXPECT_EQ(Read(m_save + "o.txt"), "old older");
+    EXPECT_EQ(CallBuiltinText("file_find_first", {"*", 0}), "b.bin");
+    EXPECT_EQ(CallBuiltinText("file_find_next"), "o.txt");
+    EXPECT_EQ(CallBuiltinText("file_find_next"), "t.txt");
+    EXPECT_EQ(CallBuiltinText("file_find_next"), "");
+    CallBuiltin("file_text_close", {text});
+    CallBuiltin("file_bin_close", {binary});
+    CallBuiltin("file_close");
+    EXPECT_EQ(Read(m_save + "t.txt"), "new");
+    EXPECT_EQ(Read(m_save + "b.bin"), "A");
+    EXPECT_EQ(Read(m_save + "o.txt"), "newer");
+    std::vector<std::string> names;  // every file, temporary ones too
+    for (const auto& entry : std::filesystem::directory_iterator(m_save)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"b.bin", "o.txt", "t.txt"}));
 }
 
 TEST_F(FileBuiltinsTest, TheOlderInterfaceReadsTextModeAndWritesTheFixedRealForm) {
@@ -287,7 +320,10 @@ TEST_F(FileBuiltinsTest, WritesOutsideTheSaveFolderAreRefused) {
 }
 
 TEST_F(FileBuiltinsTest, FindMatchesWildcardsWithoutCaseInNameOrder) {
-    for (const char* name : {"b.txt", "a.txt", "C.TXT", "noext", ".hidden.txt"}) qmtest::WriteFile(m_save + name, "");
+    for (const char* name : {"b.txt", "a.txt", "C.TXT", "noext", ".hidden.txt", "locked.txt"})
+        qmtest::WriteFile(m_save + name, "");
+    // Read-only by its mode bits, whoever runs the game (root may write it all the same).
+    ASSERT_EQ(chmod((m_save + "locked.txt").c_str(), 0444), 0);
     qmtest::WriteFile(m_prog + "a.txt", "");  // also in the program folder: named once
     qmtest::WriteFile(m_prog + "p.txt", "");
     ASSERT_TRUE(CreateDirectoryTree((m_save + "dir.txt").c_str()));
@@ -296,17 +332,24 @@ TEST_F(FileBuiltinsTest, FindMatchesWildcardsWithoutCaseInNameOrder) {
         double attributes;
         std::vector<std::string> names;
     };
+    // Folders only with the folder bit; other entries with 0, with exactly the
+    // folder bit, or when they carry one of the bits asked for.
     const Case cases[] = {
-        {"*.txt", 0, {"C.TXT", "a.txt", "b.txt", "p.txt"}},
+        {"*.txt", 0, {".hidden.txt", "C.TXT", "a.txt", "b.txt", "locked.txt", "p.txt"}},
         {"?.TxT", 0, {"C.TXT", "a.txt", "b.txt", "p.txt"}},
-        {"*.*", 0, {"C.TXT", "a.txt", "b.txt", "noext", "p.txt"}},
-        {"*.txt", 0x02, {".hidden.txt", "C.TXT", "a.txt", "b.txt", "p.txt"}},
-        {"*.txt", 0x10, {"C.TXT", "a.txt", "b.txt", "dir.txt", "p.txt"}},
+        {"*.*", 0, {".hidden.txt", "C.TXT", "a.txt", "b.txt", "locked.txt", "noext", "p.txt"}},
+        {"*.txt", 0x02, {".hidden.txt"}},
+        {"*.txt", 0x01, {"locked.txt"}},
+        {"*.txt", 0x03, {".hidden.txt", "locked.txt"}},
+        {"*.txt", 0x04, {}},
+        {"*.txt", 0x10, {".hidden.txt", "C.TXT", "a.txt", "b.txt", "dir.txt", "locked.txt", "p.txt"}},
+        {"*.txt", 0x12, {".hidden.txt", "dir.txt"}},
         {"b*", 0, {"b.txt"}},
         {"*.png", 0, {}},
-        // Attributes that are no number ask for no extra kinds.
-        {"*.txt", std::nan(""), {"C.TXT", "a.txt", "b.txt", "p.txt"}},
-        {"*.txt", -1e300, {"C.TXT", "a.txt", "b.txt", "p.txt"}},
+        // Attributes that are no number truncate to the indefinite integer,
+        // whose bits name no attribute: nothing matches.
+        {"*.txt", std::nan(""), {}},
+        {"*.txt", -1e300, {}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> found;
@@ -320,6 +363,8 @@ TEST_F(FileBuiltinsTest, FindMatchesWildcardsWithoutCaseInNameOrder) {
         CallBuiltin("file_find_close");
     }
     EXPECT_EQ(CallBuiltinText("file_find_next"), "");
+    EXPECT_EQ(CallBuiltinReal("file_attributes", {"locked.txt", 0x01}), 1);
+    EXPECT_EQ(CallBuiltinReal("file_attributes", {"b.txt", 0x01}), 0);
     qmtest::WriteFile(m_save + "dir.txt/in.dat", "");
     EXPECT_EQ(CallBuiltinText("file_find_first", {"dir.txt\\*.dat", 0}), "in.dat");
     // Many stars against a long name: answered, not searched through every split.

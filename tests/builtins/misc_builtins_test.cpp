@@ -94,20 +94,43 @@ TEST(MiscGameMessages, CompileAndIndexErrorsAreShown) {
     EXPECT_NE(output.find("Trying to execute non-existing file."), std::string::npos) << output;
 }
 
+// Runs the project with its game file in `dir`, the program folder.
+std::string RunCodeIn(const qmtest::TempDir& dir, const std::string& code) {
+    std::string game;
+    qmtest::RunResult packed = qmtest::Pack(dir, Project(code), &game);
+    EXPECT_EQ(packed.exitCode, 0) << packed.output;
+    qmtest::RunResult run = qmtest::Run({qmtest::RuntimePath(), "-game", game});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    return run.output;
+}
+
 TEST(MiscGameFiles, ExecuteFileRunsAFileWithArguments) {
     qmtest::TempDir dir;
-    const std::string file = dir.File("code.qsl");
     // Longer than any fixed buffer: many lines, one of them 6000 characters.
     std::string text = "var t; t = argument0;\n";
     for (int i = 0; i < 400; ++i) text += "t += 1;\n";
     text += "t += 0" + std::string(6000, ' ') + ";\nreturn t * argument1;";
-    qmtest::WriteFile(file, text);
+    qmtest::WriteFile(dir.File("code.qsl"), text);
     qmtest::WriteFile(dir.File("bad.qsl"), "return (;\n");
-    const std::string output = RunCode("p(execute_file('" + file + "', 10, 2)); p(execute_file('" + dir.File("bad.qsl") +
-                                       "')); p(execute_file('" + dir.Path() + "'));");
+    const std::string output =
+        RunCodeIn(dir, "p(execute_file('code.qsl', 10, 2)); p(execute_file('" + dir.File("bad.qsl") +
+                           "')); p(execute_file('" + dir.Path() + "'));");
     EXPECT_EQ(qmtest::GameLines(output), (std::vector<std::string>{"820", "0", "0"})) << output;
     EXPECT_NE(output.find("COMPILATION ERROR in file to be executed"), std::string::npos) << output;
     EXPECT_NE(output.find("Trying to execute non-existing file."), std::string::npos) << output;
+}
+
+// A file outside the program and save folders is no file to the game: its
+// code does not run and none of its text reaches the game.
+TEST(MiscGameFiles, ExecuteFileReadsOnlyTheGamesFolders) {
+    qmtest::TempDir dir;
+    qmtest::TempDir elsewhere;
+    const std::string evil = elsewhere.File("evil.qsl");
+    qmtest::WriteFile(evil, "p('ran from elsewhere'); return 7;\n");
+    const std::string output = RunCodeIn(dir, "p(execute_file('" + evil + "')); p(execute_file('/etc/passwd'));"
+                                              "p(string_pos('root', error_last));");
+    EXPECT_EQ(qmtest::GameLines(output), (std::vector<std::string>{"0", "0", "0"})) << output;
+    EXPECT_EQ(output.find("root:"), std::string::npos) << output;
 }
 
 TEST(MiscGameRestricted, RestrictedPlatformsHaveNoRunTimeCode) {

@@ -139,16 +139,48 @@ TEST(IniWrite, ValuesThatNeedQuotesComeBackUnchanged) {
         // A line break cannot stay in a one-line value: it becomes a space,
         // and nothing after it turns into a key or a section.
         {"x\r\n[evil]\r\ninjected=1", "x  [evil]  injected=1"},
+        // What the format cannot hold is kept as the file gives it back (null: no key).
+        {"v  \t", "v"},
+        {"line\r\n", "line"},
+        {"  ", nullptr},
+        {"", nullptr},
+        {"\"it's\"", nullptr},  // needs quotes, holds both: ends at its first '"'
+        {"a'b\"c;d", "a'b"},
     };
     for (const Case& c : cases) {
         IniFile ini;
-        Parse(ini, "");
+        Parse(ini, "[s]\nk=old\n");
         ini.WriteKey("s", "k", c.value);
+        EXPECT_TRUE(ini.IsDirty());
+        EXPECT_STREQ(ini.ReadString("s", "k", nullptr), c.readBack) << c.value;
         IniFile back;
         Parse(back, Text(ini));
         EXPECT_STREQ(back.ReadString("s", "k", nullptr), c.readBack) << c.value;
         EXPECT_EQ(back.FindSection("evil"), nullptr);
         EXPECT_EQ(back.ReadString("s", "injected", nullptr), nullptr);
+    }
+}
+
+// Every value over the characters the reader acts on reads the same from the
+// object that was written and from the text it saves; what the format cannot
+// hold is kept as the file will give it back.
+TEST(IniWrite, EveryValueReadsTheSameBeforeAndAfterSaving) {
+    const char alphabet[] = "a \t\"';#=[]\r\n";
+    const int count = sizeof alphabet - 1;
+    int total = 1;
+    for (int length = 0; length <= 4; ++length, total *= count) {
+        for (int code = 0; code < total; ++code) {
+            std::string value;
+            for (int i = 0, rest = code; i < length; ++i, rest /= count) value += alphabet[rest % count];
+            IniFile ini;
+            Parse(ini, "");
+            ini.WriteKey("s", "k", value.c_str());
+            IniFile back;
+            Parse(back, Text(ini));
+            const char* before = ini.ReadString("s", "k", "<none>");
+            const char* after = back.ReadString("s", "k", "<none>");
+            ASSERT_STREQ(before, after) << "[" << value << "]";
+        }
     }
 }
 

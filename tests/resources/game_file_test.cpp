@@ -89,8 +89,8 @@ TEST_F(GameFileTest, ImagesRunToTheNextImageAndPagesGetTextureIds) {
     EXPECT_EQ(Wad_TextureId(0), -1);
     EXPECT_EQ(Wad_TextureId(1), 0);
     EXPECT_EQ(Wad_TextureId(2), 1);
-    EXPECT_EQ(ChunkHook_StandInImageLength(0), 5u);  // slot 1's image runs to the chunk's end
-    EXPECT_EQ(ChunkHook_StandInImageLength(1), 7u);  // slot 2's image runs to slot 1's
+    EXPECT_EQ(ChunkHook_HeadlessImageLength(0), 5u);  // slot 1's image runs to the chunk's end
+    EXPECT_EQ(ChunkHook_HeadlessImageLength(1), 7u);  // slot 2's image runs to slot 1's
     int16_t field;
     memcpy(&field, &m_bytes[DataOf(m_bytes, "TPAG") + 8 + 20], 2);
     EXPECT_EQ(field, 1);

@@ -87,7 +87,7 @@ TEST(GameRunTest, OldExecRunsTheTreeWalker) {
 }
 
 TEST(GameRunTest, ACompileErrorIsAFatalReportAndTheGameDoesNotStart) {
-    const std::string script = R"({"name": "g", "scripts": [{"name": "scr_bad", "code": "x = ;"}],
+    const std::string script = R"({"name": "g", "check_code": false, "scripts": [{"name": "scr_bad", "code": "x = ;"}],
         "rooms": [{"name": "r"}]})";
     qmtest::RunResult run = qmtest::PackAndRun(WithPrecompile(script, false));
     EXPECT_NE(run.exitCode, 0);
@@ -95,7 +95,7 @@ TEST(GameRunTest, ACompileErrorIsAFatalReportAndTheGameDoesNotStart) {
     EXPECT_NE(run.output.find("Failed to compile the scripts."), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Object_Prepare()"), std::string::npos) << "preparation stops at the failing step";
 
-    const std::string action = R"({"name": "g", "objects": [{"name": "obj_a", "events": [
+    const std::string action = R"({"name": "g", "check_code": false, "objects": [{"name": "obj_a", "events": [
         {"type": "step", "number": 2, "code": "if ("}]}], "rooms": [{"name": "r"}]})";
     run = qmtest::PackAndRun(WithPrecompile(action, false));
     EXPECT_NE(run.exitCode, 0);
@@ -108,7 +108,8 @@ TEST(GameRunTest, ACompileErrorIsAFatalReportAndTheGameDoesNotStart) {
     std::string game;
     qmtest::RunResult packed = qmtest::Pack(dir, WithPrecompile(script, true), &game);
     EXPECT_EQ(packed.exitCode, 1);
-    EXPECT_NE(packed.output.find("cannot compile Script.scr_bad: "), std::string::npos) << packed.output;
+    EXPECT_NE(packed.output.find("$.scripts[0].code: line 1: Unexpected symbol in expression."), std::string::npos)
+        << packed.output;
 }
 
 TEST(GameRunTest, ARunTimeErrorNamesItsSourceLineFromSourceAndFromTheDebugFile) {

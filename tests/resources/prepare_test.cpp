@@ -80,7 +80,7 @@ TEST_F(PrepareTest, StepsRunInOrderAtTheirPercentages) {
 
 TEST_F(PrepareTest, AFailingStepShowsItsMessageAndStopsThePreparation) {
     bool ok = true;
-    std::string log = Prepare(R"({"name": "g", "scripts": [{"name": "s", "code": "return (;"}]})", &ok);
+    std::string log = Prepare(R"({"name": "g", "check_code": false, "scripts": [{"name": "s", "code": "return (;"}]})", &ok);
     EXPECT_FALSE(ok);
     EXPECT_NE(log.find("Failed to compile the scripts."), std::string::npos) << log;
     EXPECT_EQ(log.find("TimeLine_Prepare()"), std::string::npos) << log;

@@ -1,6 +1,7 @@
 // The achievement queue: its cache file byte for byte, damaged files, and
 // the sending machine's states with a platform layer that answers.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -125,7 +126,9 @@ TEST_F(AchievementQueueTest, ADamagedFileGivesItsWholeRecordsOnly) {
         qmtest::WriteBytes(m_cache, file);
         AchievementCache_Load();
         EXPECT_EQ(Names(), std::vector<std::string>{"first"}) << c.what;
-        // The rewritten file holds the whole record only.
+        EXPECT_EQ(qmtest::ReadBytes(m_cache), file) << c.what;  // loading writes nothing
+        // The next save holds the whole record only.
+        PlatformServices_Shutdown();
         EXPECT_EQ(qmtest::ReadBytes(m_cache), whole) << c.what;
     }
     AchievementCache_Reset();
@@ -196,6 +199,42 @@ TEST_F(AchievementQueueTest, NothingMovesWhileAchievementsAreUnavailable) {
 TEST_F(AchievementQueueTest, TheQueueHoldsAtMost2049Entries) {
     for (int i = 0; i < kAchievementQueueLimit + 5; ++i) AchievementCache_Add(1, "x", static_cast<uint32_t>(i));
     EXPECT_EQ(AchievementCache_Count(), kAchievementQueueLimit + 1);
+}
+
+// A full cache is taken in as it stands: the file is not written again per
+// record (nor at all), and records past the queue's limit stay out.
+TEST_F(AchievementQueueTest, LoadingAFullCacheWritesNothing) {
+    Bytes file;
+    const std::string name(200, 'n');
+    for (int i = 0; i < kAchievementQueueLimit + 10; ++i) {
+        Bytes record = Record(1, name, static_cast<uint32_t>(i));
+        file.insert(file.end(), record.begin(), record.end());
+    }
+    qmtest::WriteBytes(m_cache, file);
+    struct stat before {};
+    ASSERT_EQ(stat(m_cache.c_str(), &before), 0);
+    AchievementCache_Load();
+    EXPECT_EQ(AchievementCache_Count(), kAchievementQueueLimit + 1);
+    EXPECT_EQ(AchievementCache_Entries().back().value, static_cast<uint32_t>(kAchievementQueueLimit));
+    struct stat after {};
+    ASSERT_EQ(stat(m_cache.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);  // a rewrite puts a new file in its place
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(qmtest::ReadBytes(m_cache), file);
+}
+
+TEST_F(AchievementQueueTest, NamesLongerThanTheLimitAreDropped) {
+    const std::string longest(kAchievementNameLimit, 'k');
+    const std::string tooLong(kAchievementNameLimit + 1, 'x');
+    Bytes file = Record(1, tooLong, 1);
+    for (const Bytes& record : {Record(1, longest, 2), Record(2, tooLong, 3), Record(4, "after", 4)})
+        file.insert(file.end(), record.begin(), record.end());
+    qmtest::WriteBytes(m_cache, file);
+    AchievementCache_Load();
+    EXPECT_EQ(Names(), (std::vector<std::string>{longest, "after"}));
+    AchievementCache_Add(1, tooLong.c_str(), 5);
+    AchievementCache_Add(1, "kept", 6);
+    EXPECT_EQ(Names(), (std::vector<std::string>{longest, "after", "kept"}));
 }
 
 }  // namespace

@@ -70,6 +70,10 @@ TEST(ExternalCalls, LibraryFunctionsAreDefinedCalledAndFreedFromScripts) {
 
 TEST(ExternalCalls, NoExternalCallsOptionAnswersZeroWithoutCalling) {
     qmtest::TempDir dir;
+    // Loading libt leaves a mark in this file.
+    const std::string mark = dir.File("loaded.txt");
+    qmtest::EnvironmentGuard env;
+    env.Set("QM_LIBT_LOAD_MARK", mark.c_str());
     qmtest::RunResult run = RunGame(
         dir,
         Project("c = external_define0('libt.so', 'count_calls', ty_real); p(external_call(c));"
@@ -78,6 +82,13 @@ TEST(ExternalCalls, NoExternalCallsOptionAnswersZeroWithoutCalling) {
         {"-ext"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(qmtest::GameLines(run.output), (std::vector<std::string>{"0", "0", "1"})) << run.output;
+    // Nothing was loaded, so none of the library's start-up code ran.
+    EXPECT_FALSE(std::filesystem::exists(mark));
+    // Without "-ext" the same definition loads it: the mark works.
+    qmtest::TempDir loading;
+    run = RunGame(loading, Project("p(external_define0('libt.so', 'count_calls', ty_real) >= 0); game_end();"));
+    EXPECT_EQ(qmtest::GameLines(run.output), (std::vector<std::string>{"1"})) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(mark));
 }
 
 TEST(ExternalCalls, RestrictedRunsHaveNoExternalBuiltIns) {

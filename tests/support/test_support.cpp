@@ -147,10 +147,20 @@ RunResult Pack(const TempDir& dir, const std::string& json, std::string* gamePat
     return Run({QuillpackPath(), project, "-o", *gamePath});
 }
 
+std::string InProcessProject(const std::string& json) {
+    if (json.find("\"check_code\"") != std::string::npos) return json;
+    const size_t open = json.find_first_not_of(" \t\r\n");
+    if (open == std::string::npos || json[open] != '{') return json;
+    const size_t next = json.find_first_not_of(" \t\r\n", open + 1);
+    const bool empty = next != std::string::npos && json[next] == '}';
+    return json.substr(0, open + 1) + (empty ? "\"check_code\": false" : "\"check_code\": false, ") +
+           json.substr(open + 1);
+}
+
 std::vector<uint8_t> PackBytes(const std::string& json) {
     TempDir dir;
     std::string game;
-    RunResult packed = Pack(dir, json, &game);
+    RunResult packed = Pack(dir, InProcessProject(json), &game);
     EXPECT_EQ(packed.exitCode, 0) << packed.output;
     return packed.exitCode == 0 ? ReadBytes(game) : std::vector<uint8_t>{};
 }
@@ -171,7 +181,7 @@ RunResult PackAndRun(const std::string& json, const std::vector<std::string>& ar
 
 bool PackAndLoad(const TempDir& dir, const std::string& json, std::vector<uint8_t>* bytes) {
     std::string game;
-    const RunResult packed = Pack(dir, json, &game);
+    const RunResult packed = Pack(dir, InProcessProject(json), &game);
     if (packed.exitCode != 0) {
         ADD_FAILURE() << "quillpack ended with " << packed.exitCode << "\n" << packed.output;
         return false;

@@ -81,6 +81,11 @@ std::string RuntimePath();
 // Writes `json` to PROJECT.json in `dir` and runs quillpack on it, writing
 // GAME.win there; `gamePath` receives that path.
 RunResult Pack(const TempDir& dir, const std::string& json, std::string* gamePath);
+// A project for a game loaded into the test process, whose code may call
+// built-ins that only the test process registers (or be text that the test
+// only reads back): quillpack leaves its code unchecked ("check_code": false)
+// unless the project says otherwise.  PackBytes and PackAndLoad pack such projects.
+std::string InProcessProject(const std::string& json);
 // Packs the project; on success reads the game file into `bytes`.  Fails the
 // calling test (with quillpack's output) when quillpack does not succeed.
 std::vector<uint8_t> PackBytes(const std::string& json);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "support/bmp_files.h"
 #include "support/png_files.h"
 #include "support/test_support.h"
 
@@ -39,7 +40,24 @@ const ProjectError kErrors[] = {
     {"collision_without_other", OBJ(R"({"type": "collision", "code": ""})"),
      "$.objects[0].events[0].with: a collision event names the other object"},
     {"with_on_another_event", OBJ(R"({"type": "step", "with": "b", "code": ""})"),
-     "$.objects[0].events[0].with: only collision events name another object"},
+     "$.objects[0].events[0].with: only collision events (an object) and trigger events (a trigger) name another "
+     "resource"},
+    {"trigger_event_unknown_trigger", OBJ(R"({"type": "trigger", "with": "trg_none", "code": ""})"),
+     "$.objects[0].events[0].with: no trigger named \"trg_none\""},
+    {"layer_unknown_background", R"({"name": "g", "rooms": [{"name": "r", "backgrounds": [{"background": "bg"}]}]})",
+     "$.rooms[0].backgrounds[0].background: no background named \"bg\""},
+    {"tile_unknown_background", R"({"name": "g", "rooms": [{"name": "r", "tiles": [{"background": "bg"}]}]})",
+     "$.rooms[0].tiles[0].background: no background named \"bg\""},
+    {"music_not_mp3", R"({"name": "g", "sounds": [{"name": "m", "file": "song.wav", "kind": 1}]})",
+     "$.sounds[0].file: \"song.wav\" is not music: kinds 1 (background music) and 3 (multimedia) take an MP3 file "
+     "(\".mp3\"; a \".mid\" or \".midi\" name plays the \".mp3\" of the same name), kinds 0 (normal) and 2 (3-D) a "
+     "WAV file"},
+    {"multimedia_not_mp3", R"({"name": "g", "sounds": [{"name": "m", "file": "a/song.ogg", "kind": 3}]})",
+     "$.sounds[0].file: \"song.ogg\" is not music: "},
+    {"loading_image_missing", R"({"name": "g", "loading_image": "none.png"})",
+     "$.loading_image: cannot read the PNG image"},
+    {"repeat_texture_not_a_flag", R"({"name": "g", "backgrounds": [{"name": "b", "file": "b.png", "repeat_texture": 1}]})",
+     "$.backgrounds[0].repeat_texture: expected true or false"},
     {"with_unknown_object", OBJ(R"({"type": "collision", "with": "ghost", "code": ""})"),
      "$.objects[0].events[0].with: no object named \"ghost\""},
     {"event_twice", OBJ(R"({"type": "create", "code": ""}, {"type": 0, "number": 0, "code": "x"})"),
@@ -92,7 +110,9 @@ const ProjectError kErrors[] = {
         {"name": "f", "id": 4}, {"name": "g", "id": 4}]}]}]})",
      "$.extensions: two functions have the id 4"},
     {"precompile_compile_error", R"({"name": "g", "precompile": true, "scripts": [{"name": "s", "code": "x = ;"}]})",
-     "cannot compile Script.s: "},
+     "$.scripts[0].code: line 1: Unexpected symbol in expression."},
+    {"source_compile_error", R"({"name": "g", "scripts": [{"name": "s", "code": "a = 1;\nx = ;"}]})",
+     "$.scripts[0].code: line 2: Unexpected symbol in expression."},
 };
 
 class ProjectErrorTest : public testing::TestWithParam<ProjectError> {};
@@ -225,6 +245,218 @@ TEST(QuillpackTest, FontSheetsHaveTheirOwnEntriesAndBackgroundsStayAlone) {
     }
     EXPECT_NE(sheets[0], sheets[1]);
     EXPECT_LT(Field(file, sheets[0], 3), Field(file, sheets[1], 3)) << "the larger font's sheet is the taller";
+}
+
+// ---- Code compiled when packed -----------------------------------------------------
+
+// Every piece of code is compiled when the project is packed, in either form
+// of the file, and every error is reported with its path and line in one
+// pass; code that only fails at run time packs.
+TEST(QuillpackTest, EveryPieceOfCodeIsCompiledAndEveryErrorReportedAtOnce) {
+    const std::string project = R"("scripts": [{"name": "s", "code": "a = 1;\n\nb = (2;"},
+                                               {"name": "t", "code": "var text; text = 'a'; return text - 1;"}],
+        "objects": [{"name": "o", "events": [{"type": "create", "code": "if x {"},
+                                             {"type": "step", "code": "no_such_function(1);"},
+                                             {"type": "draw", "code": "t();"}]}],
+        "rooms": [{"name": "r", "code": "y = ;", "instances": [{"object": "o", "code": "z = 1 +;"}]}],
+        "timelines": [{"name": "tl", "moments": [{"step": 9, "code": "w = ];"}, {"step": 1, "code": "ok = 1;"}]}],
+        "triggers": [{"name": "tr", "condition": "return (;", "constant": "ev_tr"}]})";
+    const char* const kExpected[] = {
+        "$.scripts[0].code: line 3: Symbol ) expected.",
+        "$.objects[0].events[0].code: line 1: Symbol  } expected.",
+        "$.objects[0].events[1].code: line 1: Unknown function or script: no_such_function",
+        "$.rooms[0].code: line 1: Unexpected symbol in expression.",
+        "$.rooms[0].instances[0].code: line 1: Unexpected symbol in expression.",
+        "$.timelines[0].moments[0].code: line 1: Unexpected symbol in expression.",
+        "$.triggers[0].condition: line 1: Unexpected symbol in expression.",
+    };
+    for (const char* form : {"false", "true"}) {
+        qmtest::TempDir dir;
+        std::string game;
+        const RunResult result = qmtest::Pack(dir, R"({"name": "g", "precompile": )" + std::string(form) + ", " +
+                                                       project, &game);
+        EXPECT_EQ(result.exitCode, 1) << result.output;
+        const std::string prefix = "quillpack: " + dir.File("PROJECT.json") + ": ";
+        std::string expected;
+        for (const char* line : kExpected) expected += prefix + line + "\n";
+        EXPECT_EQ(result.output, expected) << "precompile " << form;
+        EXPECT_FALSE(std::filesystem::exists(game)) << "precompile " << form;
+    }
+}
+
+// "check_code": false leaves code that does not compile to the runtime.
+TEST(QuillpackTest, UncheckedCodeGoesIntoTheFileAsItIs) {
+    const std::vector<uint8_t> file =
+        qmtest::PackBytes(R"({"name": "g", "check_code": false, "scripts": [{"name": "s", "code": "x = ;"}]})");
+    const std::string bytes(file.begin(), file.end());
+    EXPECT_NE(bytes.find("x = ;"), std::string::npos);
+}
+
+// ---- Resources named where the project refers to them ---------------------------------
+
+TEST(QuillpackTest, BackgroundsAndTriggersAreNamedOrNumbered) {
+    qmtest::TempDir dir;
+    qmtest::WriteBytes(dir.File("a.png"), qmtest::EncodePng(std::vector<uint32_t>(4, 0xFF102030u), 2, 2));
+    const auto project = [&](const std::string& first, const std::string& second, const std::string& trigger) {
+        return R"({"name": "g", "backgrounds": [{"name": "bg_a", "file": ")" + dir.File("a.png") +
+               R"("}, {"name": "bg_b", "file": ")" + dir.File("a.png") + R"("}],
+            "triggers": [{"name": "trg_x", "condition": "return 0;", "constant": "ev_x"},
+                         {"name": "trg_y", "condition": "return 1;", "constant": "ev_y"}],
+            "objects": [{"name": "o", "events": [{"type": "trigger", )" + trigger + R"(, "code": ""}]}],
+            "rooms": [{"name": "r", "backgrounds": [{"background": )" + first + R"(}, {"background": )" + second +
+               R"(}], "tiles": [{"background": )" + second + R"(}]}]})";
+    };
+    EXPECT_EQ(qmtest::PackBytes(project(R"("bg_a")", R"("bg_b")", R"("with": "trg_y")")),
+              qmtest::PackBytes(project("0", "1", R"("number": 1)")));
+}
+
+// ---- Sounds -------------------------------------------------------------------------
+
+// Music plays by an MP3 file's name: an ".mp3" that holds something else is
+// refused, as is any other name; MP3 and MIDI names pack.
+TEST(QuillpackTest, MusicIsAnMp3File) {
+    qmtest::TempDir dir;
+    const std::string mp3 = qmtest::SourcePath("examples/demo/sounds/music.mp3");
+    qmtest::WriteFile(dir.File("fake.mp3"), "RIFF....WAVEfmt ");
+    qmtest::WriteFile(dir.File("song.mid"), "MThd");
+    std::string game;
+    RunResult result = qmtest::Pack(dir, R"({"name": "g", "sounds": [{"name": "a", "file": "fake.mp3", "kind": 1}]})",
+                                    &game);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.output.find("$.sounds[0].file: " + dir.File("fake.mp3") + " is not an MP3 file: kinds 1"),
+              std::string::npos)
+        << result.output;
+    result = qmtest::Pack(dir, R"({"name": "g", "sounds": [{"name": "a", "file": ")" + mp3 + R"(", "kind": 1},
+        {"name": "b", "file": "song.mid", "kind": 3}, {"name": "c", "file": "fake.mp3", "kind": 0}]})", &game);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+// ---- The loading image --------------------------------------------------------------------
+
+// The loading image is drawn centred in the window at every step of the
+// game's preparation; a first room that does not clear the screen shows the
+// last of those frames, which the game saves.
+TEST(QuillpackTest, TheLoadingImageIsDrawnCentredWhileTheGameLoads) {
+    qmtest::TempDir dir;
+    qmtest::EnvironmentGuard env;
+    env.Set("XDG_DATA_HOME", dir.Path().c_str());
+    // 40 x 20: red on the left half, blue on the right.
+    std::vector<uint32_t> pixels(40 * 20);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = i % 40 < 20 ? 0xFFFF0000u : 0xFF0000FFu;
+    qmtest::WriteBytes(dir.File("loading.png"), qmtest::EncodePng(pixels, 40, 20));
+    std::string game;
+    ASSERT_EQ(qmtest::Pack(dir, R"({"name": "lg", "loading_image": "loading.png",
+        "objects": [{"name": "o", "events": [{"type": "draw", "code": "screen_save('shot.bmp'); game_end();"}]}],
+        "rooms": [{"name": "r", "width": 200, "height": 100, "show_colour": false, "instances": [{"object": "o"}]}]})",
+                           &game).exitCode, 0);
+    const RunResult run = qmtest::Run({qmtest::RuntimePath(), "-game", game});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const qmtest::BmpImage shot = qmtest::ReadBmp(dir.File("lg/shot.bmp"));
+    ASSERT_EQ(shot.width, 200) << run.output;
+    // At (200 - 40) / 2 = 80, (100 - 20) / 2 = 40.
+    for (int y : {39, 40, 59, 60}) {
+        const bool inside = y >= 40 && y < 60;
+        EXPECT_EQ(shot.At(79, y) & 0xFFFFFF, 0u) << y;
+        EXPECT_EQ(shot.At(80, y) & 0xFFFFFF, inside ? 0xFF0000u : 0u) << y;
+        EXPECT_EQ(shot.At(99, y) & 0xFFFFFF, inside ? 0xFF0000u : 0u) << y;
+        EXPECT_EQ(shot.At(100, y) & 0xFFFFFF, inside ? 0x0000FFu : 0u) << y;
+        EXPECT_EQ(shot.At(119, y) & 0xFFFFFF, inside ? 0x0000FFu : 0u) << y;
+        EXPECT_EQ(shot.At(120, y) & 0xFFFFFF, 0u) << y;
+    }
+}
+
+// ---- Repeated textures ----------------------------------------------------------------
+
+// Each frame of a repeated texture lies alone on a page of its own size, at
+// the page's corner; the other images share theirs.
+TEST(QuillpackTest, RepeatedTexturesHaveAPageOfTheirOwnSize) {
+    qmtest::TempDir dir;
+    qmtest::WriteBytes(dir.File("a.png"), qmtest::EncodePng(std::vector<uint32_t>(32 * 16, 0xFF00FF00u), 32, 16));
+    qmtest::WriteBytes(dir.File("b.png"), qmtest::EncodePng(std::vector<uint32_t>(4 * 4, 0xFFFF0000u), 4, 4));
+    const std::vector<uint8_t> file = qmtest::PackBytes(
+        R"({"name": "g", "sprites": [{"name": "s", "frames": [")" + dir.File("a.png") + R"(", ")" + dir.File("a.png") +
+        R"("], "repeat_texture": true}, {"name": "t", "frames": [")" + dir.File("b.png") + R"("]}],
+            "backgrounds": [{"name": "b", "file": ")" + dir.File("b.png") + R"("}]})");
+    const auto [tpag, tpagSize] = FindChunk(file, "TPAG");
+    const auto [txtr, txtrSize] = FindChunk(file, "TXTR");
+    ASSERT_EQ(qmtest::GetU32(file, tpag), 4u);
+    ASSERT_EQ(qmtest::GetU32(file, txtr), 3u) << "one shared page and one per repeated frame";
+    std::vector<int> pages;
+    for (uint32_t i = 0; i < 4; ++i) {
+        const uint32_t entry = qmtest::GetU32(file, tpag + 4 + 4 * i);
+        pages.push_back(Field(file, entry, 10));
+        if (i < 2) {  // the repeated frames: at the corner of their page
+            EXPECT_EQ(Field(file, entry, 0), 0) << i;
+            EXPECT_EQ(Field(file, entry, 1), 0) << i;
+        }
+    }
+    EXPECT_EQ(pages[2], pages[3]) << "the other images share a page";
+    EXPECT_NE(pages[0], pages[1]);
+    for (int frame : {0, 1}) {
+        EXPECT_NE(pages[frame], pages[2]);
+        // The page's PNG: its width and height words in the header chunk.
+        const uint32_t record = qmtest::GetU32(file, txtr + 4 + 4 * uint32_t(pages[frame]));
+        const uint32_t png = qmtest::GetU32(file, record + 4);
+        const auto bigEndian = [&](uint32_t at) {
+            return uint32_t(file[at]) << 24 | uint32_t(file[at + 1]) << 16 | uint32_t(file[at + 2]) << 8 | file[at + 3];
+        };
+        EXPECT_EQ(bigEndian(png + 16), 32u) << frame;
+        EXPECT_EQ(bigEndian(png + 20), 16u) << frame;
+    }
+}
+
+TEST(QuillpackTest, ARepeatedTexturesSidesArePowersOfTwo) {
+    qmtest::TempDir dir;
+    qmtest::WriteBytes(dir.File("a.png"), qmtest::EncodePng(std::vector<uint32_t>(12 * 16, 0xFF00FF00u), 12, 16));
+    std::string game;
+    const RunResult result = qmtest::Pack(
+        dir, R"({"name": "g", "backgrounds": [{"name": "b", "file": "a.png", "repeat_texture": true}]})", &game);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.output.find("$.backgrounds[0].file: a repeated texture's sides are powers of two, this image is "
+                                 "12 x 16"),
+              std::string::npos)
+        << result.output;
+}
+
+// A floor drawn with its texture repeated 8 times across and 4 times down
+// shows the image 32 times, texel for pixel, and nothing of the images that
+// would share a page with it.
+TEST(QuillpackTest, ARepeatedTextureRepeatsItsImageOverAFloor) {
+    qmtest::TempDir dir;
+    qmtest::EnvironmentGuard env;
+    env.Set("XDG_DATA_HOME", dir.Path().c_str());
+    // 16 x 16 in four quarters: red, green / blue, yellow.
+    const uint32_t kQuarters[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u};
+    std::vector<uint32_t> pixels(16 * 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) pixels[size_t(y) * 16 + size_t(x)] = kQuarters[(x >= 8) + 2 * (y >= 8)];
+    qmtest::WriteBytes(dir.File("quarters.png"), qmtest::EncodePng(pixels, 16, 16));
+    qmtest::WriteBytes(dir.File("white.png"), qmtest::EncodePng(std::vector<uint32_t>(16 * 16, 0xFFFFFFFFu), 16, 16));
+    std::string game;
+    ASSERT_EQ(qmtest::Pack(dir, R"({"name": "fg",
+        "backgrounds": [{"name": "bg_white", "file": "white.png"},
+                        {"name": "bg_quarters", "file": "quarters.png", "repeat_texture": true}],
+        "objects": [{"name": "o", "events": [{"type": "draw", "code": ")" +
+                                   qmtest::JsonEscape("texture_set_interpolation(false); draw_set_color(c_white);"
+                                                      "d3d_draw_floor(0, 0, 0, 128, 64, 0, "
+                                                      "background_get_texture(bg_quarters), 8, 4);"
+                                                      "screen_save('shot.bmp'); game_end();") + R"("}]}],
+        "rooms": [{"name": "r", "width": 128, "height": 64, "instances": [{"object": "o"}]}]})",
+                           &game).exitCode, 0);
+    const RunResult run = qmtest::Run({qmtest::RuntimePath(), "-game", game});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const qmtest::BmpImage shot = qmtest::ReadBmp(dir.File("fg/shot.bmp"));
+    ASSERT_EQ(shot.width, 128) << run.output;
+    ASSERT_EQ(shot.height, 64);
+    // The centre of every quarter of every repetition; a shape's colour is
+    // the drawing colour with its lowest bit cleared, so blue may read 254.
+    for (int y = 4; y < 64; y += 8)
+        for (int x = 4; x < 128; x += 8) {
+            const uint32_t expected = pixels[size_t(y % 16) * 16 + size_t(x % 16)] & 0xFFFFFF;
+            const uint32_t got = shot.At(x, y) & 0xFFFFFF;
+            EXPECT_LE(int(expected & 0xFF) - int(got & 0xFF), 1) << x << ", " << y;
+            EXPECT_EQ(got & 0xFFFF00, expected & 0xFFFF00) << x << ", " << y;
+        }
 }
 
 }  // namespace

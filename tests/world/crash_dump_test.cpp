@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/crash_handler.h"
 #include "support/test_support.h"
@@ -37,6 +42,25 @@ TEST(CrashDump, AFatalSignalWritesAReadableReportAndExitsNonZero) {
 
     EXPECT_EXIT(CrashWith(folder, SIGFPE), ::testing::ExitedWithCode(kCrashExitBase + SIGFPE), "Minidump created");
     EXPECT_NE(ReadText(folder + kCrashDumpName).find("SIGFPE"), std::string::npos);
+}
+
+// A link planted at the report's name is replaced by the report, never
+// written through; no temporary file is left beside it.
+TEST(CrashDump, ALinkAtTheReportsNameIsNotFollowed) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    qmtest::TempDir dir;
+    qmtest::TempDir outside;
+    std::string folder = dir.Path() + "/";
+    const std::string victim = outside.File("victim.txt");
+    qmtest::WriteFile(victim, "precious");
+    ASSERT_EQ(symlink(victim.c_str(), (folder + kCrashDumpName).c_str()), 0);
+    EXPECT_EXIT(CrashWith(folder, SIGSEGV), ::testing::ExitedWithCode(kCrashExitBase + SIGSEGV), "Minidump created");
+    EXPECT_EQ(ReadText(victim), "precious");
+    EXPECT_FALSE(std::filesystem::is_symlink(folder + kCrashDumpName));
+    EXPECT_NE(ReadText(folder + kCrashDumpName).find("SIGSEGV"), std::string::npos);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{kCrashDumpName});
 }
 
 TEST(CrashDump, APathTooLongIsRefused) {

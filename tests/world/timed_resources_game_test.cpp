@@ -99,10 +99,10 @@ TEST(TimedResourcesGameTest, ABadMomentOrConditionIsACompileErrorAndTheGameDoesN
         const char* error;
     };
     const Case cases[] = {
-        {R"({"name": "g", "timelines": [{"name": "tl_bad", "moments": [{"step": 3, "code": "x = ;"}]}],
+        {R"({"name": "g", "check_code": false, "timelines": [{"name": "tl_bad", "moments": [{"step": 3, "code": "x = ;"}]}],
              "rooms": [{"name": "r"}]})",
          "Failed to compile the actions in the time lines."},
-        {R"({"name": "g", "triggers": [{"name": "trg_bad", "condition": "return (;", "constant": "ev_bad"}],
+        {R"({"name": "g", "check_code": false, "triggers": [{"name": "trg_bad", "condition": "return (;", "constant": "ev_bad"}],
              "rooms": [{"name": "r"}]})",
          "COMPILATION ERROR in Trigger: trg_bad\n"},
     };

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "code_check.h"
 #include "code_store.h"
 #include "json_read.h"
 #include "precompile.h"
@@ -74,9 +75,17 @@ int main(int argc, char** argv) {
                           &project.backgrounds, diag);
     quillpack::RenderFonts(std::filesystem::path(input).parent_path().string(), &project.fonts, diag);
     quillpack::LoadSounds(std::filesystem::path(input).parent_path().string(), &project.sounds, diag);
+    quillpack::LoadLoadingImage(std::filesystem::path(input).parent_path().string(), &project, diag);
+    // Every piece of code is compiled, whatever form it goes into the file
+    // in; precompiled code keeps what this compiled.
+    quillpack::ProjectCompiler compiler(project);
+    quillpack::CompiledCode compiled;
+    if (project.checkCode || project.precompile)
+        quillpack::CheckCode(project, compiler, diag, project.precompile ? &compiled : nullptr);
     if (!diag.Ok()) return ReportErrors(input, diag);
     std::unique_ptr<quillpack::CodeStore> code =
-        project.precompile ? quillpack::MakePrecompiledCodeStore(project) : quillpack::MakeSourceCodeStore();
+        project.precompile ? quillpack::MakePrecompiledCodeStore(compiler, std::move(compiled))
+                           : quillpack::MakeSourceCodeStore();
     std::vector<uint8_t> file;
     std::string error;
     bool written = quillpack::WriteGame(project, *code, &file, &error) &&

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -22,6 +23,7 @@
 #include "script/vm_buffer.h"
 #include "script/variables.h"
 #include "script/vm_opcodes.h"
+#include "world/game_room.h"
 #include "world/startup.h"
 
 namespace quillpack {
@@ -159,35 +161,82 @@ class PrecompiledCodeStore;
 // The store whose entries the debug file describes.
 const PrecompiledCodeStore* g_lastStore = nullptr;
 
+// "Error in code at line N:\n   TEXT\n\nat position P: MESSAGE", as the
+// compiler reports it, becomes "line N: MESSAGE"; any other text is kept,
+// on one line.
+std::string ShortError(const std::string& text) {
+    int line = 0;
+    const size_t at = text.find("\n\nat position ");
+    const size_t colon = at == std::string::npos ? std::string::npos : text.find(": ", at);
+    if (sscanf(text.c_str(), "Error in code at line %d", &line) == 1 && colon != std::string::npos)
+        return "line " + std::to_string(line) + ": " + text.substr(colon + 2);
+    std::string flat = text;
+    std::replace(flat.begin(), flat.end(), '\n', ' ');
+    return flat;
+}
+
+}  // namespace
+
+ProjectCompiler::ProjectCompiler(const Project& project) {
+    g_project = &project;
+    IndexProject(project);
+    Function_SetScriptProvider(&kProjectScripts);
+    Function_SetExtensionProvider(&kProjectExtensions);
+    if (Function_Count() == 0) {
+        QuietStdout quiet;
+        InitQSLFunctions();
+    }
+    Variable_BuiltIn_EnsureInit();
+    // The compiler records globalvar declarations in the global flags;
+    // emptied here, they hold this project's declarations only.
+    Variable_Init();
+    Code_Constant_EnsureInit();
+    // A constant's value is evaluated on a temporary instance of the
+    // runtime's own kind, whose variables the world's lookups reach.
+    GameRoom_InstallLookups();
+    // Code names resources and the game's own constants: both must
+    // compile to the values the runtime gives them.
+    Code_Constant_SetResourceFinder(FindProjectResource);
+    for (const auto& [constantName, valueText] : project.constants)
+        Code_Constant_DefineGameConstant(constantName.c_str(), valueText.c_str());
+}
+
+ProjectCompiler::~ProjectCompiler() {
+    Code_Constant_SetResourceFinder(nullptr);
+    Function_SetScriptProvider(nullptr);
+    Function_SetExtensionProvider(nullptr);
+    g_scriptIndex.clear();
+    g_resourceIndex.clear();
+    g_project = nullptr;
+}
+
+bool ProjectCompiler::Compile(const std::string& text, const std::string& unit, CompiledUnit* out,
+                              std::string* error) {
+    CCode code(text.c_str(), false);
+    if (!code.Compile(unit.c_str())) {
+        *error = ShortError(Code_Error_LastText());
+        return false;
+    }
+    // The unit's name as compiling made it (white space as "_"), the name
+    // the runtime gives the same code when it compiles it itself.
+    out->name = code.Name() != nullptr ? code.Name() : unit;
+    out->code.clear();
+    out->pairs.clear();
+    if (code.Code() != nullptr) out->code.assign(code.Code()->Data(), code.Code()->Data() + code.Code()->Size());
+    if (code.DebugTable() != nullptr)
+        out->pairs.assign(code.DebugTable()->Data(), code.DebugTable()->Data() + code.DebugTable()->Size());
+    return true;
+}
+
+namespace {
+
 class PrecompiledCodeStore : public CodeStore {
 public:
-    explicit PrecompiledCodeStore(const Project& project) {
-        g_project = &project;
-        IndexProject(project);
-        Function_SetScriptProvider(&kProjectScripts);
-        Function_SetExtensionProvider(&kProjectExtensions);
-        if (Function_Count() == 0) {
-            QuietStdout quiet;
-            InitQSLFunctions();
-        }
-        Variable_BuiltIn_EnsureInit();
-        // The compiler records globalvar declarations in the global flags;
-        // emptied here, they hold this project's declarations only.
-        Variable_Init();
-        Code_Constant_EnsureInit();
-        // Code names resources and the game's own constants: both must
-        // compile to the values the runtime gives them.
-        Code_Constant_SetResourceFinder(FindProjectResource);
-        for (const auto& [constantName, valueText] : project.constants)
-            Code_Constant_DefineGameConstant(constantName.c_str(), valueText.c_str());
+    PrecompiledCodeStore(ProjectCompiler& compiler, CompiledCode compiled)
+        : m_compiler(compiler), m_compiled(std::move(compiled)) {
         g_lastStore = this;
     }
     ~PrecompiledCodeStore() override {
-        Code_Constant_SetResourceFinder(nullptr);
-        Function_SetScriptProvider(nullptr);
-        Function_SetExtensionProvider(nullptr);
-        g_scriptIndex.clear();
-        g_resourceIndex.clear();
         if (g_lastStore == this) g_lastStore = nullptr;
     }
 
@@ -219,21 +268,20 @@ public:
 private:
     using NameChains = std::map<std::string, std::vector<Occurrence>>;
 
-    // Compiles one piece of code into a new entry; returns its index.
+    // Adds one piece of code as a new entry, compiled when the project was
+    // checked (compiled now when it was not); returns its index.
     int32_t Compile(StringPool& strings, const std::string& text, const std::string& unit) {
-        CCode code(text.c_str(), false);
-        if (!code.Compile(unit.c_str())) {
-            if (m_error.empty()) m_error = "cannot compile " + unit + ": " + Code_Error_LastText();
+        CompiledUnit compiled;
+        auto found = m_compiled.find(unit);
+        if (found != m_compiled.end() && *found->second.source == text) {
+            compiled = std::move(found->second);
+            m_compiled.erase(found);
+        } else if (std::string error; !m_compiler.Compile(text, unit, &compiled, &error)) {
+            if (m_error.empty()) m_error = "cannot compile " + unit + ": " + error;
             return -1;
         }
-        // The unit's name as compiling made it (white space as "_"), the
-        // name the runtime gives the same code when it compiles it itself.
-        CodeEntry entry{code.Name() != nullptr ? code.Name() : unit, {}, text, {}};
-        if (code.Code() != nullptr)
-            entry.code.assign(code.Code()->Data(), code.Code()->Data() + code.Code()->Size());
-        if (code.DebugTable() != nullptr)
-            entry.pairs.assign(code.DebugTable()->Data(), code.DebugTable()->Data() + code.DebugTable()->Size());
-        m_entries.push_back(std::move(entry));
+        m_entries.push_back(CodeEntry{std::move(compiled.name), std::move(compiled.code), text,
+                                      std::move(compiled.pairs)});
         Collect(strings, m_entries.size() - 1);
         return static_cast<int32_t>(m_entries.size() - 1);
     }
@@ -344,6 +392,8 @@ private:
         }
     }
 
+    ProjectCompiler& m_compiler;
+    CompiledCode m_compiled;
     std::vector<CodeEntry> m_entries;
     NameChains m_variables;
     NameChains m_functions;
@@ -379,8 +429,8 @@ void EntryList(WadWriter& wad, const char (&id)[5], const std::vector<CodeEntry>
 
 }  // namespace
 
-std::unique_ptr<CodeStore> MakePrecompiledCodeStore(const Project& project) {
-    return std::make_unique<PrecompiledCodeStore>(project);
+std::unique_ptr<CodeStore> MakePrecompiledCodeStore(ProjectCompiler& compiler, CompiledCode compiled) {
+    return std::make_unique<PrecompiledCodeStore>(compiler, std::move(compiled));
 }
 
 bool Precompile_FixOffsets(std::vector<uint8_t>* file, std::string* error) {

@@ -20,9 +20,10 @@ const char* const kEventTypeNames[] = {"create",   "destroy", "alarm", "step",  
                                        "mouse",    "other",   "draw",  "keypress", "keyrelease", "trigger"};
 constexpr int kEventTypeCount = 12;
 constexpr int kCollisionEvent = 4;
+constexpr int kTriggerEvent = 11;
 
 struct Names {
-    std::map<std::string, int> objects, rooms, sprites;
+    std::map<std::string, int> objects, rooms, sprites, backgrounds, triggers;
 };
 
 // Looks a resource up by name; an unknown one is reported.
@@ -42,14 +43,24 @@ void ReadObjectRef(json_object* object, const char* key, const std::string& path
     if (name) *out = Resolve(names.objects, *name, "object", PathKey(path, key), diag);
 }
 
-// A sprite by name, or by index; null for none.
-void ReadSpriteRef(json_object* object, const char* key, const std::string& path, const Names& names, int32_t* out,
-                   Diagnostics& diag) {
+// A sprite or background by name, or by index; null for none.
+void ReadImageRef(json_object* object, const char* key, const std::string& path,
+                  const std::map<std::string, int>& table, const char* kind, int32_t* out, Diagnostics& diag) {
     json_object* value = Member(object, key);
     if (json_object_is_type(value, json_type_string))
-        *out = Resolve(names.sprites, json_object_get_string(value), "sprite", PathKey(path, key), diag);
+        *out = Resolve(table, json_object_get_string(value), kind, PathKey(path, key), diag);
     else
         ReadInt32(object, key, path, -1, kInt32Max, out, diag);
+}
+
+void ReadSpriteRef(json_object* object, const char* key, const std::string& path, const Names& names, int32_t* out,
+                   Diagnostics& diag) {
+    ReadImageRef(object, key, path, names.sprites, "sprite", out, diag);
+}
+
+void ReadBackgroundRef(json_object* object, const char* key, const std::string& path, const Names& names,
+                       int32_t* out, Diagnostics& diag) {
+    ReadImageRef(object, key, path, names.backgrounds, "background", out, diag);
 }
 
 // Collects the names of an array of named resources; duplicates are reported.
@@ -113,12 +124,21 @@ EventDef ReadEvent(json_object* item, const std::string& path, const Names& name
     CheckKeys(item, path, {"type", "number", "with", "code"}, diag);
     event.type = ReadEventType(item, path, diag);
     int64_t number = 0;
-    bool collision = event.type == kCollisionEvent;
-    ReadInt(item, "number", path, 0, collision ? kInt32Max : kMaxSubEvent, &number, diag);
+    // Collision and trigger events are numbered by a resource: the other
+    // object, or the trigger.  Either is named with "with" (or given by index).
+    const bool collision = event.type == kCollisionEvent;
+    const bool byResource = collision || event.type == kTriggerEvent;
+    ReadInt(item, "number", path, 0, byResource ? kInt32Max : kMaxSubEvent, &number, diag);
     event.number = static_cast<int>(number);
     if (Member(item, "with") != nullptr) {
-        if (!collision) diag.Error(PathKey(path, "with"), "only collision events name another object");
-        ReadObjectRef(item, "with", path, names, &event.number, diag);
+        if (!byResource)
+            diag.Error(PathKey(path, "with"),
+                       "only collision events (an object) and trigger events (a trigger) name another resource");
+        std::optional<std::string> name;
+        ReadOptionalString(item, "with", path, &name, diag);
+        if (name && byResource)
+            event.number = collision ? Resolve(names.objects, *name, "object", PathKey(path, "with"), diag)
+                                     : Resolve(names.triggers, *name, "trigger", PathKey(path, "with"), diag);
     } else if (collision && Member(item, "number") == nullptr) {
         diag.Error(PathKey(path, "with"), "a collision event names the other object");
     }
@@ -230,7 +250,8 @@ InstanceDef ReadInstance(json_object* item, const std::string& path, const Names
 
 constexpr size_t kRoomLayers = 8;  // background layers and views per room
 
-RoomBackgroundDef ReadRoomBackground(json_object* item, const std::string& path, Diagnostics& diag) {
+RoomBackgroundDef ReadRoomBackground(json_object* item, const std::string& path, const Names& names,
+                                     Diagnostics& diag) {
     RoomBackgroundDef b;
     if (!ExpectObject(item, path, diag)) return b;
     CheckKeys(item, path,
@@ -239,8 +260,8 @@ RoomBackgroundDef ReadRoomBackground(json_object* item, const std::string& path,
     for (auto [key, flag] : {std::pair{"visible", &b.visible}, {"foreground", &b.foreground}, {"htiled", &b.htiled},
                              {"vtiled", &b.vtiled}, {"stretch", &b.stretch}})
         ReadBool(item, key, path, flag, diag);
-    for (auto [key, word] : {std::pair{"background", &b.background}, {"x", &b.x}, {"y", &b.y},
-                             {"hspeed", &b.hspeed}, {"vspeed", &b.vspeed}})
+    ReadBackgroundRef(item, "background", path, names, &b.background, diag);
+    for (auto [key, word] : {std::pair{"x", &b.x}, {"y", &b.y}, {"hspeed", &b.hspeed}, {"vspeed", &b.vspeed}})
         ReadInt32(item, key, path, kInt32Min, kInt32Max, word, diag);
     return b;
 }
@@ -262,15 +283,17 @@ RoomViewDef ReadView(json_object* item, const std::string& path, const Names& na
     return v;
 }
 
-RoomTileDef ReadTile(json_object* item, const std::string& path, bool* hasId, Diagnostics& diag) {
+RoomTileDef ReadTile(json_object* item, const std::string& path, const Names& names, bool* hasId,
+                     Diagnostics& diag) {
     RoomTileDef t;
     if (!ExpectObject(item, path, diag)) return t;
     CheckKeys(item, path,
               {"background", "x", "y", "left", "top", "width", "height", "depth", "id", "xscale", "yscale",
                "colour"},
               diag);
-    for (auto [key, word] : {std::pair{"background", &t.background}, {"x", &t.x}, {"y", &t.y}, {"left", &t.left},
-                             {"top", &t.top}, {"width", &t.width}, {"height", &t.height}, {"depth", &t.depth}})
+    ReadBackgroundRef(item, "background", path, names, &t.background, diag);
+    for (auto [key, word] : {std::pair{"x", &t.x}, {"y", &t.y}, {"left", &t.left}, {"top", &t.top},
+                             {"width", &t.width}, {"height", &t.height}, {"depth", &t.depth}})
         ReadInt32(item, key, path, kInt32Min, kInt32Max, word, diag);
     ReadInt32(item, "id", path, 0, kInt32Max, &t.id, diag);
     *hasId = Member(item, "id") != nullptr;
@@ -328,13 +351,15 @@ RoomDef ReadRoom(json_object* item, const std::string& path, const Names& names,
         idGiven->push_back(hasId);
     });
     ReadRoomArray(item, "backgrounds", path, kRoomLayers, &room.layers, diag,
-                  [&](json_object* entry, const std::string& where) { return ReadRoomBackground(entry, where, diag); });
+                  [&](json_object* entry, const std::string& where) {
+                      return ReadRoomBackground(entry, where, names, diag);
+                  });
     ReadRoomArray(item, "views", path, kRoomLayers, &room.views, diag, [&](json_object* entry, const std::string& where) {
         return ReadView(entry, where, names, diag);
     });
     ReadRoomArray(item, "tiles", path, SIZE_MAX, &room.tiles, diag, [&](json_object* entry, const std::string& where) {
         bool hasId = false;
-        RoomTileDef tile = ReadTile(entry, where, &hasId, diag);
+        RoomTileDef tile = ReadTile(entry, where, names, &hasId, diag);
         tileIdGiven->push_back(hasId);
         return tile;
     });
@@ -450,6 +475,8 @@ void ReadHeader(json_object* root, Project* project, Diagnostics& diag) {
     ReadInt32(root, "last_instance_id", "$", 0, kInt32Max, &project->lastInstanceId, diag);
     ReadInt32(root, "last_tile_id", "$", 0, kInt32Max, &project->lastTileId, diag);
     ReadBool(root, "precompile", "$", &project->precompile, diag);
+    ReadBool(root, "check_code", "$", &project->checkCode, diag);
+    ReadString(root, "loading_image", "$", &project->loadingImageFile, diag);
     ReadWindow(root, project, diag);
 }
 
@@ -500,23 +527,35 @@ const std::vector<OptionName>& OptionNames() {
     return kNames;
 }
 
+void LoadLoadingImage(const std::string& baseDir, Project* project, Diagnostics& diag) {
+    const std::string& file = project->loadingImageFile;
+    if (file.empty()) return;
+    const std::string full = file[0] == '/' || baseDir.empty() ? file : baseDir + "/" + file;
+    std::string error;
+    if (!ReadPngFile(full, &project->loadingImage, &error)) diag.Error("$.loading_image", error);
+}
+
 Project ReadProject(json_object* root, Diagnostics& diag) {
     Project project;
     if (!ExpectObject(root, "$", diag)) return project;
     CheckKeys(root, "$",
               {"name", "display_name", "config", "caption", "header_version", "flags", "game_id", "last_instance_id",
-               "last_tile_id", "window", "precompile", "options", "sprites", "backgrounds", "fonts", "sounds", "scripts",
-               "objects", "rooms", "room_order", "timelines", "paths", "triggers", "extensions"},
+               "last_tile_id", "window", "precompile", "check_code", "loading_image", "options", "sprites",
+               "backgrounds", "fonts", "sounds", "scripts", "objects", "rooms", "room_order", "timelines", "paths",
+               "triggers", "extensions"},
               diag);
     ReadHeader(root, &project, diag);
     ReadOptions(root, &project, diag);
     project.extensions = ReadExtensions(root, &project.constants, diag);
     Names names;
     CollectNames(Member(root, "scripts"), "$.scripts", diag);
+    // Trigger names are checked where the triggers are read.
+    Diagnostics reportedLater;
+    names.triggers = CollectNames(Member(root, "triggers"), "$.triggers", reportedLater);
     names.objects = CollectNames(Member(root, "objects"), "$.objects", diag);
     names.rooms = CollectNames(Member(root, "rooms"), "$.rooms", diag);
     names.sprites = CollectNames(Member(root, "sprites"), "$.sprites", diag);
-    CollectNames(Member(root, "backgrounds"), "$.backgrounds", diag);
+    names.backgrounds = CollectNames(Member(root, "backgrounds"), "$.backgrounds", diag);
     project.sprites = ReadSprites(root, diag);
     project.backgrounds = ReadBackgrounds(root, diag);
     CollectNames(Member(root, "fonts"), "$.fonts", diag);

@@ -98,6 +98,14 @@ struct Project {
     int32_t windowWidth = 0, windowHeight = 0;  // 0: the first room's size
     uint32_t windowFlags = 0;
     bool precompile = false;
+    // False: code that does not compile goes into the file as it is, for the
+    // runtime to report (its own compile errors are then tested).
+    bool checkCode = true;
+    // The image drawn centred in the window while the game loads (OPTN word
+    // 26 names its texture-page entry): a PNG file named relative to the
+    // description; empty for none.
+    std::string loadingImageFile;
+    Image loadingImage;  // filled by LoadLoadingImage
     uint32_t options[kOptionWords] = {};
     std::vector<std::pair<std::string, std::string>> constants;
     std::vector<SpriteDef> sprites;
@@ -116,6 +124,10 @@ struct Project {
 
 // Reads a project description; every problem goes to `diag` with its path.
 Project ReadProject(json_object* root, Diagnostics& diag);
+
+// Reads the loading image, if the project names one; `baseDir` is the folder
+// of the description.
+void LoadLoadingImage(const std::string& baseDir, Project* project, Diagnostics& diag);
 
 // Option names as the project gives them, and their defaults.
 struct OptionName {

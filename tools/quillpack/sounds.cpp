@@ -11,6 +11,14 @@ namespace {
 
 constexpr int32_t kMaxSoundKind = 3;
 constexpr int32_t kMaxEffects = 127;  // the seven effect bits
+constexpr int32_t kKindMusic = 1;
+constexpr int32_t kKindMultimedia = 3;
+// Music plays through the music channel by file name, which knows MP3 only;
+// a MIDI name plays the MP3 of the same name.  Anything else plays nothing.
+const char* const kMusicExtensions[] = {".mp3", ".mid", ".midi"};
+const char* const kKindFormats =
+    "kinds 1 (background music) and 3 (multimedia) take an MP3 file (\".mp3\"; a \".mid\" or \".midi\" name "
+    "plays the \".mp3\" of the same name), kinds 0 (normal) and 2 (3-D) a WAV file";
 
 std::string FilePart(const std::string& file) {
     size_t cut = file.find_last_of("/\\");
@@ -21,6 +29,21 @@ std::string ExtensionPart(const std::string& file) {
     std::string part = FilePart(file);
     size_t dot = part.rfind('.');
     return dot == std::string::npos ? std::string() : part.substr(dot);
+}
+
+bool IsMusic(const SoundDef& sound) { return sound.kind == kKindMusic || sound.kind == kKindMultimedia; }
+
+bool HasMusicName(const std::string& file) {
+    const std::string extension = ExtensionPart(file);
+    for (const char* music : kMusicExtensions)
+        if (extension == music) return true;
+    return false;
+}
+
+// An MP3 file begins with an ID3 tag or with the sync bits of a frame.
+bool LooksLikeMp3(const std::vector<uint8_t>& bytes) {
+    if (bytes.size() >= 3 && bytes[0] == 'I' && bytes[1] == 'D' && bytes[2] == '3') return true;
+    return bytes.size() >= 2 && bytes[0] == 0xFF && (bytes[1] & 0xE0) == 0xE0;
 }
 
 }  // namespace
@@ -40,6 +63,8 @@ std::vector<SoundDef> ReadSounds(json_object* root, Diagnostics& diag) {
         ReadFloat(item, "pan", path, &sound.pan, diag);
         ReadBool(item, "preload", path, &sound.preload, diag);
         ReadInt32(item, "effects", path, 0, kMaxEffects, &sound.effects, diag);
+        if (IsMusic(sound) && !sound.file.empty() && !HasMusicName(sound.file))
+            diag.Error(PathKey(path, "file"), "\"" + FilePart(sound.file) + "\" is not music: " + kKindFormats);
         sounds.push_back(std::move(sound));
     });
     return sounds;
@@ -56,6 +81,8 @@ void LoadSounds(const std::string& baseDir, std::vector<SoundDef>* sounds, Diagn
         }
         sound.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         if (sound.bytes.size() > 0x7fffffffu) diag.Error(PathKey(sound.path, "file"), "the file is too large");
+        if (IsMusic(sound) && ExtensionPart(sound.file) == ".mp3" && !LooksLikeMp3(sound.bytes))
+            diag.Error(PathKey(sound.path, "file"), full + " is not an MP3 file: " + kKindFormats);
     }
 }
 

@@ -76,7 +76,7 @@ SpriteDef ReadSprite(json_object* item, const std::string& path, Diagnostics& di
     if (!ExpectObject(item, path, diag)) return sprite;
     CheckKeys(item, path,
               {"name", "frames", "origin", "precise", "transparent", "smooth", "preload", "separate_masks",
-               "bbox_mode", "bbox"},
+               "bbox_mode", "bbox", "repeat_texture"},
               diag);
     ReadName(item, path, &sprite.name, diag);
     ReadFrames(item, path, &sprite, diag);
@@ -87,6 +87,7 @@ SpriteDef ReadSprite(json_object* item, const std::string& path, Diagnostics& di
     ReadBool(item, "smooth", path, &sprite.smooth, diag);
     ReadBool(item, "preload", path, &sprite.preload, diag);
     ReadBool(item, "separate_masks", path, &sprite.separateMasks, diag);
+    ReadBool(item, "repeat_texture", path, &sprite.repeatTexture, diag);
     ReadInt32(item, "bbox_mode", path, 0, 2, &sprite.bboxMode, diag);
     const bool boxGiven = ReadInts(item, "bbox", path, 4, sprite.bbox, diag);
     if (boxGiven != (sprite.bboxMode == 2))
@@ -98,13 +99,14 @@ BackgroundDef ReadBackground(json_object* item, const std::string& path, Diagnos
     BackgroundDef background;
     background.path = path;
     if (!ExpectObject(item, path, diag)) return background;
-    CheckKeys(item, path, {"name", "file", "transparent", "smooth", "preload"}, diag);
+    CheckKeys(item, path, {"name", "file", "transparent", "smooth", "preload", "repeat_texture"}, diag);
     ReadName(item, path, &background.name, diag);
     if (Member(item, "file") == nullptr) diag.Error(PathKey(path, "file"), "missing");
     ReadString(item, "file", path, &background.file, diag);
     ReadBool(item, "transparent", path, &background.transparent, diag);
     ReadBool(item, "smooth", path, &background.smooth, diag);
     ReadBool(item, "preload", path, &background.preload, diag);
+    ReadBool(item, "repeat_texture", path, &background.repeatTexture, diag);
     return background;
 }
 
@@ -128,6 +130,7 @@ std::string Resolve(const std::string& baseDir, const std::string& file) {
 // One image to place and where it went.
 struct Placed {
     const Image* image;
+    bool ownPage = false;  // a repeated texture: alone on a page of its size
     int page = 0, x = 0, y = 0;
 };
 
@@ -135,6 +138,7 @@ struct Page {
     int side = kPageSide;
     int x = 0, y = 0, shelf = 0;  // the free spot and the current shelf's height
     int usedWidth = 0, usedHeight = 0;
+    bool exact = false;  // written at the used size (a repeated texture's page)
 };
 
 int PowerOfTwoAtLeast(int n) {
@@ -143,21 +147,33 @@ int PowerOfTwoAtLeast(int n) {
     return side;
 }
 
+bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+
+// A repeated texture wraps at its page's edges, so it must fill its page.
+void CheckRepeatedSize(const Image& image, const std::string& path, Diagnostics& diag) {
+    if (!IsPowerOfTwo(image.width) || !IsPowerOfTwo(image.height))
+        diag.Error(path, "a repeated texture's sides are powers of two, this image is " + std::to_string(image.width) +
+                             " x " + std::to_string(image.height));
+}
+
 // Shelf packing: the tallest images first, left to right, a new shelf when a
 // row is full and a new page when a page is.
+// Repeated textures come after, each alone on a page of its own size.
 bool Pack(std::vector<Placed>* items, std::vector<Page>* pages, std::string* error) {
     int largest = 0;
-    for (const Placed& item : *items) largest = std::max({largest, item.image->width, item.image->height});
+    for (const Placed& item : *items)
+        if (!item.ownPage) largest = std::max({largest, item.image->width, item.image->height});
     const int side = std::max(kPageSide, PowerOfTwoAtLeast(largest + kPadding));
     if (side > kMaxPageSide) {
         *error = "an image is larger than a texture page (" + std::to_string(kMaxPageSide) + " pixels)";
         return false;
     }
     std::vector<Placed*> order;
-    for (Placed& item : *items) order.push_back(&item);
+    for (Placed& item : *items)
+        if (!item.ownPage) order.push_back(&item);
     std::stable_sort(order.begin(), order.end(),
                      [](const Placed* a, const Placed* b) { return a->image->height > b->image->height; });
-    pages->push_back(Page{side});
+    if (!order.empty()) pages->push_back(Page{side});
     for (Placed* item : order) {
         const int w = item->image->width + kPadding, h = item->image->height + kPadding;
         Page* page = &pages->back();
@@ -174,13 +190,18 @@ bool Pack(std::vector<Placed>* items, std::vector<Page>* pages, std::string* err
         page->usedWidth = std::max(page->usedWidth, page->x);
         page->usedHeight = std::max(page->usedHeight, page->y + h);
     }
+    for (Placed& item : *items) {
+        if (!item.ownPage) continue;
+        item.page = static_cast<int>(pages->size());
+        pages->push_back(Page{0, 0, 0, 0, item.image->width, item.image->height, true});
+    }
     return true;
 }
 
 Image DrawPage(const Page& page, int index, const std::vector<Placed>& items) {
     Image out;
-    out.width = std::max(kMinPageSide, PowerOfTwoAtLeast(page.usedWidth));
-    out.height = std::max(kMinPageSide, PowerOfTwoAtLeast(page.usedHeight));
+    out.width = page.exact ? page.usedWidth : std::max(kMinPageSide, PowerOfTwoAtLeast(page.usedWidth));
+    out.height = page.exact ? page.usedHeight : std::max(kMinPageSide, PowerOfTwoAtLeast(page.usedHeight));
     out.pixels.assign(static_cast<size_t>(out.width) * out.height, 0);
     for (const Placed& item : items) {
         if (item.page != index) continue;
@@ -365,12 +386,14 @@ void LoadImages(const std::string& baseDir, std::vector<SpriteDef>* sprites, std
                 diag.Error(PathIndex(base, i), "every frame of a sprite has the size of the first");
                 continue;
             }
+            if (sprite.repeatTexture) CheckRepeatedSize(frame.image, PathIndex(base, i), diag);
             sprite.images.push_back(std::move(frame.image));
         }
     }
     for (BackgroundDef& background : *backgrounds) {
         Read& file = reads[read++];
         if (file.ok) {
+            if (background.repeatTexture) CheckRepeatedSize(file.image, PathKey(background.path, "file"), diag);
             background.image = std::move(file.image);
         } else {
             diag.Error(PathKey(background.path, "file"), file.error);
@@ -385,8 +408,8 @@ bool WriteTextureChunks(WadWriter& wad, const std::vector<SpriteDef>& sprites,
     if (sprites.empty() && backgrounds.empty() && extras.empty()) return true;
     std::vector<Placed> items;
     for (const SpriteDef& sprite : sprites)
-        for (const Image& image : sprite.images) items.push_back({&image});
-    for (const BackgroundDef& background : backgrounds) items.push_back({&background.image});
+        for (const Image& image : sprite.images) items.push_back({&image, sprite.repeatTexture});
+    for (const BackgroundDef& background : backgrounds) items.push_back({&background.image, background.repeatTexture});
     for (const Image* image : extras) items.push_back({image});
     std::vector<Page> pages;
     if (!items.empty() && !Pack(&items, &pages, error)) return false;

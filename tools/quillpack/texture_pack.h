@@ -22,6 +22,10 @@ struct SpriteDef {
     std::string path;                 // JSON path, for errors found while loading
     int32_t xorig = 0, yorig = 0;
     bool precise = false, transparent = true, smooth = false, preload = true, separateMasks = true;
+    // Each frame on a texture page of its own, as large as the frame (sides
+    // powers of two), so that a texture repeated over a 3-D shape repeats
+    // the frame and not the page.
+    bool repeatTexture = false;
     int32_t bboxMode = 0;             // 0 automatic, 1 full image, 2 manual
     int32_t bbox[4] = {0, 0, 0, 0};   // left, top, right, bottom (manual mode)
     std::vector<Image> images;        // filled by LoadImages
@@ -32,6 +36,7 @@ struct BackgroundDef {
     std::string file;
     std::string path;
     bool transparent = false, smooth = false, preload = true;
+    bool repeatTexture = false;  // on a page of its own (see SpriteDef)
     Image image;
 };
 

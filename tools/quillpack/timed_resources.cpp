@@ -30,6 +30,7 @@ void Require(json_object* item, const char* key, const std::string& path, Diagno
 
 MomentDef ReadMoment(json_object* item, const std::string& path, Diagnostics& diag) {
     MomentDef moment;
+    moment.path = path;
     if (!ExpectObject(item, path, diag)) return moment;
     CheckKeys(item, path, {"step", "code"}, diag);
     Require(item, "step", path, diag);

@@ -18,6 +18,7 @@ namespace quillpack {
 struct MomentDef {
     int32_t step = 0;
     std::string code;
+    std::string path;  // JSON path of the moment, for reporting
 };
 
 struct TimelineDef {

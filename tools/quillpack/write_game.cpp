@@ -1,6 +1,6 @@
 #include "write_game.h"
 
-#include "resources/event_table.h"
+#include "code_check.h"
 
 namespace quillpack {
 
@@ -80,7 +80,9 @@ void WriteHeader(WadWriter& wad, const Context& c) {
 
 // ---- OPTN -------------------------------------------------------------------
 
-void WriteOptions(WadWriter& wad, const Context& c) {
+// The loading image's word stays 0 until the texture pages are laid out
+// (WriteGame fills it in).
+ChunkWriter& WriteOptions(WadWriter& wad, const Context& c) {
     ChunkWriter& out = wad.AddChunk("OPTN");
     for (uint32_t word = 0; word < kOptionWords; ++word)
         out.U32(word == kOptionLoadingImageWord ? 0 : c.project.options[word]);
@@ -89,6 +91,7 @@ void WriteOptions(WadWriter& wad, const Context& c) {
         out.String(c.strings, name);
         out.String(c.strings, value);
     }
+    return out;
 }
 
 // ---- SCPT -------------------------------------------------------------------
@@ -124,22 +127,6 @@ void WriteObjectPhysics(ChunkWriter& out, const ObjectPhysics& physics, int vers
         out.F32(x);
         out.F32(y);
     }
-}
-
-// The unit name the runtime gives an event's code when it compiles it:
-// "Object.<object>.<event>.<action>" with the event's short name (a
-// collision event names the other object), so that errors, traces and
-// break points read the same for precompiled games.
-std::string EventUnitName(const Project& project, const ObjectDef& object, const EventDef& event) {
-    constexpr int kCollisionEvent = 4;
-    std::string eventName;
-    if (event.type == kCollisionEvent)
-        eventName = event.number >= 0 && static_cast<size_t>(event.number) < project.objects.size()
-                        ? project.objects[static_cast<size_t>(event.number)].name
-                        : "<undefined>";
-    else
-        eventName = Event_GetName(event.type, event.number);
-    return "Object." + object.name + "." + eventName + ".0";  // one action per event
 }
 
 // An event entry: u32 sub-event, then its action list {u32 count, offsets};
@@ -274,12 +261,19 @@ bool WriteGame(const Project& project, CodeStore& code, std::vector<uint8_t>* fi
     WadWriter wad;
     Context c{project, code, wad.Strings()};
     WriteHeader(wad, c);
-    WriteOptions(wad, c);
+    ChunkWriter& options = WriteOptions(wad, c);
     WriteExtensions(wad, project.extensions);
     WriteSoundChunks(wad, project.sounds);
+    // The loading image goes onto the pages after the fonts' sheets.
+    std::vector<const Image*> extras = FontSheets(project.fonts);
+    const bool loadingImage = !project.loadingImageFile.empty();
+    if (loadingImage) extras.push_back(&project.loadingImage);
     PlacedEntries sheets;
-    if (!WriteTextureChunks(wad, project.sprites, project.backgrounds, FontSheets(project.fonts), &sheets, error))
-        return false;
+    if (!WriteTextureChunks(wad, project.sprites, project.backgrounds, extras, &sheets, error)) return false;
+    if (loadingImage) {
+        options.SetOther(4 * kOptionLoadingImageWord, *sheets.chunk, sheets.positions.back());
+        sheets.positions.pop_back();
+    }
     WriteFontChunk(wad, project.fonts, sheets);
     WritePaths(wad, project.paths);
     WriteScripts(wad, c);
