@@ -108,15 +108,27 @@ void SwapWindow()
     SDL_GL_SwapWindow(d.window);
 }
 
-// Waits until the rasterizer has finished the frame put off, if asked, and
-// forgets its fence.
-void EndFrameFence(bool wait)
+// Forgets the fences of the frames handed to the rasterizer.
+void ForgetFrameFences()
+{
+    for (GLsync& fence : Objects().frameDone) {
+        if (fence != nullptr) glDeleteSync(fence);
+        fence = nullptr;
+    }
+}
+
+// A frame handed to the rasterizer: its fence is kept, and the one of the
+// frame before it is waited for.
+void FenceFrame()
 {
     DeviceObjects& d = Objects();
-    if (d.frameDone == nullptr) return;
-    if (wait) glClientWaitSync(d.frameDone, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
-    glDeleteSync(d.frameDone);
-    d.frameDone = nullptr;
+    GLsync& older = d.frameDone[0];
+    if (older != nullptr) {
+        glClientWaitSync(older, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+        glDeleteSync(older);
+    }
+    older = d.frameDone[1];
+    d.frameDone[1] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
 }
 
 // The surface is the picture shown in the window pixel for pixel, so the
@@ -162,7 +174,6 @@ void SettlePresent()
     DeviceObjects& d = Objects();
     if (!d.presentPending) return;
     d.presentPending = false;
-    EndFrameFence(false);   // the copy below waits for the frame anyway
     if (d.picture == nullptr || d.backBuffer == nullptr) return;
     if (d.windowed != nullptr && d.windowed == d.picture) {
         // The window already shows the frame; its pixels are kept for what
@@ -182,7 +193,6 @@ void SettlePresentBeforeWholeClear(GlSurface* target)
     if (d.presentPending && d.windowed != nullptr && d.windowed == target && target == d.picture) {
         // Shown as it stands: the clear replaces every pixel the swap may lose.
         d.presentPending = false;
-        EndFrameFence(true);
         SwapWindow();
         return;
     }
@@ -346,7 +356,7 @@ void ReleaseDevice()
 {
     if (!s_deviceExists) return;
     SettlePresent();
-    EndFrameFence(false);
+    ForgetFrameFences();
     EndImageBatch();  // its textures would go with the device
     DeviceObjects& d = Objects();
     DestroyDrawObjects();
@@ -415,8 +425,7 @@ bool Present(bool mayWait)
     if (mayWait && d.picture != nullptr) {
         // The rasterizer starts on the frame now; only the copy that reads
         // the finished picture waits for a later call.
-        EndFrameFence(false);
-        d.frameDone = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        FenceFrame();
         glFlush();
         d.presentPending = true;
         return glGetError() == GL_NO_ERROR;

@@ -73,9 +73,11 @@ struct DeviceObjects {
     // The picture's copy into the window and the swap, put off by a Present
     // that was allowed to wait (see Present).
     bool presentPending = false;
-    // Set when that frame was handed to the rasterizer: a frame shown
-    // without a copy waits for it, so frames never pile up in the driver.
-    GLsync frameDone = nullptr;
+    // Set when a frame was handed to the rasterizer, for the last two: a
+    // frame shown without a copy waits for the one before it, so the
+    // rasterizer may finish a frame while the next is drawn but frames never
+    // pile up in the driver.
+    GLsync frameDone[2] = {nullptr, nullptr};
     // The colour surface whose pixels are in the window's own back buffer
     // instead of its storage (see EnterWindow); no reference held.
     GlSurface* windowed = nullptr;
