@@ -1,6 +1,7 @@
 #include "graphics/profiler.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,6 +12,16 @@
 #include "graphics/graphics.h"
 #include "graphics/graphics_device.h"
 #include "graphics/primitives.h"
+
+// The text of a variadic function's arguments after `format`, formatted
+// into the character array `text` (cut to its size).
+#define FORMAT_VARIADIC(text, format)                      \
+    do {                                                  \
+        va_list args_;                                    \
+        va_start(args_, format);                          \
+        std::vsnprintf(text, sizeof text, format, args_); \
+        va_end(args_);                                    \
+    } while (0)
 
 namespace {
 
@@ -24,6 +35,10 @@ constexpr float kPanelHeight = 100.0f;
 constexpr int kTabWidth = 64;
 constexpr size_t kFormatBuffer = 2048;
 constexpr int kGestureGrid = 10;
+// Word wrapping keeps this far from the screen's right edge; lines are
+// this far apart beyond the height of '@'.
+constexpr int kWrapMargin = 4;
+constexpr int kLineGap = 2;
 // The runtime's caption on the panel: major, minor, build and revision.
 constexpr int kVersionMajor = 1, kVersionMinor = 2, kVersionBuild = 0;
 constexpr const char* kRevision = "r0";
@@ -47,6 +62,7 @@ struct Profiler {
     bool paused = false;
     int lastSwaps = 0, lastBatches = 0;  // the last finished frame's counters
     int fontTexture = -1;
+    bool gameNamed = false;  // a game header was loaded: the panel names the game
     std::string gameName;
     int gameMajor = 0, gameMinor = 0;
     bool markedSprite = false;  // an object carried the special sprite flag
@@ -128,10 +144,21 @@ const uint8_t* Glyph(unsigned char c) {
     return DebugFont_GlyphTable() + 4 * (c - kDebugFontFirst);
 }
 
-float TextWidth(const char* text) {
+int GlyphWidth(unsigned char c) {
+    const uint8_t* g = Glyph(c);
+    return g != nullptr ? g[2] : 0;
+}
+
+int GlyphHeight(unsigned char c) {
+    const uint8_t* g = Glyph(c);
+    return g != nullptr ? g[3] : 0;
+}
+
+// The sum of the glyph widths of the first `count` characters (all of them by default).
+float TextWidth(const char* text, size_t count = SIZE_MAX) {
     float width = 0.0f;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
-        if (const uint8_t* g = Glyph(*p)) width += g[2];
+    for (size_t i = 0; i < count && text[i] != 0; ++i) {
+        width += static_cast<float>(GlyphWidth(static_cast<unsigned char>(text[i])));
     }
     return width;
 }
@@ -142,13 +169,21 @@ void ScreenSize(int* width, int* height) {
     Graphics::GetScreenSize(width, height);
 }
 
+// Where `count` characters of text start to lie centred on the game screen.
+float CentredLeft(const char* text, int count) {
+    int width = 0, height = 0;
+    ScreenSize(&width, &height);
+    const float textWidth = TextWidth(text, static_cast<size_t>(count));
+    return static_cast<float>(static_cast<int>((static_cast<float>(width) - textWidth + 1) / 2));
+}
+
 void DrawPanel(int width) {
     Bar(0.0f, static_cast<float>(width), 0.0f, kPanelHeight, kTimelineDepth, DeviceColour(kPanelColour));
     char caption[kFormatBuffer];
     std::snprintf(caption, sizeof caption, "Kibo Games Runner v%d.%d(%d)[%s]%c", kVersionMajor, kVersionMinor,
                   kVersionBuild, kRevision, g_profile.markedSprite ? '*' : ' ');
     DebugFont_DrawCentered(40.0f, kBlack, kWhite, caption);
-    if (!g_profile.gameName.empty()) {
+    if (g_profile.gameNamed) {
         std::snprintf(caption, sizeof caption, "Game : %s v%d.%d", g_profile.gameName.c_str(), g_profile.gameMajor,
                       g_profile.gameMinor);
         DebugFont_DrawCentered(54.0f, kBlack, kWhite, caption);
@@ -158,14 +193,7 @@ void DrawPanel(int width) {
         DebugFont_Print(10.0f, 10.0f, kWhite, "%s", (g_profile.flags & kOverlayFps) != 0 ? "FPS : ON" : "FPS : OFF");
 }
 
-void VPrint(float x, float y, uint32_t colour, const char* format, va_list args) {
-    char text[kFormatBuffer];
-    std::vsnprintf(text, sizeof text, format, args);
-    DebugFont_DrawText(x, y, 1.0f, 1.0f, colour, text, static_cast<int>(sizeof text));
-}
-
-void Outlined(float x, float y, uint32_t outline, uint32_t colour, const char* text) {
-    const int count = static_cast<int>(std::strlen(text));
+void Outlined(float x, float y, uint32_t outline, uint32_t colour, const char* text, int count) {
     DebugFont_DrawText(x - 1, y, 1, 1, outline, text, count);
     DebugFont_DrawText(x + 1, y, 1, 1, outline, text, count);
     DebugFont_DrawText(x, y - 1, 1, 1, outline, text, count);
@@ -176,8 +204,10 @@ void Outlined(float x, float y, uint32_t outline, uint32_t colour, const char* t
 }  // namespace
 
 // The font's texture is made on the first text drawn: a game that never
-// shows the overlay keeps its texture ids as they were.
+// shows the overlay keeps its texture ids as they were.  A device started
+// anew starts a new texture table, so an id from before names nothing.
 void Profile_Init() {
+    g_profile.fontTexture = -1;
     g_profile.depth = 0;
     g_profile.frameStarted = false;
 }
@@ -360,38 +390,72 @@ void DebugFont_DrawText(float x, float y, float xScale, float yScale, uint32_t c
 }
 
 void DebugFont_Print(float x, float y, uint32_t colour, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    VPrint(x, y, colour, format, args);
-    va_end(args);
+    char text[kFormatBuffer];
+    FORMAT_VARIADIC(text, format);
+    DebugFont_DrawText(x, y, 1.0f, 1.0f, colour, text, static_cast<int>(sizeof text));
 }
 
 void DebugFont_PrintOutlined(float x, float y, uint32_t outline, uint32_t colour, const char* format, ...) {
     char text[kFormatBuffer];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    Outlined(x, y, outline, colour, text);
+    FORMAT_VARIADIC(text, format);
+    Outlined(x, y, outline, colour, text, static_cast<int>(std::strlen(text)));
 }
 
 void DebugFont_DrawCentered(float y, uint32_t outline, uint32_t colour, const char* text) {
+    const int count = static_cast<int>(std::strlen(text));
+    Outlined(CentredLeft(text, count), y, outline, colour, text, count);
+}
+
+namespace {
+
+// Where the line that starts at `text` ends (exclusive), wrapped to `limit`
+// pixels: at a line break, else at the last blank before the line would
+// pass the limit, else where it passes it; never before its first character.
+const char* WrappedLineEnd(const char* text, int limit) {
+    int width = 0;
+    const char* lastBlank = nullptr;
+    const char* p = text;
+    for (; *p != 0 && *p != '\n'; ++p) {
+        int next = width + GlyphWidth(static_cast<unsigned char>(*p));
+        if (next > limit && p > text) return lastBlank != nullptr ? lastBlank : p;
+        if (*p == ' ') lastBlank = p;
+        width = next;
+    }
+    return p;
+}
+
+}  // namespace
+
+void DebugFont_Printf(int x, int y, uint32_t outline, uint32_t colour, const char* format, ...) {
+    char text[kFormatBuffer];
+    FORMAT_VARIADIC(text, format);
     int width = 0, height = 0;
     ScreenSize(&width, &height);
-    float x = static_cast<float>(static_cast<int>((static_cast<float>(width) - TextWidth(text) + 1) / 2));
-    Outlined(x, y, outline, colour, text);
+    const int lineHeight = GlyphHeight('@') + kLineGap;
+    const char* p = text;
+    for (float top = static_cast<float>(y);; top += static_cast<float>(lineHeight)) {
+        while (*p == ' ' || *p == '\n') ++p;
+        if (*p == 0) break;
+        const char* end = WrappedLineEnd(p, width - kWrapMargin);
+        const int count = static_cast<int>(end - p);
+        const float left = x == kDebugFontCentreX ? CentredLeft(p, count) : static_cast<float>(x);
+        if (outline != 0) {
+            Outlined(left, top, outline, colour, p, count);
+        } else {
+            DebugFont_DrawText(left, top, 1, 1, colour, p, count);
+        }
+        p = end;
+    }
 }
 
 void DebugFont_DrawCenteredIn(float y, float right, uint32_t colour, const char* format, ...) {
     char text[kFormatBuffer];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
+    FORMAT_VARIADIC(text, format);
     DebugFont_DrawText((right + 1 - TextWidth(text)) / 2, y, 1, 1, colour, text, static_cast<int>(sizeof text));
 }
 
 void GR_Overlay_Set_Game_Name(const char* name, int majorVersion, int minorVersion) {
+    g_profile.gameNamed = true;
     g_profile.gameName = name != nullptr ? name : "";
     g_profile.gameMajor = majorVersion;
     g_profile.gameMinor = minorVersion;

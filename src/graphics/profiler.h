@@ -74,5 +74,14 @@ void DebugFont_PrintOutlined(float x, float y, uint32_t outline, uint32_t colour
 void DebugFont_DrawCentered(float y, uint32_t outline, uint32_t colour, const char* text);
 void DebugFont_DrawCenteredIn(float y, float right, uint32_t colour, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
+// The x of DebugFont_Printf that centres each line on the game screen.
+constexpr int kDebugFontCentreX = static_cast<int>(2166572391u);
+// Word-wrapped text: leading blanks and line breaks are skipped, and a line
+// ends at a line break or at its last blank before it would pass the game
+// screen's width less 4 (a word longer than that is cut).  Each line is
+// drawn at x (centred for kDebugFontCentreX), outlined unless the outline
+// colour is 0, the next the height of '@' plus 2 below it.
+void DebugFont_Printf(int x, int y, uint32_t outline, uint32_t colour, const char* format, ...)
+    __attribute__((format(printf, 5, 6)));
 // Where a text ends up: the x after drawing it at x (tabs and glyph widths).
 float DebugFont_Advance(float x, const char* text);

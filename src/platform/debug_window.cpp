@@ -170,6 +170,9 @@ void DebugWindow_GetRect(int32_t* left, int32_t* top, int32_t* right, int32_t* b
 
 void DebugWindow_SetRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     if (g_debug.window == nullptr || right <= left || bottom <= top) return;
+    // Sizes past an int's range are no size at all.
+    const int64_t width = int64_t{right} - left, height = int64_t{bottom} - top;
+    if (width > INT32_MAX || height > INT32_MAX) return;
     SDL_SetWindowPosition(g_debug.window, left, top);
-    SDL_SetWindowSize(g_debug.window, right - left, bottom - top);
+    SDL_SetWindowSize(g_debug.window, static_cast<int>(width), static_cast<int>(height));
 }

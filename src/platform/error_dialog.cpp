@@ -66,6 +66,7 @@ int ErrorDialog_Conduct(const char* text, bool allowIgnore, const ErrorDialogSho
 
 int ErrorDialog_Run(const char* text, bool allow_ignore) {
     if (!SdlVideo_IsStarted() || SdlVideo_IsOffscreen()) return HeadlessAnswer(text, allow_ignore);
+    PlatformWindow_BeforeDesktopWindow();
     // The text also goes to the terminal, where it outlives the dialog.
     fprintf(stderr, "%s\n", text != nullptr ? text : "");
     fflush(stderr);

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "platform/window.h"
+
 extern char** environ;
 
 namespace {
@@ -136,6 +138,7 @@ std::vector<std::string> FileDialog_KdialogArguments(FileDialogMode mode, const 
 
 FileDialogResult FileDialog_Run(FileDialogMode mode, const std::string& filter, const std::string& defaultName,
                                 const std::string& folder, const std::string& title, std::string* path) {
+    PlatformWindow_BeforeDesktopWindow();
     std::vector<FileFilter> filters = FileDialog_ParseFilter(filter);
     std::string start = StartPath(folder, defaultName);
     const std::vector<std::string> choosers[] = {FileDialog_ZenityArguments(mode, filters, start, title),

@@ -14,6 +14,7 @@ enum class FileDialogResult {
     Unavailable  // no chooser could be started (or none answered)
 };
 
+// Runs the desktop-window hook (platform/window.h) first.
 // filter: the game's form, "Name|patterns|Name|patterns..." with patterns
 // separated by ';' ("*.*" is every file).  defaultName may be empty; folder
 // and title may be empty (none).

@@ -56,6 +56,7 @@ MessageBoxAnswer MessageBox_Show(const char* title, const char* text, MessageBox
                                  MessageBoxAnswer defaultAnswer, MessageBoxIcon icon) {
     ButtonSet set = ButtonsOf(buttons);
     if (!HasAnswer(set, defaultAnswer)) defaultAnswer = set.answers[0];
+    PlatformWindow_BeforeDesktopWindow();
     if (!SdlVideo_IsStarted() || SdlVideo_IsOffscreen()) return ToConsole(title, text, defaultAnswer);
 
     SDL_MessageBoxButtonData data[kMaxButtons] = {};

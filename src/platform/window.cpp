@@ -13,6 +13,7 @@ constexpr int kGlMinorVersion = 3;
 constexpr int kCursorCount = static_cast<int>(SystemCursor::Count);
 
 SDL_Window* g_window = nullptr;
+DesktopWindowHook g_desktopWindowHook = nullptr;
 SDL_Cursor* g_cursors[kCursorCount] = {};
 
 // SDL has no up-arrow or help cursor: those show the arrow.
@@ -84,19 +85,11 @@ void PlatformWindow_SetTitle(const char* utf8) {
     if (g_window != nullptr) SDL_SetWindowTitle(g_window, utf8 != nullptr ? utf8 : "");
 }
 
-void PlatformWindow_SetFullscreen(bool on) {
-    if (g_window != nullptr) SDL_SetWindowFullscreen(g_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-}
-
 void PlatformWindow_SetPosition(int x, int y) {
     if (g_window == nullptr) return;
     int top = 0, left = 0;
     SDL_GetWindowBordersSize(g_window, &top, &left, nullptr, nullptr);
     SDL_SetWindowPosition(g_window, x + left, y + top);
-}
-
-void PlatformWindow_SetClientSize(int width, int height) {
-    if (g_window != nullptr) SDL_SetWindowSize(g_window, width, height);
 }
 
 void PlatformWindow_GetOuterRect(int* x, int* y, int* width, int* height) {
@@ -130,6 +123,12 @@ void PlatformWindow_WarpMouse(int x, int y) {
 void PlatformWindow_GetGlobalMouse(int* x, int* y) {
     *x = *y = 0;
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_GetGlobalMouseState(x, y);
+}
+
+void PlatformWindow_SetDesktopWindowHook(DesktopWindowHook hook) { g_desktopWindowHook = hook; }
+
+void PlatformWindow_BeforeDesktopWindow() {
+    if (g_desktopWindowHook != nullptr) g_desktopWindowHook();
 }
 
 void PlatformWindow_LoadCursors() {

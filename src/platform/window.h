@@ -2,6 +2,8 @@
 // The main window on SDL2.  The window is created with SDL_WINDOW_OPENGL and
 // the OpenGL 3.3 core attributes already set, so that the graphics device can
 // make its context on it.
+#include <cstdint>
+
 struct SDL_Window;
 
 // The main window, or null before it is created (and in tests that make none).
@@ -23,20 +25,30 @@ void PlatformWindow_Destroy();
 
 void PlatformWindow_Show();
 void PlatformWindow_SetTitle(const char* utf8);
-// Desktop-sized full screen, or back to the window.
-void PlatformWindow_SetFullscreen(bool on);
 void PlatformWindow_SetPosition(int x, int y);
-void PlatformWindow_SetClientSize(int width, int height);
 // The outer rectangle (frame included) and the client size; zeros without a window.
 void PlatformWindow_GetOuterRect(int* x, int* y, int* width, int* height);
 void PlatformWindow_GetClientSize(int* width, int* height);
 // Whether the window has the keyboard focus.  A window of the offscreen
 // driver never gets it, so there it always counts as focused.
 bool PlatformWindow_HasFocus();
+// The main window's id on the X server (what window_handle answers), cut
+// to 32 bits as X ids are; 0 without a window or on a display system
+// without such ids (Wayland, the offscreen driver).
+uint32_t PlatformWindow_SystemId();
 // Moves the system cursor to a client position.
 void PlatformWindow_WarpMouse(int x, int y);
 // The cursor's position on the screen.
 void PlatformWindow_GetGlobalMouse(int* x, int* y);
+
+// What runs before a window of the desktop (a message box, a file chooser)
+// opens over the game: the graphics leave full screen there, or the window
+// would hide it.  Null for none.
+using DesktopWindowHook = void (*)();
+void PlatformWindow_SetDesktopWindowHook(DesktopWindowHook hook);
+// Message boxes and file choosers call it before they show (or, headless,
+// before they answer on the console).
+void PlatformWindow_BeforeDesktopWindow();
 
 // The system cursors the game can choose, in the order of the game's table.
 enum class SystemCursor {

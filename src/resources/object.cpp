@@ -512,6 +512,7 @@ int32_t Object_Find_By_Name(const char* name) {
 }
 
 int32_t Object_Count() { return g_objects.count; }
+bool Object_SpriteMarkerSeen() { return g_objects.spriteMarker; }
 
 int32_t Object_Add() {
     if (g_objects.hash == nullptr) Object_Hash_Create();

@@ -199,6 +199,9 @@ bool Object_Exists(int32_t index);
 const char* Object_Name(int32_t index);
 int32_t Object_Find_By_Name(const char* name);
 int32_t Object_Count();
+// True when an object read from the game file had the marker bit of its
+// sprite word set (the debug overlay's caption shows it).
+bool Object_SpriteMarkerSeen();
 // object_add: a new object "__newobject<index>" at index = the count.
 int32_t Object_Add();
 // object_delete: the index loses its object; the count stays.  The object

@@ -184,6 +184,14 @@ void Code_Constant_Free() {
 
 int32_t Code_Constant_Count() { return g_count; }
 
+const char* Code_Constant_Name(int32_t position) {
+    return position >= 0 && position < g_count ? g_names[position] : nullptr;
+}
+
+const ScriptValue* Code_Constant_Value(int32_t position) {
+    return position >= 0 && position < g_count ? &g_values[position] : nullptr;
+}
+
 bool Code_IsValidName(const char* name) {
     if (name == nullptr || !IsLetterOrUnderscore(name[0])) return false;
     for (const char* c = name + 1; *c != '\0'; ++c)

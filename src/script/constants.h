@@ -76,6 +76,10 @@ bool Code_Constant_Resolve(const char* name, ScriptValue* out);
 bool Code_Constant_Evaluate(const char* text, ScriptValue* out);
 
 int32_t Code_Constant_Count();
+// The name and value of the entry at position 0 .. count - 1 (oldest first),
+// or null outside the table.  Valid until the next addition.
+const char* Code_Constant_Name(int32_t position);
+const ScriptValue* Code_Constant_Value(int32_t position);
 
 // Where the invalid-name message goes: the platform's message box unless a
 // test plugs in its own.

@@ -1,5 +1,6 @@
 #include "services/debug_form.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -106,7 +107,11 @@ DebugForm::DebugForm() {
     }
 }
 
-void DebugForm::AddWatch(const std::string& expression) { m_watches.push_back({expression, ""}); }
+bool DebugForm::AddWatch(const std::string& expression) {
+    if (m_watches.size() >= static_cast<size_t>(kDebugMaxWatches)) return false;
+    m_watches.push_back({expression, ""});
+    return true;
+}
 
 bool DebugForm::ChangeWatch(size_t index, const std::string& expression) {
     if (index >= m_watches.size()) return false;
@@ -149,13 +154,18 @@ void DebugForm::LoadLayout(const IniFile& ini) {
             values[k] = ini.ReadString(section, kRectKeys[k], nullptr);
             all = all && values[k] != nullptr;
         }
+        int32_t rect[4] = {};
+        for (int k = 0; k < 4 && all; ++k) {
+            rect[k] = ini.ReadInt(section, kRectKeys[k], 0);
+            all = rect[k] >= -kDebugMaxCoordinate && rect[k] <= kDebugMaxCoordinate;
+        }
         if (all) {
             child.hasRect = true;
-            for (int k = 0; k < 4; ++k) child.rect[k] = ini.ReadInt(section, kRectKeys[k], 0);
+            for (int k = 0; k < 4; ++k) child.rect[k] = rect[k];
         }
         child.instanceId = ini.ReadInt(section, "InstanceID", 0);
     }
-    int32_t count = ini.ReadInt(kDebugFormSection, "NumWatches", 0);
+    const int32_t count = std::min(ini.ReadInt(kDebugFormSection, "NumWatches", 0), kDebugMaxWatches);
     for (int32_t i = 0; i < count; ++i) {
         std::string key = "Watch" + std::to_string(i);
         const char* expression = ini.ReadString(kDebugFormSection, key.c_str(), nullptr);

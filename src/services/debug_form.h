@@ -32,6 +32,15 @@ struct DebugWatch {
     std::string value;
 };
 
+// "Debug.ini" is the player's file, so what it says is bounded.  Watches
+// beyond this many are not read, nor added: each one is compiled and run
+// every step.
+constexpr int32_t kDebugMaxWatches = 1000;
+// No desktop places a window beyond this in either direction (X11 keeps
+// positions and sizes in 16 bits); a rectangle with a corner further out is
+// not taken, and the window goes where it goes without one.
+constexpr int32_t kDebugMaxCoordinate = 32767;
+
 // One child window: globals (0), instances (1), messages (2), locals (3-8).
 struct DebugChildWindow {
     std::string name;  // its section in "Debug.ini"
@@ -55,7 +64,8 @@ public:
     DebugForm();
 
     // ---- watches ----
-    void AddWatch(const std::string& expression);
+    // False, and nothing added, once the list holds kDebugMaxWatches.
+    bool AddWatch(const std::string& expression);
     // False for an index the list does not hold.
     bool ChangeWatch(size_t index, const std::string& expression);
     bool DeleteWatch(size_t index);
@@ -73,7 +83,8 @@ public:
     // ---- layout ----
     bool FpsVisible() const { return m_fpsVisible; }
     void SetFpsVisible(bool visible) { m_fpsVisible = visible; }
-    // Reads "Debug.ini"'s keys; missing keys keep their defaults.
+    // Reads "Debug.ini"'s keys; missing keys keep their defaults, and what
+    // passes the bounds above is left out.
     void LoadLayout(const IniFile& ini);
     void SaveLayout(IniFile* ini) const;
 
@@ -92,6 +103,9 @@ private:
 constexpr size_t kDebugMaxMessages = 10000;
 // A message line is cut to this many bytes.
 constexpr size_t kDebugMaxMessageBytes = 4096;
+
+// Whether the debug form exists and is shown (the window's side keeps it).
+bool Debug_FormVisible();
 
 // Requests of the window's commands; Debug_TakeRequests answers and clears them.
 void Debug_Request(uint32_t request);

@@ -437,14 +437,21 @@ void PlaceChild(int index, int visibleBefore) {
     ImGui::SetNextWindowSize(ImVec2(kChildWidth, kChildHeight));
 }
 
+// A coordinate of the layout, kept within what "Debug.ini" may hold.
+int32_t LayoutCoordinate(float value) {
+    const float limit = static_cast<float>(kDebugMaxCoordinate);
+    if (!(value > -limit)) return -kDebugMaxCoordinate;  // NaN included
+    return value < limit ? static_cast<int32_t>(value) : kDebugMaxCoordinate;
+}
+
 void KeepRect(int index) {
     DebugChildWindow& child = g_debug.form->Child(index);
     ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
     child.hasRect = true;
-    child.rect[0] = static_cast<int32_t>(pos.x);
-    child.rect[1] = static_cast<int32_t>(pos.y);
-    child.rect[2] = static_cast<int32_t>(pos.x + size.x);
-    child.rect[3] = static_cast<int32_t>(pos.y + size.y);
+    child.rect[0] = LayoutCoordinate(pos.x);
+    child.rect[1] = LayoutCoordinate(pos.y);
+    child.rect[2] = LayoutCoordinate(pos.x + size.x);
+    child.rect[3] = LayoutCoordinate(pos.y + size.y);
 }
 
 void CopySelectedMessages() {
@@ -603,6 +610,8 @@ void Debug_ShowWindow(int32_t show) {
     DebugWindow_Show(show != 0);
 }
 
+bool Debug_FormVisible() { return FormExists() && g_debug.visible; }
+
 void Debug_Update() {
     if (!g_RunSettings.debugMode || !FormExists() || g_debug.updating || g_RunRoom == nullptr) return;
     g_debug.updating = true;
@@ -634,6 +643,8 @@ void Debug_ServeRequests() {
         return;
     }
     if ((requests & kDebugRequestRestart) != 0) {
+        // The form hides; the restarted game opens it again.
+        Debug_ShowWindow(0);
         g_Paused = false;
         g_RoomChangeCode = kRoomChangeRestart;
         return;

@@ -156,6 +156,10 @@ void IO_PlaybackStep() {
         memcpy(block.data, p, block.size);
         p += block.size;
     }
+    // The recorded window position is device 0's, which mouse_x and mouse_y
+    // read: a played-back run sees the mouse where the recorded one was.
+    g_InputStep.deviceMouseX[0] = g_InputStep.mouseX;
+    g_InputStep.deviceMouseY[0] = g_InputStep.mouseY;
 }
 
 void IO_RecordStep() {

@@ -9,6 +9,7 @@
 #include "foundation/int_math.h"
 #include "foundation/memory_manager.h"
 #include "graphics/graphics.h"
+#include "graphics/graphics_device.h"
 #include "platform/keys.h"
 #include "platform/sdl_video.h"
 #include "platform/window.h"
@@ -39,7 +40,6 @@ struct MainWindow {
     int requestedWidth = 0, requestedHeight = 0;
     bool rectangleSetByGame = false;
     bool fullscreen = false;
-    bool appliedFullscreen = false;
     char* caption = nullptr;    // memory manager; null until a caption is set
     std::string shownCaption;   // the title last handed to the platform window
     uint32_t colour = kOpaqueAlpha;
@@ -145,6 +145,7 @@ SDL_Window* Window_Create(int width, int height) {
     dbg_csol.Output("AdjustWindowRectEx\n");
     dbg_csol.Output("RegisterClassEx\n");
     Platform_SetWindowProcedure(Window_Proc);
+    PlatformWindow_SetDesktopWindowHook(Window_LeaveFullScreenForDesktopWindow);
     dbg_csol.Output("CreateWindowEx\n");
     if (!PlatformWindow_Create(width, height, StyleOf(header.windowFlags))) {
         return nullptr;
@@ -158,6 +159,7 @@ SDL_Window* Window_Create(int width, int height) {
 }
 
 void Window_Destroy() {
+    PlatformWindow_SetDesktopWindowHook(nullptr);
     PlatformWindow_Destroy();
     if (g_main.caption != nullptr) MEM_FREE(g_main.caption);
     g_main = MainWindow();
@@ -198,17 +200,22 @@ bool Window_OnMouseWheel(int delta) {
 bool Window_IsActive() { return g_main.active || SdlVideo_IsOffscreen(); }
 bool Window_IsVisible() { return g_main.visible; }
 
+// The device reset that follows places the window: full screen or not,
+// the requested client size becoming the game's drawing area, centred
+// unless the game has placed the window itself.
 void Window_ApplyRequestedState() {
-    if (g_main.window == nullptr) return;
-    if (g_main.fullscreen != g_main.appliedFullscreen) {
-        PlatformWindow_SetFullscreen(g_main.fullscreen);
-        g_main.appliedFullscreen = g_main.fullscreen;
-    }
-    if (g_main.requestedWidth > 0 && g_main.requestedHeight > 0 && !g_main.fullscreen) {
-        PlatformWindow_SetClientSize(g_main.requestedWidth, g_main.requestedHeight);
+    Graphics::SetFullScreen(g_main.fullscreen);
+    if (g_main.requestedWidth > 0 && g_main.requestedHeight > 0) {
+        Graphics::SetPendingSize(g_main.requestedWidth, g_main.requestedHeight);
         g_main.clientWidth = g_main.requestedWidth;
         g_main.clientHeight = g_main.requestedHeight;
     }
+}
+
+void Window_LeaveFullScreenForDesktopWindow() {
+    if (!Graphics::IsFullScreen()) return;
+    Graphics::ResetIfPending();
+    g_DisplayResetRequest = true;
 }
 
 // ---- Window operations ----------------------------------------------------------
@@ -265,9 +272,17 @@ void GR_Window_Center() {
     PlatformWindow_SetPosition((Display_GetWidth() - width) / 2, (Display_GetHeight() - height) / 2);
 }
 
-void GR_Window_Set_Position(int x, int y) { PlatformWindow_SetPosition(x, y); }
+// A window the game has placed stays where it was put when the next reset
+// resizes it.
+void GR_Window_Set_Position(int x, int y) {
+    PlatformWindow_SetPosition(x, y);
+    Graphics::SetKeepWindowPosition(true);
+}
 
+// The size becomes the drawing area's at the next reset: like the size the
+// window is made with, it is cut to the screen.
 void GR_Window_Set_Size(int width, int height) {
+    ClampToScreen(&width, &height);
     g_main.requestedWidth = width;
     g_main.requestedHeight = height;
     g_DisplayResetRequest = true;

@@ -38,6 +38,11 @@ bool Window_IsVisible();
 // Applies the size and full-screen state requested since the last display
 // reset (the frame calls it with the device reset).
 void Window_ApplyRequestedState();
+// Before a message box or file chooser of the desktop opens: a full-screen
+// display is left (it would hide the box), and the next frame goes back to
+// full screen, which the game never asked to leave.  Window_Create installs
+// it as the platform's desktop-window hook.
+void Window_LeaveFullScreenForDesktopWindow();
 
 // ---- Window operations --------------------------------------------------------
 // The caption the game set (the game header's, or window_set_caption's);

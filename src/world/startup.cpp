@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "audio/sound_services.h"
 #include "builtins/function_buffer.h"
@@ -14,6 +15,7 @@
 #include "foundation/file_system.h"
 #include "foundation/memory_manager.h"
 #include "graphics/graphics.h"
+#include "platform/file_dialog.h"
 #include "platform/message_box.h"
 #include "platform/message_pump.h"
 #include "platform/process_info.h"
@@ -68,6 +70,8 @@ constexpr unsigned kGameStartSeed = 2101988;
 // First frames drawn (cleared to black) before the game loads.
 constexpr int kStartupFrames = 5;
 constexpr uint32_t kOpaqueBlack = 0xFF000000u;
+// What the open-file dialog offers when the player picks the game file.
+constexpr char kGameFileFilter[] = "All Files (*.*)|*.*";
 // A window size for headers that carry none (before header version 8).
 constexpr int kDefaultWindowWidth = 640;
 constexpr int kDefaultWindowHeight = 480;
@@ -136,12 +140,32 @@ bool FailGameFile() {
     return false;
 }
 
+// With neither "data.win" beside the program nor "-game", the player picks
+// the game file in the desktop's open-file dialog.  False when the dialog is
+// cancelled or cannot be shown.
+bool Runner_ChooseGameFile() {
+    std::string chosen;
+    if (FileDialog_Run(FileDialogMode::Open, kGameFileFilter, "", "", "", &chosen) != FileDialogResult::Chosen) {
+        return false;
+    }
+    // An empty "-game" name gives way to the chosen one.
+    if (g_RunSettings.gameFilePath != nullptr) MEM_FREE(g_RunSettings.gameFilePath);
+    g_RunSettings.gameFilePath = nullptr;
+    RunSettings_SetGameFile(chosen.c_str());
+    // The working directory follows the game file, which the modules'
+    // start did not know yet.
+    Variable_FreeWorkingDirectory();
+    Variable_InitWorkingDirectory(g_RunSettings.gameFilePath);
+    return true;
+}
+
 bool LoadGameFile() {
     const char* path = g_RunSettings.gameFilePath;
-    if (path == nullptr || path[0] == '\0') {
+    if ((path == nullptr || path[0] == '\0') && !Runner_ChooseGameFile()) {
         FailStartup("No game data file: put \"data.win\" beside the program or give -game FILE.");
         return false;
     }
+    path = g_RunSettings.gameFilePath;
     LoadSave_SetGameFile(path);
     dbg_csol.Output("RunnerLoadGame() - %s\n", path);
     LoadSave_SetWorkingDirectory(GetProgramDirectory());
@@ -323,6 +347,13 @@ bool GameStart() {
         dbg_csol.Output("Failed to load the game\n");
         return false;
     }
+    // The overlay's panel names the game (its version comes with the
+    // options' constants) and marks a file whose objects carry the sprite
+    // word's marker.
+    if (Game_Header().present) {
+        GR_Overlay_Set_Game_Name(Game_Header().displayName, Game_VersionMajor(), Game_VersionMinor());
+    }
+    GR_Overlay_Set_Marker_Sprite(Object_SpriteMarkerSeen() ? 1 : 0);
     // The error and unset-variable options come with the options chunk, which
     // the second pass has just read.
     Error_SetOptions(Game_Options().displayErrors, Game_Options().abortOnError);

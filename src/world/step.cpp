@@ -4,6 +4,7 @@
 
 #include "foundation/int_math.h"
 #include "graphics/graphics.h"
+#include "graphics/profiler.h"
 #include "resources/event_table.h"
 #include "resources/object.h"
 #include "resources/options.h"
@@ -28,6 +29,8 @@
 
 namespace {
 
+// The profiler marker around the step's input snapshot and platform tick.
+constexpr uint32_t kStepMarkerInputColour = 0xFF00FF00u;
 // Keys the keyboard pass looks at: 8 (backspace) to 255.
 constexpr int32_t kFirstKey = 8;
 constexpr int32_t kLastKey = 255;
@@ -455,8 +458,10 @@ void HandleAnimation() {
 }
 
 void DoAStep() {
+    Profile_Begin(kStepMarkerInputColour, "IO&Kibo");
     IO_StartStep();
     PlatformServices_Tick();
+    Profile_End();
     if (FrozenByLostFocus()) return;
     ForEachActiveQuiet([](CInstance* instance) { instance->SavePreviousPosition(); });
     for (Stage stage : kStages) {

@@ -41,7 +41,9 @@ TEST_F(PlatformWindowTest, TheMainWindowIsAnOpenGlWindowWithTheCoreProfile) {
 }
 
 TEST_F(PlatformWindowTest, AnOffscreenWindowCountsAsFocusedAndTheDepthAsThirtyTwoBits) {
+    EXPECT_EQ(PlatformWindow_SystemId(), 0u) << "no window";
     ASSERT_TRUE(PlatformWindow_Create(64, 64, WindowStyle::Sizeable));
+    EXPECT_EQ(PlatformWindow_SystemId(), 0u) << "an offscreen window has no X id";
     EXPECT_TRUE(PlatformWindow_HasFocus());
     EXPECT_EQ(SdlVideo_GetColourDepth(), 32);
     int width = 0, height = 0;

@@ -124,6 +124,80 @@ TEST(DebugLayout, ARectangleMissingAKeyKeepsTheDefaultPlace) {
     EXPECT_EQ(form.Watches()[0].expression, "first");
 }
 
+// "Debug.ini" is the player's to edit: rectangles far off any desktop are
+// not taken, and the watch count is bounded (a count of 2147483647 once
+// kept the start-up busy for most of a minute).
+TEST(DebugLayout, WhatTheFileSaysIsBounded) {
+    std::string text = "[DebugForm]\r\nNumWatches=2147483647\r\nWatch0=first\r\n";
+    text += "Watch" + std::to_string(kDebugMaxWatches - 1) + "=last\r\n";
+    text += "Watch" + std::to_string(kDebugMaxWatches) + "=beyond\r\n";
+    const struct {
+        const char* section;
+        const char* rect;
+        bool taken;
+    } windows[] = {
+        {"GlobalsWindow", "left=-32767\r\ntop=-32767\r\nright=32767\r\nbottom=32767", true},
+        {"InstancesWindow", "left=-2147483648\r\ntop=0\r\nright=2147483647\r\nbottom=100", false},
+        {"MessagesWindow", "left=0\r\ntop=32768\r\nright=10\r\nbottom=40000", false},
+    };
+    for (const auto& w : windows) text += std::string("[") + w.section + "]\r\nVisible=true\r\n" + w.rect + "\r\n";
+    IniFile ini;
+    ini.OpenFromText(kDebugIniFile, text.c_str(), static_cast<int32_t>(text.size()));
+    DebugForm form;
+    form.LoadLayout(ini);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(windows[i].section);
+        EXPECT_TRUE(form.Child(i).visible);
+        EXPECT_EQ(form.Child(i).hasRect, windows[i].taken);
+    }
+    ASSERT_EQ(form.Watches().size(), 2u);
+    EXPECT_EQ(form.Watches()[1].expression, "last");
+    // Nor can the list grow past the bound once running.
+    while (form.Watches().size() < static_cast<size_t>(kDebugMaxWatches)) EXPECT_TRUE(form.AddWatch("x"));
+    EXPECT_FALSE(form.AddWatch("one more"));
+    EXPECT_EQ(form.Watches().size(), static_cast<size_t>(kDebugMaxWatches));
+}
+
+// The debug form of a run in debug mode, made without video (so without its
+// window) in a fresh save folder, and closed again when the object goes.
+class DebugModeForm {
+public:
+    explicit DebugModeForm(const char* game) {
+        m_env.Set("XDG_DATA_HOME", m_data.Path().c_str());
+        LoadSave_SetGameFile(m_data.File("game.win").c_str());
+        LoadSave_SetGameName(game);
+        g_RunSettings.debugMode = true;
+        testing::internal::CaptureStdout();
+        Debug_CreateForm();
+    }
+    ~DebugModeForm() {
+        Debug_CloseForm();
+        testing::internal::GetCapturedStdout();
+        g_RunSettings.debugMode = false;
+    }
+    DebugModeForm(const DebugModeForm&) = delete;
+    DebugModeForm& operator=(const DebugModeForm&) = delete;
+
+private:
+    qmtest::TempDir m_data;
+    qmtest::EnvironmentGuard m_env;
+};
+
+// Restart hides the form at once and asks the main loop for a new game,
+// which opens the form again.
+TEST(DebugRun, RestartHidesTheFormAndRestartsTheGame) {
+    DebugModeForm form("restarts");
+    Debug_ShowWindow(1);
+    ASSERT_TRUE(Debug_FormVisible());
+    g_RoomChangeCode = kRoomChangeNone;
+    Debug_Request(kDebugRequestRestart);
+    Debug_ServeRequests();
+    EXPECT_FALSE(Debug_FormVisible());
+    EXPECT_EQ(g_RoomChangeCode, kRoomChangeRestart);
+    g_RoomChangeCode = kRoomChangeNone;
+    g_Paused = false;
+}
+
 TEST(DebugRun, ThreeWatchesComeBackInOrderAfterARunInDebugMode) {
     qmtest::TempDir data;
     qmtest::EnvironmentGuard env;
@@ -150,25 +224,17 @@ TEST(DebugRun, ThreeWatchesComeBackInOrderAfterARunInDebugMode) {
 TEST(DebugBreak, ABreakPointWaitsForTheDebuggersAnswer) {
     ASSERT_FALSE(Debug_BreakPointsActive());
     EXPECT_EQ(Debug_OnBreakPoint("obj_a step", 3, nullptr), DebugBreakAnswer::kContinue) << "no debugger";
-    qmtest::TempDir data;
-    qmtest::EnvironmentGuard env;
-    env.Set("XDG_DATA_HOME", data.Path().c_str());
-    LoadSave_SetGameFile(data.File("game.win").c_str());
-    LoadSave_SetGameName("breaks");
-    g_RunSettings.debugMode = true;
-    testing::internal::CaptureStdout();
-    Debug_CreateForm();  // no video here: the form without its window
-    ASSERT_TRUE(Debug_BreakPointsActive());
-    Debug_Request(kDebugRequestStep);
-    EXPECT_EQ(Debug_OnBreakPoint("obj_a step", 3, nullptr), DebugBreakAnswer::kStepLine);
-    Debug_Request(kDebugRequestRun);
-    EXPECT_EQ(Debug_OnBreakPoint("obj_a step", 4, nullptr), DebugBreakAnswer::kContinue);
-    Debug_Request(kDebugRequestStop);
-    EXPECT_EQ(Debug_OnBreakPoint("obj_a step", 5, nullptr), DebugBreakAnswer::kStop);
-    EXPECT_EQ(Debug_TakeRequests(), static_cast<uint32_t>(kDebugRequestStop)) << "left for the main loop";
-    Debug_CloseForm();
-    testing::internal::GetCapturedStdout();
-    g_RunSettings.debugMode = false;
+    {
+        DebugModeForm form("breaks");
+        ASSERT_TRUE(Debug_BreakPointsActive());
+        Debug_Request(kDebugRequestStep);
+        EXPECT_EQ(Debug_OnBreakPoint("obj_a step", 3, nullptr), DebugBreakAnswer::kStepLine);
+        Debug_Request(kDebugRequestRun);
+        EXPECT_EQ(Debug_OnBreakPoint("obj_a step", 4, nullptr), DebugBreakAnswer::kContinue);
+        Debug_Request(kDebugRequestStop);
+        EXPECT_EQ(Debug_OnBreakPoint("obj_a step", 5, nullptr), DebugBreakAnswer::kStop);
+        EXPECT_EQ(Debug_TakeRequests(), static_cast<uint32_t>(kDebugRequestStop)) << "left for the main loop";
+    }
     EXPECT_FALSE(Debug_BreakPointsActive());
 }
 

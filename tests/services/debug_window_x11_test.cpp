@@ -13,8 +13,9 @@
 
 #include "support/test_support.h"
 
-// Xlib last: its macros (None, Status, ...) clash with names above.
-#include <X11/Xlib.h>
+// Last: Xlib's macros (None, Status, ...) clash with names above.
+#include "support/x11_windows.h"
+
 #include <X11/Xutil.h>
 
 namespace {
@@ -23,22 +24,6 @@ constexpr const char* kTitle = "Quillmark Debugger";
 // Polls of the screen before giving up (the game ends itself long after).
 constexpr int kPolls = 600;
 constexpr useconds_t kPollPause = 100000;
-
-Window FindNamed(Display* display, Window window, const char* name) {
-    char* title = nullptr;
-    if (XFetchName(display, window, &title) != 0 && title != nullptr) {
-        bool match = std::strcmp(title, name) == 0;
-        XFree(title);
-        if (match) return window;
-    }
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < count && found == 0; ++i) found = FindNamed(display, children[i], name);
-    if (children != nullptr) XFree(children);
-    return found;
-}
 
 struct Capture {
     int width = 0, height = 0;
@@ -95,7 +80,7 @@ TEST(DebugWindowOnX, TheDebuggerWindowIsShownAndDrawn) {
     std::thread runner([&] { run = qmtest::Run({qmtest::RuntimePath(), "-game", gamePath, "-debug"}); });
     Capture best;
     for (int i = 0; i < kPolls; ++i) {
-        Window window = FindNamed(display, DefaultRootWindow(display), kTitle);
+        Window window = qmtest::FindNamedWindow(display, DefaultRootWindow(display), kTitle);
         if (window != 0) {
             best = Grab(display, window);
             if (best.colours >= 4 && best.accent > 100) break;

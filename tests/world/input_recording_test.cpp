@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/input_records.h"
 #include "support/test_support.h"
 #include "world/input_recording.h"
 #include "world/input_state.h"
@@ -114,6 +115,26 @@ TEST(InputRecordingRun, APlayedBackRecordingGivesTheRecordedRunsTrace) {
     EXPECT_EQ(qmtest::GameLines(played.output), trace);
     qmtest::RunResult live = qmtest::PackAndRun(KeysGame(false));
     EXPECT_NE(qmtest::GameLines(live.output), trace) << "without the recording no key is seen";
+}
+
+}  // namespace
+
+namespace {
+
+// The mouse position of a recording reaches the game: mouse_x and mouse_y
+// (through the room's mapping) and the window position, step by step.
+TEST(InputRecordingRun, APlayedBackRecordingMovesTheMouse) {
+    qmtest::TempDir dir;
+    const std::string file = dir.File("mouse.rec");
+    qmtest::WriteBytes(file, qmtest::MouseRecording({{10, 20, false}, {123, 45, true}, {300, 7, false}}));
+    qmtest::RunResult played = qmtest::PackAndRun(R"({"name": "mouse", "objects": [{"name": "o", "events": [
+      {"type": "create", "code": "n = 0;"},
+      {"type": "step", "code": "n += 1; show_debug_message('> ' + string(mouse_x) + ',' + string(mouse_y) + ' ' + string(window_mouse_get_x()) + ',' + string(window_mouse_get_y()) + ' ' + string(mouse_check_button_released(mb_left))); if (n == 3) game_end();"}]}],
+      "rooms": [{"name": "r0", "width": 320, "height": 240, "speed": 1000, "instances": [{"object": "o"}]}]})",
+                                                   {"-playback", file});
+    ASSERT_EQ(played.exitCode, 0) << played.output;
+    EXPECT_EQ(qmtest::GameLines(played.output),
+              (std::vector<std::string>{"10,20 10,20 0", "123,45 123,45 1", "300,7 300,7 0"}));
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -115,6 +118,48 @@ TEST(StartupEndToEnd, DataWinBesideTheExecutableWinsOverTheCommandLine) {
         RunUntilThenQuit({program, "-game", dir.File("elsewhere.win"), "-debug"}, "Entering main loop.\n");
     EXPECT_NE(run.output.find("RunnerLoadGame() - " + dir.File("data.win")), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("elsewhere.win"), std::string::npos) << run.output;
+}
+
+// With no "data.win" beside the program and no "-game", the player picks the
+// game file in the desktop's open-file dialog (a stand-in zenity here); only
+// a cancelled or missing dialog ends the run.
+TEST(StartupEndToEnd, WithoutAGameFileThePlayerPicksOne) {
+    qmtest::TempDir dir, bin;
+    std::string game;
+    ASSERT_EQ(qmtest::Pack(dir, R"({"name": "picked", "objects": [{"name": "o", "events": [
+        {"type": "create", "code": "show_debug_message('> ran ' + working_directory); game_end();"}]}],
+      "rooms": [{"name": "r0", "instances": [{"object": "o"}]}]})", &game).exitCode, 0);
+    const struct {
+        const char* name;
+        const char* zenity;  // the chooser's script; null: no chooser at all
+        int exitCode;
+        bool ran;
+    } cases[] = {
+        {"a file chosen", "echo '%s'", 0, true},
+        {"the dialog cancelled", "exit 1", 1, false},
+        {"no dialog to show", nullptr, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qmtest::EnvironmentGuard env;
+        env.Set("PATH", bin.Path().c_str());
+        const std::string zenity = bin.File("zenity");
+        std::remove(zenity.c_str());
+        if (c.zenity != nullptr) {
+            char body[1024];
+            std::snprintf(body, sizeof body, c.zenity, game.c_str());
+            qmtest::WriteFile(zenity, "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + bin.File("args") + "\n" + body + "\n");
+            chmod(zenity.c_str(), 0755);
+        }
+        qmtest::RunResult run = qmtest::Run({qmtest::RuntimePath()});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        EXPECT_EQ(qmtest::GameLines(run.output) == std::vector<std::string>{"ran " + dir.Path()}, c.ran)
+            << run.output;
+        EXPECT_EQ(run.output.find("No game data file") != std::string::npos, !c.ran) << run.output;
+        if (c.zenity != nullptr) {
+            EXPECT_EQ(qmtest::ReadConfinedText(bin.File("args")), "--file-selection\n--file-filter=All Files (*.*) | *\n");
+        }
+    }
 }
 
 TEST(StartupEndToEnd, WithoutADisplayTheRuntimeSaysSoAndFails) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game_flow_test_game.h"
+#include "graphics/profiler.h"
 #include "resources/sprite_table.h"
 
 namespace {
@@ -69,6 +70,22 @@ TEST_F(StepTest, WithoutKeysTheNoKeyEventsRunEveryStepAndAHeldKeyRaisesItsOwnAnd
     EXPECT_EQ(More(1), (Lines{"A held", "A pressed", "any key", "any press", "no release"}));
     EXPECT_EQ(More(1), (Lines{"A held", "any key", "no press", "no release"}));
     IO_KeyUp(65);
+}
+
+// The profiler measures the step's input snapshot and platform tick apart.
+TEST_F(StepTest, TheInputSnapshotHasItsOwnProfilerMarker) {
+    Load(R"({"name": "g", "rooms": [{"name": "r0", "speed": 1000}]})");
+    Profile_ResetStats();
+    Run(1);
+    const ProfileMarker* found = nullptr;
+    for (int32_t i = 0; i < Profile_MarkerCount() && found == nullptr; ++i) {
+        if (std::string(Profile_Marker(i)->name) == "IO&Kibo") found = Profile_Marker(i);
+    }
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->colour, 0xFF00FF00u);
+    EXPECT_GE(found->end, found->start) << "closed once the snapshot is taken";
+    EXPECT_NE(found->end, 0);
+    Profile_ResetStats();
 }
 
 TEST_F(StepTest, AnAlarmSetToZeroNeverFires) {
