@@ -21,13 +21,13 @@
 #include "script/code.h"
 #include "script/constants.h"
 #include "script/function_table.h"
-#include "script/instance_lookup.h"
 #include "script/variables.h"
 #include "script/vm_buffer.h"
 #include "script/vm_call.h"
 #include "script/vm_error.h"
 #include "script/vm_exec.h"
 #include "script/vm_opcodes.h"
+#include "support/test_world.h"
 #include "script/vm_verify.h"
 
 namespace {
@@ -276,12 +276,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     InitDSFunctions();
     Function_SetScriptProvider(&kScriptProvider);
     VM_SetScriptCodeSource(ScriptCode);
-    g_self = InstanceLookup_AddStandIn(100001, 1);
-    InstanceLookup_AddStandIn(100002, 1);
-    InstanceLookup_AddStandIn(100003, 2);
-    // Registered after the stand-ins' table was made, so it runs before the
-    // table goes at exit: the instances are freed, not left behind.
-    atexit(InstanceLookup_ClearStandIns);
+    g_self = qmtest::AddTestInstance(100001, 1);
+    qmtest::AddTestInstance(100002, 1);
+    qmtest::AddTestInstance(100003, 2);
+    // Registered after the test world's list was made, so it runs before the
+    // list goes at exit: the instances are freed, not left behind.
+    atexit(qmtest::ClearTestInstances);
     return 0;
 }
 
