@@ -6,6 +6,8 @@
 #include "foundation/memory_manager.h"
 #include "script/function_table_name_index.h"
 
+ArgumentSlots g_argumentSlots = {};
+
 namespace {
 
 FunctionEntry* g_functions = nullptr;
@@ -16,7 +18,6 @@ NameIndex g_functionIndex = {nullptr, 0, 0};
 CallableProvider g_scripts = {};
 CallableProvider g_extensions = {};
 
-ArgumentSlots g_argumentSlots = {};
 ArgumentSlot* const g_arguments = g_argumentSlots.slot;
 uint8_t g_argumentRelative = 0;
 

@@ -116,6 +116,8 @@ struct ArgumentSlots {
     int32_t used;
 };
 ArgumentSlots* Code_Argument_Slots();
+// The same slots by name: the VM's steps address them without a load.
+extern ArgumentSlots g_argumentSlots;
 
 bool ArgumentRelative_Get();
 // Stores 1 when value is 1, else 0; returns the stored byte.

@@ -37,7 +37,7 @@ constexpr int64_t kEnvListMarker = -1;
 // call's arguments into the slots, texts changing owner, never copied;
 // only the slots that can hold anything but real 0 (below the bound) move.
 constexpr ArgumentSlot kEmptySlot = {VALUE_REAL, nullptr, 0.0};
-ArgumentSlots* const g_slots = Code_Argument_Slots();  // fixed for the process
+constexpr ArgumentSlots* g_slots = &g_argumentSlots;
 
 void SaveArguments(VMFrame* frame) {
     ArgumentSlots* slots = g_slots;
@@ -145,21 +145,11 @@ uint8_t* LeaveFrame(const ScriptValue& value, VMState* state) {
     VMFrame* frame = VM_FrameAt(state, state->frame);
     --state->depth;
     state->pc = frame->returnPc;
-    state->self = frame->self;
-    state->other = frame->other;
-    state->code = frame->code;
+    VM_ReleaseFrameLocals(state->locals);
+    VM_RestoreCaller(state, frame);
     state->codeData = frame->code->Data();
     state->codeSize = frame->code->Size();
     state->shapes = VM_ShapesOf(frame->code);
-    state->debug = frame->debug;
-    state->source = frame->source;
-    state->name = frame->name;
-    state->breakLine = frame->breakLine;
-    state->frame = frame->outerFrame;
-    state->openEnvs = frame->openEnvs;
-    VM_ReleaseFrameLocals(state->locals);
-    state->locals = frame->locals;
-    g_VMArgumentCount = frame->argumentCount;
     RestoreArguments(frame);
     frame->result = value;
     return reinterpret_cast<uint8_t*>(&frame->result);
@@ -253,7 +243,6 @@ uint8_t* CloseEnv(uint8_t* sp, VMState* state) {
 
 }  // namespace
 
-ArgumentSlots* const g_VMArgumentSlots = Code_Argument_Slots();
 ScriptCodeSource g_VMScriptSource = nullptr;
 
 void VM_SetScriptCodeSource(ScriptCodeSource source) { g_VMScriptSource = source; }

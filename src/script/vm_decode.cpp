@@ -150,10 +150,15 @@ public:
         end.op = DOP_END;
         end.pc = m_size;
         end.slot = -1;
-        end.after = &end;
         end.jump = &end;
         for (int32_t i = 0; i < count; ++i) Fuse(i);
-        for (int32_t i = 0; i < count; ++i) m_insns[i].real = static_cast<double>(m_insns[i].k);
+        for (int32_t i = count - 1; i >= 0; --i) FuseWithElement(i);  // the later first
+        for (int32_t i = 0; i < count; ++i) {
+            VMInsn& insn = m_insns[i];
+            // argumentN - K is argumentN + (-K), exactly.
+            insn.real = insn.op == DOP_ARG_ADD_K && insn.code == OP_SUB ? -static_cast<double>(insn.k)
+                                                                        : static_cast<double>(insn.k);
+        }
         m_out->slotCount = static_cast<int32_t>(m_ids.size());
     }
 
@@ -209,7 +214,6 @@ private:
         insn.slot = -1;
         insn.operand = m_data + pc + 4;
         insn.k = VM_Immediate(word);
-        insn.after = &m_insns[i + 1];
         insn.jump = &m_insns[i + 1];
         // The branches the verifier followed (popenv's unwinding form and
         // break carry no offset).
@@ -310,11 +314,8 @@ private:
     void TakeCompareBranch(VMInsn& insn, int32_t c, uint16_t lt) {
         insn.code = m_insns[c].code;
         insn.op = static_cast<uint16_t>(lt + (insn.code - OP_SLT));
-        bool onTrue = m_insns[c + 1].code == OP_BT;
-        const VMInsn* taken = m_insns[c + 1].jump;
-        const VMInsn* next = &m_insns[c + 2];
-        insn.jump = onTrue ? taken : next;
-        insn.after = onTrue ? next : taken;
+        insn.branchOnFalse = m_insns[c + 1].code == OP_BF;
+        insn.jump = m_insns[c + 1].jump;
     }
 
     // The operation of a family that starts with its add (add, sub, mul,
@@ -349,7 +350,6 @@ private:
             BindLocal(insn, insn);
             insn.op = DOP_LOCAL_ADD_K;
             insn.k = m_insns[i + 1].k;
-            insn.after = &m_insns[i + 4];
             break;
         case SHAPE_LOCAL_COMPARE_E:
         case SHAPE_LOCAL_COMPARE_I:
@@ -362,24 +362,21 @@ private:
             BindLocal(insn, insn);
             insn.op = DOP_LOCAL_APPEND;
             insn.k = m_insns[i + 1].k;  // the string constant's index
-            insn.after = &m_insns[i + 4];
             break;
         case SHAPE_INLINE_ARITH:
         case SHAPE_INLINE_ARITH_STORE:
         case SHAPE_INLINE_COMPARE:
             insn.code = m_insns[i + 1].code;
             insn.op = ArithmeticOp(insn.code, DOP_K_ADD);
-            insn.after = &m_insns[i + 2];
-            if (shape == SHAPE_INLINE_ARITH_STORE) BindLocal(insn, m_insns[i + 2]);
+            if (shape == SHAPE_INLINE_ARITH_STORE) BindLocal(insn, m_insns[i + kSpanK]);
             break;
         case SHAPE_INLINE_INDEX:
             insn.op = DOP_K_INDEX;
             BindLocal(insn, m_insns[i + 1]);
-            insn.after = &m_insns[i + 3];
             // The element push or pop the index is for, in the same step.
-            if (m_insns[i + 3].op == DOP_PUSH_ELEMENT || m_insns[i + 3].op == DOP_POP_ELEMENT) {
-                insn.op = m_insns[i + 3].op == DOP_PUSH_ELEMENT ? DOP_K_INDEX_PUSH : DOP_K_INDEX_POP;
-                insn.element = m_insns[i + 3].id;
+            if (m_insns[i + kSpanIndex].op == DOP_PUSH_ELEMENT || m_insns[i + kSpanIndex].op == DOP_POP_ELEMENT) {
+                insn.op = m_insns[i + kSpanIndex].op == DOP_PUSH_ELEMENT ? DOP_K_INDEX_PUSH : DOP_K_INDEX_POP;
+                insn.element = m_insns[i + kSpanIndex].id;
             }
             break;
         case SHAPE_STORE:
@@ -400,6 +397,21 @@ private:
         }
     }
 
+    // Once every sequence is fused: an element push that an add-and-store
+    // into a local consumes, and a local's push that an element pop stores.
+    // Each keeps its parts' own entries, as every fused sequence does.
+    void FuseWithElement(int32_t i) {
+        VMInsn& insn = m_insns[i];
+        if (insn.op == DOP_K_INDEX_PUSH && i + kSpanIndex + 1 < m_count &&
+            m_insns[i + kSpanIndex + 1].op == DOP_ADD_VV_STORE)
+            insn.op = DOP_K_INDEX_PUSH_ADD;
+        if (insn.op == DOP_PUSH_LOCAL && i + 1 < m_count && m_insns[i + 1].op == DOP_K_INDEX_POP &&
+            (m_insns[i + 1 + kSpanIndex].types >> 4) == VT_VAR)
+            insn.op = DOP_LOCAL_INTO_ELEMENT;
+        if (insn.op == DOP_PUSH_LOCAL && i + 1 < m_count && m_insns[i + 1].op == DOP_K_INDEX_PUSH_ADD)
+            insn.op = DOP_LOCAL_PLUS_ELEMENT;
+    }
+
     void FuseArgument(int32_t i, uint8_t shape) {
         VMInsn& insn = m_insns[i];
         switch (shape) {
@@ -408,7 +420,6 @@ private:
             insn.op = DOP_ARG_ADD_K;
             insn.k = m_insns[i + 1].k;
             insn.code = m_insns[i + 2].code;
-            insn.after = &m_insns[i + 3];
             break;
         case SHAPE_ARGUMENT_COMPARE_E:
             insn.k = m_insns[i + 1].k;
@@ -430,7 +441,6 @@ private:
         insn.k = k.k;
         insn.code = op.code;
         insn.op = ArithmeticOp(op.code, DOP_LOCAL_K_ADD);
-        insn.after = &m_insns[i + 3];
     }
 };
 

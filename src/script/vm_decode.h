@@ -144,26 +144,43 @@ enum VMDecodedOp : uint16_t {
     DOP_K_MOD,
     DOP_K_COMPARE,       // push.e K  slt..sgt.i.v
     DOP_K_INDEX,         // push.e K  push.v L  conv.v.i
-    DOP_K_INDEX_PUSH,    // the same, then push.v of element `element` (the push `after`)
-    DOP_K_INDEX_POP,     // the same, then pop.v of element `element` (the pop `after`)
+    DOP_K_INDEX_PUSH,    // the same, then push.v of element `element` (the push kSpanIndex on)
+    DOP_K_INDEX_POP,     // the same, then pop.v of element `element` (the pop kSpanIndex on)
+    // element sums and stores between locals and elements:
+    DOP_K_INDEX_PUSH_ADD,  // DOP_K_INDEX_PUSH, then add.v.v and pop.v.v of a local (DOP_ADD_VV_STORE)
+    DOP_LOCAL_INTO_ELEMENT,  // push.v L, then DOP_K_INDEX_POP of a value (a[i] = L)
+    DOP_LOCAL_PLUS_ELEMENT,  // push.v L, then DOP_K_INDEX_PUSH_ADD (x = L + a[i], L += a[i])
     DOP_COUNT
 };
+
+// How many instructions each fused sequence spans: the loop steps past a
+// fused sequence by its span, an address computed without a load.
+constexpr int32_t kSpanLocalAddK = 4;      // push.v L  push.e K  add.i.v  pop.v.v L
+constexpr int32_t kSpanLocalAppend = 4;    // push.v L  push.s K  add.s.v  pop.v.v L
+constexpr int32_t kSpanCompareBranch = 4;  // push.v  push.e/.i K  compare  bt/bf
+constexpr int32_t kSpanLocalK = 3;         // push.v L  push.e K  operation
+constexpr int32_t kSpanArgumentAddK = 3;   // push.v argN  push.e K  add/sub
+constexpr int32_t kSpanK = 2;              // push.e K  operation
+constexpr int32_t kSpanIndex = 3;          // push.e K  push.v L  conv.v.i
 
 struct VMInsn {
     const void* handler;  // the loop's case for `op` (set when the loop first runs the translation)
     uint16_t op;
     uint8_t types;  // bits 16-23 of the word: T2 << 4 | T1
     uint8_t code;   // the opcode of the word, or of the fused sequence's operation
+    // A fused comparison and branch: `jump` is the branch's target, taken
+    // when the comparison holds, or when it fails for this bf form; else
+    // the instruction kSpanCompareBranch on.
+    bool branchOnFalse;
     int32_t pc;     // byte offset of the (first) word
     uint32_t word;
     int32_t slot;   // a local's slot number, or -1
     int32_t id;     // a variable id
     int32_t k;      // an immediate
     const uint8_t* operand;  // the operand bytes in the code words
-    const VMInsn* jump;      // the branch target; a fused comparison's successor when it holds
-    const VMInsn* after;     // the instruction after the fused sequence; a fused comparison's when it fails
+    const VMInsn* jump;      // the branch target
     uint64_t bits;           // a pushed constant's slot
-    double real;             // k as a real
+    double real;             // k as a real (-k for DOP_ARG_ADD_K's subtraction)
     // ret and exit: the values the code holds below the result there (a
     // switch's value under a with-environment), top first, by class
     // (vm_verify.h); the end: all it holds (at depth 0 the top is the

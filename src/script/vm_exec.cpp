@@ -123,8 +123,6 @@ uint32_t Reference(const uint8_t* operand) {
 // instance, so through targets -1, -2 and -6 (never a globalvar below
 // kUserVariableBase) the VM reads the slot itself, as the getter copies it.
 
-ArgumentSlot* const g_argumentSlot = Code_Argument_Slots()->slot;
-
 // The slot a push of (target, id, index) reads, or null for the general path.
 inline const ArgumentSlot* ArgumentSlotOf(int32_t target, int32_t id, int32_t index) {
     if (id >= kUserVariableDispatch || (target != -6 && target != -1 && target != -2)) return nullptr;

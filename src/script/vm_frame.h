@@ -4,7 +4,9 @@
 // that what only the checking loop reads is left alone (VMState::shapes,
 // codeData and codeSize are stale until the run hands over to that loop,
 // which sets them) and the frame's result is written only by the return.
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "foundation/memory_manager.h"
 #include "script/code.h"
@@ -12,8 +14,37 @@
 #include "script/vm_call.h"
 #include "script/vm_state.h"
 
+struct VMInsn;
+struct VMDecoded;
+
+// Where the translated loop's caller goes on: its next instruction, its
+// translation and its local slots.  They are kept in the callee's frame, in
+// the room of the frame's result, which nothing reads before the return
+// writes it; each part on its own, so that they go straight between
+// registers and the frame.
+struct VMResume {
+    const VMInsn* ip;
+    const VMDecoded* decoded;
+    int32_t slotBase;
+};
+static_assert(sizeof(VMResume) <= sizeof(ScriptValue), "the caller's resume point fits the frame's result");
+__attribute__((always_inline)) inline void VM_KeepResume(VMFrame* frame, const VMInsn* ip, const VMDecoded* decoded,
+                                                         int32_t slotBase) {
+    uint8_t* room = reinterpret_cast<uint8_t*>(&frame->result);
+    memcpy(room + offsetof(VMResume, ip), &ip, sizeof(ip));
+    memcpy(room + offsetof(VMResume, decoded), &decoded, sizeof(decoded));
+    memcpy(room + offsetof(VMResume, slotBase), &slotBase, sizeof(slotBase));
+}
+__attribute__((always_inline)) inline void VM_TakeResume(const VMFrame* frame, const VMInsn** ip,
+                                                         const VMDecoded** decoded, int32_t* slotBase) {
+    const uint8_t* room = reinterpret_cast<const uint8_t*>(&frame->result);
+    memcpy(ip, room + offsetof(VMResume, ip), sizeof(*ip));
+    memcpy(decoded, room + offsetof(VMResume, decoded), sizeof(*decoded));
+    memcpy(slotBase, room + offsetof(VMResume, slotBase), sizeof(*slotBase));
+}
+
 // The argument slots (Code_Argument_Slots(), fixed for the process).
-extern ArgumentSlots* const g_VMArgumentSlots;
+inline constexpr ArgumentSlots* g_VMArgumentSlots = &g_argumentSlots;
 
 // The called script's code becomes the running code, from its start, over
 // the frame just opened (its n arguments already in the slots); it starts on
@@ -43,9 +74,12 @@ __attribute__((always_inline)) inline uint8_t* VM_EnterScriptFast(const CCode* s
     VMFrame* frame = reinterpret_cast<VMFrame*>(argsEnd - sizeof(VMFrame));
     ArgumentSlots* slots = g_VMArgumentSlots;
     int32_t used = slots->used;
-    // The caller's saved slots must end below the arguments, which move into the slots.
+    // The caller's saved slots must end below the arguments, which move
+    // into the slots: the saved and the moved together fit what the frame
+    // has from its saved slots to its end.
+    constexpr int32_t kSavedRoom = static_cast<int32_t>(sizeof(VMFrame) - offsetof(VMFrame, savedArguments));
     if (__builtin_expect(reinterpret_cast<uint8_t*>(frame) - room < state->limit ||
-                             reinterpret_cast<uint8_t*>(&frame->savedArguments[used]) > sp || g_VMTrace,
+                             (used + n) * static_cast<int32_t>(sizeof(ArgumentSlot)) > kSavedRoom || g_VMTrace,
                          0)) {
         *roomy = false;
         return VM_EnterScript(script, sp, n, nextPc, state);
@@ -76,25 +110,17 @@ __attribute__((always_inline)) inline uint8_t* VM_EnterScriptFast(const CCode* s
 }
 
 // Closes the innermost frame, the ScriptValue on top its result; returns
-// where the caller finds it.
-__attribute__((always_inline)) inline uint8_t* VM_LeaveFrameFast(uint8_t* sp, VMState* state) {
+// where the caller finds it, and where the caller goes on (VM_TakeResume).
+__attribute__((always_inline)) inline uint8_t* VM_LeaveFrameFast(uint8_t* sp, VMState* state, const VMInsn** ip,
+                                                                 const VMDecoded** decoded, int32_t* slotBase) {
     ScriptValue value = VM_Value(sp);
     if (state->envLists != nullptr) VM_FreeEnvLists(state, state->depth);
     VMFrame* frame = VM_FrameAt(state, state->frame);
+    VM_TakeResume(frame, ip, decoded, slotBase);
     --state->depth;
     state->pc = frame->returnPc;
-    state->self = frame->self;
-    state->other = frame->other;
-    state->code = frame->code;
-    state->debug = frame->debug;
-    state->source = frame->source;
-    state->name = frame->name;
-    state->breakLine = frame->breakLine;
-    state->frame = frame->outerFrame;
-    state->openEnvs = frame->openEnvs;
     VM_ReleaseFrameLocals(state->locals);
-    state->locals = frame->locals;
-    g_VMArgumentCount = frame->argumentCount;
+    VM_RestoreCaller(state, frame);
     // The callee's argument texts freed, the caller's slots back.
     ArgumentSlots* slots = g_VMArgumentSlots;
     if (__builtin_expect(slots->used <= 1 && frame->savedCount <= 1, 1)) {

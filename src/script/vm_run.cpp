@@ -92,10 +92,15 @@ void SetCheckingFields(VMState* state) {
     state->shapes = VM_ShapesOf(state->code);
 }
 
-// Stores the top value of type t into a local's node (what PopLocal does).
-VM_STEP uint8_t* StoreTop(VariableNode* node, uint8_t t, uint8_t* sp) {
-    ScriptValue* element = &node->value;
+// Stores the value of type t at sp into a variable or element (what
+// PopVariable does when it exists); returns sp past the value.  A value
+// (the usual type) is copied without the type's switch.
+VM_STEP uint8_t* StoreTop(ScriptValue* element, uint8_t t, uint8_t* sp) {
     if (element->kind == VALUE_STRING && element->str != nullptr) ScriptValue_Free(element);
+    if (__builtin_expect(t == VT_VAR, 1)) {
+        *element = VM_Value(sp);
+        return sp + kVMValueSlot;
+    }
     *element = VM_SlotValue(t, sp);
     return sp + VM_SlotSize(t);
 }
@@ -181,6 +186,9 @@ void RunDecoded(VMState* state, ScriptValue* result, const VMDecoded* decoded) {
         labels[DOP_K_INDEX] = &&D_K_INDEX;
         labels[DOP_K_INDEX_PUSH] = &&D_K_INDEX_PUSH;
         labels[DOP_K_INDEX_POP] = &&D_K_INDEX_POP;
+        labels[DOP_K_INDEX_PUSH_ADD] = &&D_K_INDEX_PUSH_ADD;
+        labels[DOP_LOCAL_INTO_ELEMENT] = &&D_LOCAL_INTO_ELEMENT;
+        labels[DOP_LOCAL_PLUS_ELEMENT] = &&D_LOCAL_PLUS_ELEMENT;
         for (const void* label : labels) {
             if (label == nullptr) __builtin_trap();  // an operation without its case
         }
@@ -200,11 +208,13 @@ void RunDecoded(VMState* state, ScriptValue* result, const VMDecoded* decoded) {
     VariableNode* elementNode = nullptr;
     const ArgumentSlot* argument = nullptr;
     const CCode* script = nullptr;
+    const VMDecoded* callee = nullptr;
     int32_t depthBefore = 0;
     double left = 0, right = 0, real = 0;
     uint8_t* end = nullptr;
     bool flag = false;
     int32_t index = 0;
+    ScriptValue copy{};
 
 // Runs a helper that may fail, call out or move the stack.
 #define PROTECT(call)                                   \
@@ -223,7 +233,15 @@ void RunDecoded(VMState* state, ScriptValue* result, const VMDecoded* decoded) {
         ++ip;   \
         NEXT(); \
     } while (0)
-#define LOCAL_NODE() (slots[ip->slot] != nullptr ? slots[ip->slot] : FindLocal(state, slots, ip))
+// A taken branch: a jump of its own (not a conditional move), so that the
+// next instruction's address never waits for the condition.
+#define BRANCH_TAKEN()  \
+    do {                \
+        ip = ip->jump;  \
+        NEXT();         \
+    } while (0)
+#define LOCAL_NODE() LOCAL_NODE_OF(ip)
+#define LOCAL_NODE_OF(insn) (slots[(insn)->slot] != nullptr ? slots[(insn)->slot] : FindLocal(state, slots, (insn)))
 // The node of user variable `variable` of an element access of target
 // `where`, from the last access when it named the same; the general path
 // `general` when the variable does not exist in a list the loop reads
@@ -242,6 +260,16 @@ void RunDecoded(VMState* state, ScriptValue* result, const VMDecoded* decoded) {
             elementNode = node;                                                        \
         }                                                                              \
     } while (0)
+// The existing element (in `value`, null if none) of a fused index step
+// `insn` (push.e K  push.v L  conv.v.i  and K's element access): to
+// `noIndex` when L is not a real, to `noVariable` when K's variable does not
+// exist in a list the loop reads directly.
+#define INDEXED_ELEMENT(insn, noIndex, noVariable)                            \
+    node = LOCAL_NODE_OF(insn);                                               \
+    if (node == nullptr || node->value.kind != VALUE_REAL) goto noIndex;      \
+    index = int_math::TruncToInt32(node->value.real);                         \
+    ELEMENT_NODE((insn)->k, (insn)->element, noVariable);                     \
+    value = ExistingElementOf(node, index)
 // The message pump (what it runs may move the slots); the run ends when it failed.
 #define PUMP()                                      \
     do {                                            \
@@ -329,9 +357,7 @@ D_POP_NAMED:
     // A variable that exists, of a list the loop writes directly (as PopVariable).
     value = DirectElement(state, ip->k, ip->id, 0);
     if (value == nullptr) goto D_POP_VAR;
-    if (value->kind == VALUE_STRING && value->str != nullptr) ScriptValue_Free(value);
-    *value = VM_SlotValue(static_cast<uint8_t>(ip->types >> 4), sp);
-    sp += VM_SlotSize(static_cast<uint8_t>(ip->types >> 4));
+    sp = StoreTop(value, static_cast<uint8_t>(ip->types >> 4), sp);
     STEP();
 D_POP_ELEMENT:
     // An element that exists, of a list the loop writes directly (as PopVariable).
@@ -341,14 +367,12 @@ D_POP_ELEMENT:
         value = NextElementOf(node, VM_Int(sp));
         if (value == nullptr) goto D_POP_VAR;
     }
-    if (value->kind == VALUE_STRING && value->str != nullptr) ScriptValue_Free(value);
-    *value = VM_SlotValue(static_cast<uint8_t>(ip->types >> 4), sp + 2 * kVMSlot);
-    sp += 2 * kVMSlot + VM_SlotSize(static_cast<uint8_t>(ip->types >> 4));
+    sp = StoreTop(value, static_cast<uint8_t>(ip->types >> 4), sp + 2 * kVMSlot);
     STEP();
 D_POP_LOCAL:
     node = LOCAL_NODE();
     if (node == nullptr) goto D_POP_VAR;
-    sp = StoreTop(node, static_cast<uint8_t>(ip->types >> 4), sp);
+    sp = StoreTop(&node->value, static_cast<uint8_t>(ip->types >> 4), sp);
     STEP();
 D_ADD_VV:
     if (!RealPair(sp)) goto D_ADD;
@@ -516,16 +540,14 @@ D_B:
     NEXT();
 D_BT:
     if (CountBranchAt(state, ip->pc)) PUMP();
-    flag = VM_Bool(sp);
     sp += kVMSlot;
-    ip = flag ? ip->jump : ip + 1;
-    NEXT();
+    if (VM_Bool(sp - kVMSlot)) BRANCH_TAKEN();
+    STEP();
 D_BF:
     if (CountBranchAt(state, ip->pc)) PUMP();
-    flag = VM_Bool(sp);
     sp += kVMSlot;
-    ip = flag ? ip + 1 : ip->jump;
-    NEXT();
+    if (!VM_Bool(sp - kVMSlot)) BRANCH_TAKEN();
+    STEP();
 D_PUSHENV:
     PROTECT(VM_PushEnv(sp, state, &flag));
     ip = flag ? ip->jump : ip + 1;
@@ -539,6 +561,7 @@ D_CALL:
     PROTECT(DoCall(ip->word, sp, ip->operand, ip[1].pc, state));
     if (state->depth == depthBefore) STEP();
     // A script frame was opened: its code from the start.
+    VM_KeepResume(VM_FrameAt(state, state->frame), ip + 1, decoded, state->slotBase);
     decoded = VM_DecodedOf(state->code);
     if (!decoded->verified) goto handoff_at_start;
     flag = false;
@@ -546,12 +569,15 @@ D_CALL:
 D_CALL_SCRIPT:
     script = VM_ScriptCode(ip->id - kScriptIdBase);
     if (script == nullptr || script->Code() == nullptr || script->Code()->Size() == 0) goto D_CALL;
-    decoded = VM_DecodedOf(script->Code());
-    if (!decoded->verified) goto D_CALL;
+    callee = VM_DecodedOf(script->Code());
+    if (!callee->verified) goto D_CALL;
     state->pc = ip->pc;
-    sp = VM_EnterScriptFast(script, sp, ip->k, ip[1].pc, state, decoded->maxBytes + kDecodedRoomPad, &flag);
+    sp = VM_EnterScriptFast(script, sp, ip->k, ip[1].pc, state, callee->maxBytes + kDecodedRoomPad, &flag);
     // The fast form opened the frame with the callee's room below it: nothing can have failed.
     if (!flag && state->failed) goto done;
+    // sp is the frame.
+    VM_KeepResume(reinterpret_cast<VMFrame*>(sp), ip + 1, decoded, state->slotBase);
+    decoded = callee;
 // flag: the frame already has the room the translation needs.
 entered:
     if (__builtin_expect(!decoded->bound, 0)) {
@@ -572,7 +598,7 @@ D_RET:
         goto done;
     }
     if (T1() != VT_VAR) sp = VM_ToValue(T1(), sp);
-    sp = VM_LeaveFrameFast(sp, state);
+    sp = VM_LeaveFrameFast(sp, state, &ip, &decoded, &index);
     goto leave;
 D_EXIT:
     if (ip->held != nullptr) VM_FreeHeld(sp, ip->held, ip->heldCount);
@@ -580,8 +606,7 @@ D_EXIT:
         state->exited = true;
         goto done;
     }
-    PROTECT(VM_ExitFrame(sp, state));
-    goto leave;
+    goto exit_frame;
 D_END:
     if (ip->held != nullptr) {
         // The end at depth 0 leaves its top value as the result.
@@ -590,19 +615,24 @@ D_END:
     }
     if (state->depth == 0) goto done;
     // A called script ran out of code: it returns real 0.
-    PROTECT(VM_ExitFrame(sp, state));
-    goto leave;
+    goto exit_frame;
 D_NOP:
     STEP();
 
-// A frame was closed: the caller goes on at state->pc of its code.
+// exit, or the code's end, closes a called script's frame: the caller gets real 0.
+exit_frame:
+    state->pc = ip->pc;
+    VM_TakeResume(VM_FrameAt(state, state->frame), &ip, &decoded, &index);
+    sp = VM_ExitFrame(sp, state);
+    if (state->failed) goto done;
+    goto leave;
+// A frame was closed: ip, decoded and index (the slot base) are the caller's
+// resume point (at state->pc of its code).
 leave:
     g_localSlotTop = state->slotBase;
-    decoded = VM_DecodedOf(state->code);
-    state->slotBase -= decoded->slotCount;
-    slots = g_localSlots + state->slotBase;
+    state->slotBase = index;
+    slots = g_localSlots + index;
     elementId = kNoElementId;
-    ip = VM_InsnAt(decoded, state->pc);
     NEXT();
 
 // ---- fused sequences: the first instruction alone when the values do not allow them ----
@@ -610,7 +640,7 @@ D_LOCAL_ADD_K:
     node = LOCAL_NODE();
     if (node == nullptr || node->value.kind != VALUE_REAL) goto D_PUSH_LOCAL;
     node->value.real += ip->real;
-    ip = ip->after;
+    ip += kSpanLocalAddK;
     NEXT();
 // A local or an argument compared with K, and the branch (epsilon as in VM_TestDifference).
 #define LOCAL_REAL()                                                                   \
@@ -621,9 +651,11 @@ D_LOCAL_ADD_K:
     argument = &g_argumentSlot[ip->slot];                                              \
     if (argument->kind == VALUE_STRING) goto D_PUSH_ARG;                               \
     real = argument->real - ip->real
-#define COMPARE_BRANCH(test)             \
-    flag = (test);                       \
-    goto compare_branch
+#define COMPARE_BRANCH(test)                                      \
+    if (CountBranchAt(state, ip->pc)) PUMP();                     \
+    if ((test) != ip->branchOnFalse) BRANCH_TAKEN();              \
+    ip += 4;                                                      \
+    NEXT()
 D_LOCAL_LT:
     LOCAL_REAL();
     COMPARE_BRANCH(real < -g_VMEpsilon);
@@ -663,17 +695,13 @@ D_ARG_GT:
 #undef LOCAL_REAL
 #undef ARG_REAL
 #undef COMPARE_BRANCH
-compare_branch:
-    if (CountBranchAt(state, ip->pc)) PUMP();
-    ip = flag ? ip->jump : ip->after;
-    NEXT();
 D_LOCAL_APPEND:
     node = LOCAL_NODE();
     if (node == nullptr || node->value.kind != VALUE_STRING) goto D_PUSH_LOCAL;
     // The local's text is its own (every push copies it): appended in place.
     node->value.str = VM_Append(node->value.str, VM_StringConstant_Get(static_cast<uint32_t>(ip->k)));
     node->value.real = 0.0;
-    ip = ip->after;
+    ip += kSpanLocalAppend;
     NEXT();
 // push.v L  push.e K  and an operation: L's value and K, the result pushed.
 #define LOCAL_K(check)                                                          \
@@ -685,7 +713,7 @@ D_LOCAL_APPEND:
     do {                                                      \
         sp -= kVMValueSlot;                                   \
         VM_Value(sp) = ScriptValue{VALUE_REAL, nullptr, (r)}; \
-        ip = ip->after;                                       \
+        ip += kSpanLocalK;                                    \
         NEXT();                                               \
     } while (0)
 D_LOCAL_K_ADD:
@@ -707,7 +735,7 @@ D_LOCAL_K_COMPARE:
     LOCAL_K(false);
     sp -= kVMSlot;
     VM_Long(sp) = VM_TestDifference(ip->code, left - right) ? 1 : 0;
-    ip = ip->after;
+    ip += kSpanLocalK;
     NEXT();
 #undef LOCAL_K
 #undef PUSH_REAL
@@ -715,9 +743,8 @@ D_ARG_ADD_K:
     argument = &g_argumentSlot[ip->slot];
     if (argument->kind == VALUE_STRING) goto D_PUSH_ARG;
     sp -= kVMValueSlot;
-    VM_Value(sp) = ScriptValue{VALUE_REAL, nullptr,
-                               ip->code == OP_ADD ? argument->real + ip->k : argument->real - ip->k};
-    ip = ip->after;
+    VM_Value(sp) = ScriptValue{VALUE_REAL, nullptr, argument->real + ip->real};
+    ip += kSpanArgumentAddK;
     NEXT();
 // push.e K and an operation on the real variable below: in place.
 #define K_ON_TOP(check)                                                 \
@@ -749,7 +776,7 @@ D_K_COMPARE:
     K_ON_TOP(false);
     sp += kVMValueSlot - kVMSlot;
     VM_Long(sp) = VM_TestDifference(ip->code, left - right) ? 1 : 0;
-    ip = ip->after;
+    ip += kSpanK;
     NEXT();
 #undef K_ON_TOP
 k_store:
@@ -758,12 +785,12 @@ k_store:
     if (ip->slot >= 0) {
         node = LOCAL_NODE();
         if (node != nullptr) {
-            sp = StoreTop(node, VT_VAR, sp);
-            ip = ip->after + 1;
+            sp = StoreTop(&node->value, VT_VAR, sp);
+            ip += kSpanK + 1;
             NEXT();
         }
     }
-    ip = ip->after;
+    ip += kSpanK;
     NEXT();
 D_K_INDEX:
     node = LOCAL_NODE();
@@ -772,38 +799,74 @@ D_K_INDEX:
     VM_Long(sp + kVMSlot) = ip->k;
     VM_Long(sp) = 0;
     VM_Int(sp) = int_math::TruncToInt32(node->value.real);
-    ip = ip->after;
+    ip += kSpanIndex;
     NEXT();
 // push.e K  push.v L  conv.v.i  and the element push or pop of K's
 // variable at L: the element reached without the target and index going
 // through the stack; the index step alone when either part would leave
 // the fast path.
 D_K_INDEX_PUSH:
-    node = LOCAL_NODE();
-    if (node == nullptr || node->value.kind != VALUE_REAL) goto D_PUSH_CONST;
-    index = int_math::TruncToInt32(node->value.real);
-    ELEMENT_NODE(ip->k, ip->element, D_K_INDEX);
-    value = ExistingElementOf(node, index);
+    INDEXED_ELEMENT(ip, D_PUSH_CONST, D_K_INDEX);
     if (value == nullptr) goto D_K_INDEX;
     sp -= kVMValueSlot;
     VM_Value(sp) = CopyOf(value);
-    ip = ip->after + 1;
+    ip += kSpanIndex + 1;
     NEXT();
 D_K_INDEX_POP:
-    node = LOCAL_NODE();
-    if (node == nullptr || node->value.kind != VALUE_REAL) goto D_PUSH_CONST;
-    index = int_math::TruncToInt32(node->value.real);
-    ELEMENT_NODE(ip->k, ip->element, D_K_INDEX);
-    value = ExistingElementOf(node, index);
-    if (value == nullptr) {
-        value = NextElementOf(node, index);
-        if (value == nullptr) goto D_K_INDEX;
-    }
-    if (value->kind == VALUE_STRING && value->str != nullptr) ScriptValue_Free(value);
-    *value = VM_SlotValue(static_cast<uint8_t>(ip->after->types >> 4), sp);
-    sp += VM_SlotSize(static_cast<uint8_t>(ip->after->types >> 4));
-    ip = ip->after + 1;
+    INDEXED_ELEMENT(ip, D_PUSH_CONST, D_K_INDEX);
+    if (value == nullptr) value = NextElementOf(node, index);
+    if (value == nullptr) goto D_K_INDEX;
+    sp = StoreTop(value, static_cast<uint8_t>(ip[kSpanIndex].types >> 4), sp);
+    ip += kSpanIndex + 1;
     NEXT();
+// DOP_K_INDEX_PUSH whose element an add.v.v adds to the real below it,
+// the sum stored into a local (DOP_ADD_VV_STORE): the sum goes straight
+// into the local; the element push alone when any part would leave its
+// fast path.
+D_K_INDEX_PUSH_ADD:
+    INDEXED_ELEMENT(ip, D_PUSH_CONST, D_K_INDEX);
+    if (value == nullptr || value->kind != VALUE_REAL || VM_Value(sp).kind != VALUE_REAL) goto D_K_INDEX_PUSH;
+    node = LOCAL_NODE_OF(ip + kSpanIndex + 1);
+    if (node == nullptr) goto D_K_INDEX_PUSH;
+    real = VM_Value(sp).real + value->real;
+    if (node->value.kind == VALUE_STRING && node->value.str != nullptr) ScriptValue_Free(&node->value);
+    node->value = ScriptValue{VALUE_REAL, nullptr, real};
+    sp += kVMValueSlot;
+    ip += kSpanIndex + 1 + 2;
+    NEXT();
+// push.v L and DOP_K_INDEX_PUSH_ADD: L's real plus the element's straight
+// into the stored local; L's push alone when anything would leave the
+// fast path.
+D_LOCAL_PLUS_ELEMENT:
+    node = LOCAL_NODE();
+    if (node == nullptr || node->value.kind != VALUE_REAL) goto D_PUSH_LOCAL;
+    left = node->value.real;
+    INDEXED_ELEMENT(ip + 1, D_PUSH_LOCAL, D_PUSH_LOCAL);
+    if (value == nullptr || value->kind != VALUE_REAL) goto D_PUSH_LOCAL;
+    node = LOCAL_NODE_OF(ip + 1 + kSpanIndex + 1);
+    if (node == nullptr) goto D_PUSH_LOCAL;
+    real = left + value->real;
+    if (node->value.kind == VALUE_STRING && node->value.str != nullptr) ScriptValue_Free(&node->value);
+    node->value = ScriptValue{VALUE_REAL, nullptr, real};
+    ip += 1 + kSpanIndex + 1 + 2;
+    NEXT();
+// push.v L and DOP_K_INDEX_POP of that value: a copy of L straight into
+// the element (made before the element's old value is freed: L may be that
+// element); L's push alone when the index step would leave its fast path.
+D_LOCAL_INTO_ELEMENT:
+    node = LOCAL_NODE();
+    if (node == nullptr) goto D_PUSH_LOCAL;
+    copy = CopyOf(&node->value);
+    INDEXED_ELEMENT(ip + 1, drop_copy, drop_copy);
+    if (value == nullptr) value = NextElementOf(node, index);
+    if (value == nullptr) goto drop_copy;
+    if (value->kind == VALUE_STRING && value->str != nullptr) ScriptValue_Free(value);
+    *value = copy;
+    ip += 1 + kSpanIndex + 1;
+    NEXT();
+drop_copy:
+    ScriptValue_Free(&copy);
+    goto D_PUSH_LOCAL;
 
 done:
     state->endSp = sp;
@@ -814,6 +877,8 @@ done:
 #undef NEXT
 #undef STEP
 #undef LOCAL_NODE
+#undef LOCAL_NODE_OF
+#undef INDEXED_ELEMENT
 #undef ELEMENT_NODE
 #undef PUMP
 }

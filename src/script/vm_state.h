@@ -22,6 +22,7 @@
 // The byte limits of the stack (growth margin, growth step, overflow limit,
 // trace threshold) are twice their 32-bit figures, because a slot is at
 // most twice as wide: the same scripts fit.
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -94,19 +95,21 @@ struct VMState {
     uintptr_t loopSpan;
     bool watching;
 
-    CVariableList* locals;
+    // Who runs and what runs: a script call keeps these seven in its frame
+    // (VMFrame::self on, in the same order) and its return puts them back.
     CInstance* self;
     CInstance* other;
-
     const VMBuffer* code;
+    const VMBuffer* debug;  // pairs (code offset, source position), or null
+    const char* source;
+    const char* name;
+    CVariableList* locals;
+
     // What the checking loop reads of the code (the translated loop leaves
     // them stale and sets them when it hands the run over).
     const uint8_t* codeData;
     int32_t codeSize;
     const uint8_t* shapes;  // the code's side table (VM_ShapesOf)
-    const VMBuffer* debug;  // pairs (code offset, source position), or null
-    const char* source;
-    const char* name;
 
     int32_t pc;          // offset of the instruction being run (kept current for errors)
     int32_t frame;       // innermost frame, offset from the top; the initial sp at depth 0
@@ -155,21 +158,30 @@ inline ScriptValue VM_SlotValue(uint8_t t, uint8_t* slot) {
 
 // The i32 that argument_count reads; saved and restored by every run and call.
 extern int32_t g_VMArgumentCount;
+// The state's and the frame's self .. locals, one block in the same order.
+constexpr size_t kVMCallerBytes = offsetof(VMState, locals) + sizeof(CVariableList*) - offsetof(VMState, self);
+static_assert(offsetof(VMFrame, locals) - offsetof(VMFrame, self) == offsetof(VMState, locals) - offsetof(VMState, self) &&
+                  offsetof(VMFrame, code) - offsetof(VMFrame, self) == offsetof(VMState, code) - offsetof(VMState, self) &&
+                  offsetof(VMFrame, name) - offsetof(VMFrame, self) == offsetof(VMState, name) - offsetof(VMState, self),
+              "the frame keeps self .. locals as the state lays them out");
 // What a script call keeps of its caller in the call's frame, so that the
-// return can put the run back as it was.
+// return can put the run back as it was (VM_RestoreCaller).
 __attribute__((always_inline)) inline void VM_KeepCaller(VMFrame* frame, const VMState* state, int32_t nextPc) {
     frame->returnPc = nextPc;
     frame->breakLine = state->breakLine;
     frame->argumentCount = g_VMArgumentCount;
     frame->outerFrame = state->frame;
     frame->openEnvs = state->openEnvs;
-    frame->self = state->self;
-    frame->other = state->other;
-    frame->code = state->code;
-    frame->debug = state->debug;
-    frame->source = state->source;
-    frame->name = state->name;
-    frame->locals = state->locals;
+    memcpy(&frame->self, &state->self, kVMCallerBytes);
+}
+// What VM_KeepCaller kept, back in the state, but the pc; the callee's
+// locals list must be released first (VM_ReleaseFrameLocals).
+__attribute__((always_inline)) inline void VM_RestoreCaller(VMState* state, const VMFrame* frame) {
+    state->breakLine = frame->breakLine;
+    state->frame = frame->outerFrame;
+    state->openEnvs = frame->openEnvs;
+    g_VMArgumentCount = frame->argumentCount;
+    memcpy(&state->self, &frame->self, kVMCallerBytes);
 }
 // The comparison epsilon (math_set_epsilon sets it).
 extern double g_VMEpsilon;

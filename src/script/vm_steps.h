@@ -70,7 +70,7 @@ inline ScriptValue CopyOf(const ScriptValue* element) {
 // ---- argument variables ----------------------------------------------------------------
 
 // The argument slots (argument0 .. argument15).
-extern ArgumentSlot* const g_argumentSlot;
+inline constexpr ArgumentSlot* g_argumentSlot = g_argumentSlots.slot;
 // A copy of the slot's text as the slot holds it (null stays null).
 char* CopySlotText(const char* text);
 
@@ -163,6 +163,7 @@ extern int32_t g_localSlotTop;
 // Opens `count` null slots at the top for a frame; returns its base.
 inline int32_t OpenSlots(int32_t count) {
     int32_t base = g_localSlotTop;
+    if (count == 0) return base;  // code without locals (many scripts)
     if (base + count > g_localSlotCapacity) {
         int32_t capacity = g_localSlotCapacity == 0 ? 1024 : g_localSlotCapacity;
         while (capacity < base + count) capacity *= 2;

@@ -105,7 +105,9 @@ TEST(Pvrtc, EqualColoursDecodeToThatColourWhateverTheModulation) {
                 EXPECT_EQ(p[0], 255);
                 EXPECT_EQ(p[1], 82);
                 EXPECT_EQ(p[2], 173);
-                if (!(mode == 1 && !twoBit)) EXPECT_EQ(p[3], 255) << twoBit << mode;  // punch-through aside
+                if (!(mode == 1 && !twoBit)) {
+                    EXPECT_EQ(p[3], 255) << twoBit << mode;  // punch-through aside
+                }
             }
         }
     }

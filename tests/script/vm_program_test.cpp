@@ -205,6 +205,37 @@ TEST_P(VMProgram, GrowingArraysThroughEveryDirectList) {
               "pp");
 }
 
+// An element added to a value into a local, and a local stored into an
+// element (both one step on the translated loop): into another local than
+// the one added to, over a text the local held, with texts stored, with the
+// row growing past its room, and a local array's element 0 taking the
+// local itself.
+TEST_P(VMProgram, ElementSumsIntoLocalsAndLocalsIntoElements) {
+    const RealCase kCases[] = {
+        {"var i, s, t; for (i = 0; i < 10; i += 1) a[i] = i; s = 5; t = 0; "
+         "for (i = 0; i < 10; i += 1) t = s + a[i]; return t;",
+         14},
+        {"var i, s, t; t = \"old\"; b[0] = 1; b[1] = 2; s = 3; for (i = 0; i < 2; i += 1) t = s + b[i]; return t;", 5},
+        {"var i, x, s; for (i = 0; i < 100; i += 1) { x = i * 2; g3[i] = x; } s = 0; "
+         "for (i = 0; i < 100; i += 1) s += g3[i]; return s;",
+         9900},
+        {"var i, x; x = 7; for (i = 0; i < 3; i += 1) global.g4[i] = x; return global.g4[0] + global.g4[2];", 14},
+    };
+    for (const RealCase& c : kCases) {
+        if (!Runs(c, GetParam())) continue;
+        EXPECT_DOUBLE_EQ(vmtest::RunReal(c.source, self_), c.expected) << c.source;
+    }
+    EXPECT_EQ(vmtest::RunString("var i, w; w = \"q\"; for (i = 0; i < 5; i += 1) d[i] = w; w = \"r\"; "
+                                "return d[0] + d[4] + w;",
+                                self_),
+              "qqr");
+    EXPECT_EQ(vmtest::RunString("var v, i; v = \"a\"; v[1] = \"b\"; i = 0; v[i] = v; return v + v[1];", self_), "ab");
+    EXPECT_EQ(vmtest::RunString("var i, s; for (i = 0; i < 3; i += 1) h[i] = \"x\"; s = \"\"; "
+                                "for (i = 0; i < 3; i += 1) s += h[i]; return s;",
+                                self_),
+              "xxx");
+}
+
 // continue inside a switch inside a loop must drop the switched value: a
 // loop of many passes would otherwise exhaust the stack.
 TEST_P(VMProgram, ContinueInsideSwitchDropsTheSwitchedValue) {
