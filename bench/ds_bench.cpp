@@ -14,8 +14,9 @@
 #include "script/code.h"
 #include "script/code_error.h"
 #include "script/function_table.h"
-#include "script/instance_lookup.h"
 #include "script/variables.h"
+#include "world/instance.h"
+#include "world/instance_table.h"
 
 namespace {
 
@@ -26,7 +27,8 @@ CInstance* Setup() {
     Variable_BuiltIn_Init();
     InitMathFunctions();
     InitDSFunctions();
-    self = InstanceLookup_AddStandIn(100000, 0);
+    self = new CInstance(0, 0, 100000, 0, false);
+    InstanceTable_Insert(self);
     return self;
 }
 

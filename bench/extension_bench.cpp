@@ -16,9 +16,10 @@
 #include "script/code.h"
 #include "script/code_error.h"
 #include "script/function_table.h"
-#include "script/instance_lookup.h"
 #include "script/variables.h"
 #include "services/extension_dll.h"
+#include "world/instance.h"
+#include "world/instance_table.h"
 
 namespace {
 
@@ -30,7 +31,8 @@ CInstance* Setup() {
     Variable_Init();
     Variable_BuiltIn_Init();
     MiscFamily_AddExternalFunctions();
-    self = InstanceLookup_AddStandIn(100000, 0);
+    self = new CInstance(0, 0, 100000, 0, false);
+    InstanceTable_Insert(self);
     return self;
 }
 

@@ -1,13 +1,15 @@
 // The VM on four QSL programs: recursive calls, an arithmetic loop, string
 // building and a large array.  bench/compare_lua.sh runs the same programs
-// in Lua and prints our time divided by Lua's.  The BM_Tree_ twins run them
+// in Lua and prints our time divided by Lua's.  BM_StringAppend/N builds one
+// text of N appends (2N bytes); bench/compare_lua_append.sh compares it with
+// Lua's table.concat idiom for the same text and prints how it scales.  The BM_Tree_ twins run them
 // on the tree walker ("-oldexec"); bench/tree_vs_vm.sh prints its time
 // divided by the VM's.
 //
 // Each benchmark compiles its program once and times whole runs.
 //
 // For instruction counts, "--runs=NAME:N" runs program NAME (Fib25,
-// ArithmeticLoop, StringBuilding, ArrayFillAndSum) N times outside Google
+// ArithmeticLoop, StringBuilding, ArrayFillAndSum, StringAppend) N times outside Google
 // Benchmark (which picks its iteration counts by time), the runs inside
 // RunFixed, e.g.
 //   valgrind --tool=callgrind --toggle-collect='*RunFixed*' bench_vm_bench --runs=Fib25:1
@@ -25,13 +27,14 @@
 #include "script/code.h"
 #include "script/code_error.h"
 #include "script/function_table.h"
-#include "script/instance_lookup.h"
 #include "script/parser.h"
 #include "script/tree_exec.h"
 #include "script/variables.h"
 #include "script/vm_call.h"
 #include "script/vm_debug.h"
 #include "script/vm_exec.h"
+#include "world/instance.h"
+#include "world/instance_table.h"
 
 namespace {
 
@@ -80,7 +83,8 @@ CInstance* Setup() {
     VM_SetScriptCodeSource(ScriptCode);
     g_fib = new CCode(kFibSource, false);
     if (!g_fib->Compile("fib")) fprintf(stderr, "%s\n", Code_Error_LastText());
-    self = InstanceLookup_AddStandIn(100000, 0);
+    self = new CInstance(0, 0, 100000, 0, false);
+    InstanceTable_Insert(self);
     return self;
 }
 
@@ -134,7 +138,24 @@ const Program kArrayFillAndSum = {"ArrayFillAndSum",
                                   "for (i = 0; i < 100000; i += 1) s += a[i];\n"
                                   "return s;",
                                   4999950000.0};
-const Program* const kPrograms[] = {&kFib25, &kArithmeticLoop, &kStringBuilding, &kArrayFillAndSum};
+// One text of 20,000 appends, to a local, an instance variable, a global
+// and an array element (the instruction counts' form of BM_StringAppend).
+const Program kStringAppend = {"StringAppend",
+                               "var i, s; globalvar g;\n"
+                               "s = \"\"; t = \"\"; g = \"\"; a[2] = \"\";\n"
+                               "for (i = 0; i < 20000; i += 1) {\n"
+                               "  s += \"ab\"; t = t + \"ab\"; g += \"ab\"; a[2] += \"ab\";\n"
+                               "}\n"
+                               "return (s == t) + (t == g) + (g == a[2]);",
+                               3};
+const Program* const kPrograms[] = {&kFib25, &kArithmeticLoop, &kStringBuilding, &kArrayFillAndSum, &kStringAppend};
+
+// One text built by state.range(0) appends of "ab" to a local.
+void BM_StringAppend(benchmark::State& state) {
+    std::string source = "var s, i; s = \"\"; for (i = 0; i < " + std::to_string(state.range(0)) +
+                         "; i += 1) s += \"ab\"; return s != \"\";";
+    RunProgram(state, source.c_str(), 1);
+}
 
 template <bool Tree>
 void BM_Fib25(benchmark::State& state) { RunProgram(state, kFib25.source, kFib25.expected, Tree); }
@@ -222,6 +243,7 @@ BENCHMARK(BM_ArithmeticLoop<true>)->Name("BM_Tree_ArithmeticLoop")->Unit(benchma
 BENCHMARK(BM_StringBuilding<true>)->Name("BM_Tree_StringBuilding")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArrayFillAndSum2D<false>)->Name("BM_ArrayFillAndSum2D")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArrayFillAndSum2D<true>)->Name("BM_Tree_ArrayFillAndSum2D")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StringAppend)->Arg(200000)->Arg(2000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

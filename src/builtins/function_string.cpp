@@ -436,14 +436,19 @@ void MapBytes(ScriptValue* result, const char* text, char (*map)(char)) {
 STRING_HANDLER(F_StringLower) { MapBytes(result, MathArg_Text(argc, args, 0), ToLower); }
 STRING_HANDLER(F_StringUpper) { MapBytes(result, MathArg_Text(argc, args, 0), ToUpper); }
 
-// A count of 0 or below gives the empty text.
+// A count of 0 or below gives the empty text; so does a result longer than
+// kMaxBuiltTextLength, which is reported as the repetition operator reports it.
 STRING_HANDLER(F_StringRepeat) {
     const char* text = MathArg_Text(argc, args, 0);
     int32_t count = MathArg_Nearest(argc, args, 1);
     TextBuilder repeated;
     size_t length = text != nullptr ? strlen(text) : 0;
-    if (length > 0 && count > 0 && static_cast<size_t>(count) <= kMaxBuiltTextLength / length) {
-        for (int32_t i = 0; i < count; ++i) repeated.Append(text, length);
+    if (length > 0 && count > 0) {
+        if (static_cast<size_t>(count) <= kMaxBuiltTextLength / length) {
+            for (int32_t i = 0; i < count; ++i) repeated.Append(text, length);
+        } else {
+            Error_Show_Action("String repetition result is too long.", false);
+        }
     }
     repeated.MoveTo(result);
 }

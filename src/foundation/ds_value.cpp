@@ -62,6 +62,8 @@ void StoreText(ScriptValue* cell, const char* text) {
     if (cell->str == text) return;
     if (cell->str != nullptr && MemoryManager::GetSize(cell->str) >= length + 1) {
         memmove(cell->str, text, length + 1);
+        // The block may hold a text built by appending: its kept length follows.
+        MemoryManager::SetTextLength(cell->str, length);
         return;
     }
     char* copy = static_cast<char*>(MEM_ALLOC_NOCLEAR(length + 1));

@@ -12,7 +12,7 @@ struct BlockHeader {
     uint32_t size;      // user size; for an aligned block the padded size
     uint32_t guard1;    // kGuard1
     uint32_t guard2;    // kGuard2
-    uint32_t reserved;  // always 0
+    uint32_t textLength;  // 0, or 1 + the length of the text the block holds (TextLength)
 };
 static_assert(sizeof(BlockHeader) == MemoryManager::kHeaderSize);
 
@@ -78,7 +78,7 @@ BlockHeader* MakeBlock(size_t size) {
     header->size = static_cast<uint32_t>(size);
     header->guard1 = MemoryManager::kGuard1;
     header->guard2 = MemoryManager::kGuard2;
-    header->reserved = 0;
+    header->textLength = 0;
     g_bytesInUse += static_cast<uint32_t>(size);
     g_blockCount += 1;
     return header;
@@ -160,6 +160,19 @@ void* MemoryManager::ReAlloc(void* ptr, size_t size, const char* file, int line,
     return block;
 }
 
+void* MemoryManager::Lengthen(void* ptr, size_t size) {
+    if (ptr == nullptr) return nullptr;
+    BlockInfo info = Classify(ptr);
+    if (info.kind != BlockKind::kPlain || size <= info.header->size) return nullptr;
+    if (size > kMaxBlockSize) OutOfMemory();
+    uint32_t oldSize = info.header->size;
+    auto* header = static_cast<BlockHeader*>(realloc(info.header, size + sizeof(BlockHeader)));
+    if (header == nullptr) OutOfMemory();
+    header->size = static_cast<uint32_t>(size);
+    g_bytesInUse += static_cast<uint32_t>(size) - oldSize;
+    return UserOf(header);
+}
+
 void* MemoryManager::ReAllocInPlace(void** ptr, size_t size, const char* file, int line) {
     *ptr = ReAlloc(*ptr, size, file, line);
     return *ptr;
@@ -174,6 +187,31 @@ size_t MemoryManager::GetSize(const void* ptr) {
         return 0;
     }
     return UsableSize(info);
+}
+
+size_t MemoryManager::TextBlock(const void* ptr, size_t* length, bool* known) {
+    *known = false;
+    if (ptr == nullptr) return 0;
+    const auto* header = reinterpret_cast<const BlockHeader*>(static_cast<const uint8_t*>(ptr) - sizeof(BlockHeader));
+    if (!GuardsAt(reinterpret_cast<const uint8_t*>(header))) return 0;
+    size_t size = header->size & kSizeMask;
+    if (header->textLength != 0 && header->textLength - 1 < size) {
+        *length = header->textLength - 1;
+        *known = true;
+    }
+    return size;
+}
+
+bool MemoryManager::TextLength(const void* ptr, size_t* length) {
+    bool known;
+    TextBlock(ptr, length, &known);
+    return known;
+}
+
+void MemoryManager::SetTextLength(void* ptr, size_t length) {
+    auto* header = reinterpret_cast<BlockHeader*>(static_cast<uint8_t*>(ptr) - sizeof(BlockHeader));
+    if (!GuardsAt(reinterpret_cast<const uint8_t*>(header)) || length >= (header->size & kSizeMask)) return;
+    header->textLength = static_cast<uint32_t>(length + 1);
 }
 
 void* MemoryManager::AllocPoolBlock() {

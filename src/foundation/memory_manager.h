@@ -1,7 +1,10 @@
 #pragma once
 // The heap layer under all of the program's own code.  Every block carries a
 // 16-byte header in front of the caller's pointer:
-//   u32 size (top bit reserved), u32 0xdeadc0de, u32 0xbaadb00b, u32 0
+//   u32 size (top bit reserved), u32 0xdeadc0de, u32 0xbaadb00b, u32 text length
+// The last word is 0 in every new block; a text that is built by appending
+// keeps its length there (SetTextLength), so that the next append need not
+// count it.
 // Free and ReAlloc check the two guard words before they trust the header.
 // The header is 16 bytes on 64-bit too, so user blocks keep 16-byte alignment.
 //
@@ -43,6 +46,12 @@ public:
     // the same size returns ptr itself.  A block whose header fails the guard
     // check is heap corruption: the program stops at once.
     static void* ReAlloc(void* ptr, size_t size, const char* file, int line, bool flag = false);
+    // A plain block of ours made `size` bytes long, size above its own: moved
+    // only where the C heap cannot lengthen it in place (a large block is
+    // remapped rather than copied), the new bytes not cleared, the text
+    // length kept.  For anything else (a null, aligned or foreign pointer),
+    // null: the caller makes a new block.
+    static void* Lengthen(void* ptr, size_t size);
     // ReAlloc on the pointer held in *ptr, stored back; returns the result.
     static void* ReAllocInPlace(void** ptr, size_t size, const char* file, int line);
     template <typename T>
@@ -52,6 +61,18 @@ public:
     }
     // Null gives 0; otherwise the size word masked with 0x7fffffff.
     static size_t GetSize(const void* ptr);
+    // The length of the NUL-terminated text a plain block of ours holds, as
+    // its last SetTextLength gave it: a hint that the caller checks (the
+    // byte at that length must be the terminator).  False when none was
+    // given since the block was made (or for a pointer that is not one of
+    // our plain blocks).  The code that appends to texts sets it, and every
+    // place that writes another text into a block it reuses sets it anew, so
+    // a hint whose terminator is still there is the length.
+    static bool TextLength(const void* ptr, size_t* length);
+    static void SetTextLength(void* ptr, size_t length);
+    // GetSize and TextLength at once, for a plain block of ours; 0 (and
+    // false) for anything else.
+    static size_t TextBlock(const void* ptr, size_t* length, bool* known);
     // "Total memory used = %d(0x%08lx) bytes\n" on the debug console.
     static void DumpTotals();
     // Advances the frame counter (once per frame, from the run loop).

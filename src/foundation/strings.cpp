@@ -92,6 +92,8 @@ void String_Trim(char** dest, const char* src) {
         *dest = block;
     } else {
         memmove(*dest, src + begin, length);
+        // The block may hold a text built by appending: its kept length follows.
+        MemoryManager::SetTextLength(*dest, length);
     }
     (*dest)[length] = '\0';
 }

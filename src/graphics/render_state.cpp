@@ -5,6 +5,7 @@
 
 #include "graphics/gr_core.h"
 #include "graphics/graphics_device.h"
+#include "graphics/surface.h"
 #include "platform/gl/gl_device.h"
 
 namespace Graphics {
@@ -106,10 +107,14 @@ gl::TransformKind TransformOf(int kind)
     return gl::kTransformWorld;
 }
 
-// The room code tells the size through its registered source; until it
-// does, the game's screen (the usual room size) stands in for it.
+// The size the projection's half pixel is measured on.  While a surface is
+// the target it is the surface's own, so the same drawing lands on the same
+// pixels there as on the screen.  Otherwise the room code tells it through
+// its registered source; until it does, the game's screen (the usual room
+// size) stands in for it.
 void PortSize(int* width, int* height)
 {
+    if (GR_Surface_Target_Size(width, height)) return;
     *width = kDefaultPortWidth;
     *height = kDefaultPortHeight;
     if (s_portSizeSource != nullptr) {

@@ -120,6 +120,15 @@ int GR_Surface_Get_Target()
     return s_target.surface;
 }
 
+bool GR_Surface_Target_Size(int* width, int* height)
+{
+    const SURFACE_RECORD* record = Live(GR_Surface_Get_Target());
+    if (record == nullptr) return false;
+    *width = record->width;
+    *height = record->height;
+    return true;
+}
+
 bool GR_Surface_Set_Target(int id)
 {
     if (!Graphics::DeviceExists()) return false;
@@ -139,10 +148,11 @@ bool GR_Surface_Set_Target(int id)
         Graphics::PopRenderTarget();
         return false;
     }
-    GR_SetViewProjection(0, 0, float(record->width), float(record->height), 0);
-    GR_SetViewport(0, 0, record->width, record->height);
+    // The target first: the projection's half pixel is measured on it.
     s_target.surface = id;
     s_target.drawing = true;
+    GR_SetViewProjection(0, 0, float(record->width), float(record->height), 0);
+    GR_SetViewport(0, 0, record->width, record->height);
     return true;
 }
 
@@ -155,10 +165,10 @@ bool GR_Surface_Reset_Target()
     SyncTarget();
     if (s_target.surface < 0) return false;
     if (!Graphics::PopRenderTarget()) return false;
-    GR_SetViewport(s_target.viewport[0], s_target.viewport[1], s_target.viewport[2], s_target.viewport[3]);
-    GR_SetViewProjection(s_target.view[0], s_target.view[1], s_target.view[2], s_target.view[3], s_target.view[4]);
     s_target.surface = -1;
     s_target.drawing = false;
+    GR_SetViewport(s_target.viewport[0], s_target.viewport[1], s_target.viewport[2], s_target.viewport[3]);
+    GR_SetViewProjection(s_target.view[0], s_target.view[1], s_target.view[2], s_target.view[3], s_target.view[4]);
     return true;
 }
 

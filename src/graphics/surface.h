@@ -16,6 +16,8 @@ int GR_Surface_Get_Width(int id);       // -1 for an invalid id
 int GR_Surface_Get_Height(int id);
 int GR_Surface_Get_Texture(int id);     // -1 for an invalid id
 int GR_Surface_Get_Target();            // -1 while drawing goes to the screen
+// The size of the surface drawing goes to; false while it goes to the screen.
+bool GR_Surface_Target_Size(int* width, int* height);
 // Draws into the surface from now on (its own view and viewport); true on
 // success, and at once when it already is the target.
 bool GR_Surface_Set_Target(int id);

@@ -271,7 +271,7 @@ bool Code_Constant_Evaluate(const char* text, ScriptValue* out) {
     snprintf(unitName, sizeof unitName, "Constant.%d", g_evaluateCounter++);
     CCode code(text, true);
     if (!code.Compile(unitName)) return false;
-    // A stand-in self and other: at (0, 0), id 0, of object 0, in no list.
+    // A temporary self and other: at (0, 0), id 0, of object 0, in no list.
     CInstance temporary(0, 0, 0, 0, false);
     Code_Execute_Value(&temporary, &temporary, &code, out);
     return true;

@@ -50,6 +50,9 @@ void CopyTextInto(char** buffer, const char* text) {
     if (*buffer == nullptr || MemoryManager::GetSize(*buffer) < needed) {
         if (*buffer != nullptr) MEM_FREE(*buffer);
         *buffer = static_cast<char*>(MEM_ALLOC_NOCLEAR(needed));
+    } else {
+        // The block may hold a text built by appending: its kept length follows.
+        MemoryManager::SetTextLength(*buffer, needed - 1);
     }
     memcpy(*buffer, text, needed);
 }

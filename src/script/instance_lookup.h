@@ -1,13 +1,15 @@
 #pragma once
 // The script engine's view of the world's instances and objects.
 //
-// The VM and the variable access need four things from the world: an
+// The VM and the variable access need a few things from the world: an
 // instance by id, whether an object index names an object, the instances of
 // the current room and of an object (with its descendants) in walking order,
-// and an instance's own variables, deletion mark and deactivation.  The world installs an
-// InstanceWorld that answers them; until it does, a stand-in answers from a
-// small registry that tests fill (and that is empty in a running game, so
-// every lookup finds nothing).
+// and an instance's own variables, deletion mark and deactivation.  An
+// InstanceWorld answers them.  The world's own answers (kWorldLookups, from
+// the instance table, the object table and the running room) hold from the
+// first instruction on: code runs before the game starts too (a game
+// constant's value is evaluated while the game is prepared), and it must
+// see real instances then.  Tests may install answers of their own.
 //
 // Instances and objects stay opaque here: the engine only passes the
 // pointers back to the world.
@@ -34,26 +36,19 @@ struct InstanceWorld {
     bool (*isDeactivated)(CInstance* instance);
 };
 
-// Installs the world's answers; null restores the stand-in.
+// The world's answers; the world defines them (world/game_room.cpp).
+extern const InstanceWorld kWorldLookups;
+
+// Installs other answers; null puts the world's back.
 void InstanceLookup_Install(const InstanceWorld* world);
 
 // The lookups by number that the whole program uses.
 CObject* Object_Find(int32_t index);
 CInstance* Instance_Find(int32_t id);
 
-// Thin forwards to the installed world.
+// Thin forwards to the installed answers.
 void Instance_ForEachActive(InstanceVisitor visit, void* context);
 void Instance_ForEachOfObject(int32_t index, InstanceVisitor visit, void* context);
 CVariableList* Instance_Variables(CInstance* instance);
 bool Instance_IsMarkedForDeletion(CInstance* instance);
 bool Instance_IsDeactivated(CInstance* instance);
-
-// ---- the stand-in registry (tests, and the engine before the world exists) ----
-
-// Registers an instance of object `objectIndex` (0 to 99999) with the id;
-// it joins the end of the stand-in room's active list and of the object's
-// list, and owns an empty variable list.  The object exists from then on.
-CInstance* InstanceLookup_AddStandIn(int32_t id, int32_t objectIndex);
-void InstanceLookup_MarkStandInDeleted(CInstance* instance, bool deleted);
-// Removes every stand-in instance and object.
-void InstanceLookup_ClearStandIns();

@@ -1,5 +1,6 @@
 #include "script/vm_decode.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -159,6 +160,7 @@ public:
             insn.real = insn.op == DOP_ARG_ADD_K && insn.code == OP_SUB ? -static_cast<double>(insn.k)
                                                                         : static_cast<double>(insn.k);
         }
+        for (int32_t i = 0; i < count; ++i) FuseAppend(i);
         m_out->slotCount = static_cast<int32_t>(m_ids.size());
     }
 
@@ -427,6 +429,77 @@ private:
             break;
         default: break;
         }
+    }
+
+    // A text a fused append takes: a string constant, or a local's or a named
+    // variable's value.
+    static bool AppendedValue(const VMInsn& value, const VMInsn& add) {
+        bool text = value.op == DOP_PUSH_STRING || value.op == DOP_PUSH_LOCAL || value.op == DOP_PUSH_NAMED;
+        return text && add.code == OP_ADD &&
+               (add.types == (VT_VAR << 4 | VT_STRING) || add.types == (VT_VAR << 4 | VT_VAR));
+    }
+    // An instruction of a target and index computation: it reads and changes
+    // nothing but the stack's top.
+    static bool Pure(const VMInsn& insn) {
+        return insn.code == OP_PUSH || insn.code == OP_CONV || insn.code == OP_ADD || insn.code == OP_SUB ||
+               insn.code == OP_MUL;
+    }
+
+    // push.v X  (text, add.s.v / add.v.v)...  X's target and index again
+    // pop.v.v X (DOP_APPEND_LOCAL .. DOP_APPEND_ELEMENT).  The target and
+    // index computed again before the pop must be the same instructions as
+    // those before the push (nothing between them changes what they read),
+    // so the fused step, which takes the first ones off the stack, stores
+    // where the pop would.
+    void FuseAppend(int32_t i) {
+        VMInsn& push = m_insns[i];
+        if (push.code != OP_PUSH || VM_T1(push.word) != VT_VAR) return;
+        uint32_t reference = Reference(push.operand);
+        uint16_t op;
+        int32_t stacked;  // the slots of target and index on the stack
+        switch (push.op) {
+        case DOP_PUSH_LOCAL: op = DOP_APPEND_LOCAL; stacked = 0; break;
+        case DOP_PUSH_NAMED: op = DOP_APPEND_NAMED; stacked = 0; break;
+        case DOP_PUSH_ELEMENT: op = DOP_APPEND_ELEMENT; stacked = 2; break;
+        case DOP_PUSH_VAR:
+            if ((reference & ~kVarRefIdMask) != kVarRefNoIndex || push.id < kUserVariableDispatch) return;
+            op = DOP_APPEND_TARGET;
+            stacked = 1;
+            break;
+        default: return;
+        }
+        int32_t j = i + 1, texts = 0;
+        while (j + 1 < m_count && texts < kVMFusedAppends && AppendedValue(m_insns[j], m_insns[j + 1])) {
+            j += 2;
+            ++texts;
+        }
+        if (texts == 0) return;
+        int32_t pop = j;
+        while (pop < m_count && pop - j <= 2 * kVMFusedAppends && Pure(m_insns[pop]) && m_insns[pop].code != OP_POP)
+            ++pop;
+        if (pop >= m_count) return;
+        const VMInsn& store = m_insns[pop];
+        if ((store.word >> 16) != VM_Top16(OP_POP, VT_VAR, VT_VAR) || VM_Immediate(store.word) != VM_Immediate(push.word) ||
+            Reference(store.operand) != reference)
+            return;
+        int32_t length = store.pc - m_insns[j].pc;
+        int32_t start = push.pc - length;
+        if ((stacked == 0) != (length == 0) || start < 0 || m_out->byPc[start / 4] < 0 ||
+            memcmp(m_data + start, m_data + m_insns[j].pc, static_cast<size_t>(length)) != 0)
+            return;
+        // A fused index step that takes the push in keeps its own part, so
+        // that the push's step runs; one that takes in more (the push and an
+        // add after it) leaves the sequence alone.
+        for (int32_t k = i > 4 ? i - 4 : 0; k < i; ++k) {
+            uint16_t before = m_insns[k].op;
+            if (before == DOP_K_INDEX_PUSH && k + kSpanIndex == i)
+                m_insns[k].op = DOP_K_INDEX;
+            else if (before == DOP_K_INDEX_PUSH_ADD || before == DOP_LOCAL_PLUS_ELEMENT)
+                return;
+        }
+        push.op = op;
+        push.heldCount = texts;
+        push.jump = &m_insns[pop + 1];
     }
 
     // push.v L  push.e K  then arithmetic or a comparison .i.v (that no

@@ -150,8 +150,21 @@ enum VMDecodedOp : uint16_t {
     DOP_K_INDEX_PUSH_ADD,  // DOP_K_INDEX_PUSH, then add.v.v and pop.v.v of a local (DOP_ADD_VV_STORE)
     DOP_LOCAL_INTO_ELEMENT,  // push.v L, then DOP_K_INDEX_POP of a value (a[i] = L)
     DOP_LOCAL_PLUS_ELEMENT,  // push.v L, then DOP_K_INDEX_PUSH_ADD (x = L + a[i], L += a[i])
+    // push.v X, then up to kVMFusedAppends times a text (push.s, or push.v
+    // of a local or a named variable) and add.s.v / add.v.v, then X's
+    // target and index again (the same instructions) and pop.v.v X: the
+    // texts appended to X in place.  `heldCount` is the number of texts and
+    // `jump` the instruction after the pop.  By X's form, with its push's
+    // fields (and the push alone when the values do not allow it):
+    DOP_APPEND_LOCAL,    // a local
+    DOP_APPEND_NAMED,    // target `k` in the word, no index
+    DOP_APPEND_TARGET,   // target on the stack, no index
+    DOP_APPEND_ELEMENT,  // target and index on the stack
     DOP_COUNT
 };
+
+// The most texts one fused append takes.
+constexpr int32_t kVMFusedAppends = 8;
 
 // How many instructions each fused sequence spans: the loop steps past a
 // fused sequence by its span, an address computed without a load.

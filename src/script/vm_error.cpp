@@ -28,10 +28,13 @@ void Rule(tagIConsole* out) {
     out->Output("%s\n", rule);
 }
 
-// The line of pc in a unit: its debug table and its source text.
+// The line of pc in a unit (its debug table and its source text) as a
+// reader counts lines, from 1 like the compiler's messages; -1 when the
+// unit has no debug table.
 void LineOf(const VMBuffer* debug, const char* source, int32_t pc, int32_t* line, const char** text) {
     const uint32_t* pair = VM_DebugFind(debug, pc);
-    *line = VM_SourceLine(pair, source);
+    int32_t fromZero = VM_SourceLine(pair, source);
+    *line = fromZero >= 0 ? fromZero + 1 : -1;
     *text = VM_SourceLineText(pair, source);
 }
 
@@ -49,7 +52,8 @@ void DumpCallChain(tagIConsole* out, const VMState* state) {
         if (frame->code == nullptr) break;
         int32_t line;
         const char* text;
-        LineOf(frame->debug, frame->source, frame->returnPc, &line, &text);
+        // The call itself: its return pc may already begin the next statement.
+        LineOf(frame->debug, frame->source, frame->returnPc - 1, &line, &text);
         out->Output("called from - %s (line %d) - %s\n", frame->name != nullptr ? frame->name : "", line, text);
         if (frame->locals != nullptr) frame->locals->DumpText(out);
         offset = frame->outerFrame;
@@ -62,7 +66,8 @@ void BuildReport(tagIConsole* out, const VMState* state, const char* message) {
     out->Output("%s\n", message);
     int32_t line;
     const char* text;
-    LineOf(state->debug, state->source, state->pc, &line, &text);
+    // The instruction that failed: the run's pc has moved to its end by now.
+    LineOf(state->debug, state->source, state->failedPc, &line, &text);
     out->Output(" at %s (line %d) - %s\n", state->name != nullptr ? state->name : "", line, text);
     Rule(out);
     if (state->locals != nullptr && state->locals->Count() > 0) {

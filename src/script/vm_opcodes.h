@@ -185,12 +185,15 @@ constexpr int32_t VM_StackSize32(uint8_t type) {
 
 // The type of an arithmetic or bitwise instruction's result, from the types
 // of its left (deeper) and right (top) operands: the larger operand by its
-// 32-bit size wins, and a number times a string repeats the string.  The
-// generator types its code by it; the VM leaves exactly such a slot or
+// 32-bit size wins, a number times a string repeats the string, and an
+// int64 (a whole constant beyond 32 bits) with no variable gives a double,
+// since it computes as a real (its fraction must survive: 4000000001 / 2).
+// The generator types its code by it; the VM leaves exactly such a slot or
 // stops with an error, which is what lets the verifier rely on it.
 constexpr uint8_t VM_BinaryResultType(uint8_t op, uint8_t left, uint8_t right) {
     if (op == OP_MUL && right == VT_STRING && left != VT_VAR) return VT_STRING;
-    return VM_StackSize32(right) > VM_StackSize32(left) ? right : left;
+    uint8_t larger = VM_StackSize32(right) > VM_StackSize32(left) ? right : left;
+    return larger == VT_LONG ? uint8_t(VT_DOUBLE) : larger;
 }
 
 // The mnemonic, "unknown" for any other code.

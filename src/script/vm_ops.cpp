@@ -38,8 +38,8 @@ Operand Resolve(uint8_t type, uint8_t* slot) {
     switch (type) {
     case VT_DOUBLE: op.kind = R_DOUBLE; op.d = VM_Double(slot); break;
     case VT_INT: op.kind = R_INT; op.i = VM_Int(slot); op.d = op.i; break;
-    case VT_LONG: op.kind = R_LONG; op.l = VM_Long(slot); break;
-    case VT_BOOL: op.kind = R_BOOL; op.i = VM_Bool(slot) ? 1 : 0; break;
+    case VT_LONG: op.kind = R_LONG; op.l = VM_Long(slot); op.d = static_cast<double>(op.l); break;
+    case VT_BOOL: op.kind = R_BOOL; op.i = VM_Bool(slot) ? 1 : 0; op.d = op.i; break;
     case VT_STRING: op.kind = R_STRING; op.s = VM_String(slot); break;
     case VT_VAR: {
         const ScriptValue& v = VM_Value(slot);
@@ -59,7 +59,8 @@ Operand Resolve(uint8_t type, uint8_t* slot) {
     return op;
 }
 
-bool IsNumber(Resolved r) { return r == R_DOUBLE || r == R_INT; }
+// An int64 (a whole constant beyond 32 bits) counts by its value as a real.
+bool IsNumber(Resolved r) { return r == R_DOUBLE || r == R_INT || r == R_LONG; }
 
 // The two operands of a binary instruction: right on top (T1), left below (T2).
 struct Pair {
@@ -173,24 +174,39 @@ char* VM_Concatenate(const char* left, const char* right) {
 }
 
 char* VM_Append(char* left, const char* right) {
-    size_t a = left != nullptr ? strlen(left) : 0;
+    size_t a = 0;
+    bool known = false;
+    // The size of left's block when it is a plain one of ours (else 0: a new block).
+    size_t room = MemoryManager::TextBlock(left, &a, &known);
+    if (left != nullptr && !(known && left[a] == '\0')) a = strlen(left);
     size_t b = right != nullptr ? strlen(right) : 0;
     if (a + b == 0) {
         MEM_FREE(left);
         return nullptr;
     }
     size_t need = a + b + 1;
-    if (left == nullptr || MemoryManager::GetSize(left) < need) {
-        // Half as much again to spare (a first block gets just its text).
-        size_t capacity = left == nullptr ? need : need + need / 2;
+    if (left == nullptr) {
+        // A first block gets just its text.
+        left = static_cast<char*>(MEM_ALLOC_NOCLEAR(need));
+    } else if (room < need) {
+        // Half as much again to spare.
+        size_t capacity = need + need / 2;
         if (capacity > MemoryManager::kMaxBlockSize) capacity = need;
-        char* text = static_cast<char*>(MEM_ALLOC_NOCLEAR(capacity));
-        if (a > 0) memcpy(text, left, a);
-        MEM_FREE(left);
-        left = text;
+        bool itself = right == left;
+        char* longer = static_cast<char*>(MemoryManager::Lengthen(left, capacity));
+        if (longer == nullptr) {
+            // Not a plain block of ours: the text moves into a new one.
+            longer = static_cast<char*>(MEM_ALLOC_NOCLEAR(capacity));
+            if (a > 0) memcpy(longer, left, a);
+            MEM_FREE(left);
+        }
+        left = longer;
+        if (itself) right = left;  // a text appended to itself moved with it
     }
+    // Right is another text, or left itself, whose bytes end where these begin.
     if (b > 0) memcpy(left + a, right, b);
     left[a + b] = '\0';
+    MemoryManager::SetTextLength(left, a + b);
     return left;
 }
 
@@ -218,6 +234,15 @@ char* Repeat(const char* text, double times, bool* tooLong) {
 
 enum class BitOp { And, Or, Xor };
 
+// A number operand as a 64-bit integer: a double truncated, the others exact.
+int64_t Whole64(const Operand& op) {
+    switch (op.kind) {
+    case R_INT: return op.i;
+    case R_LONG: return op.l;
+    default: return int_math::TruncToInt64(op.d);
+    }
+}
+
 int64_t Combine(BitOp op, int64_t a, int64_t b) {
     switch (op) {
     case BitOp::And: return a & b;
@@ -232,8 +257,8 @@ uint8_t* DoBitwise(uint8_t types, uint8_t* sp, VMState* state, BitOp op, const O
     if (!CheckPair(p, names, state)) return sp;
     if (p.ints()) return Place(p, Int(static_cast<int32_t>(Combine(op, p.l.i, p.r.i))));
     // An int32 takes part sign-extended, a double truncated to 64 bits.
-    int64_t a = p.l.kind == R_INT ? p.l.i : int_math::TruncToInt64(p.l.d);
-    int64_t b = p.r.kind == R_INT ? p.r.i : int_math::TruncToInt64(p.r.d);
+    int64_t a = Whole64(p.l);
+    int64_t b = Whole64(p.r);
     return Place(p, Real(static_cast<double>(Combine(op, a, b))));
 }
 
@@ -249,13 +274,12 @@ uint8_t* DoShift(uint8_t types, uint8_t* sp, VMState* state, bool left, const Op
     if (!CheckPair(p, names, state)) return sp;
     if (p.l.kind == R_INT) {
         // An int32 value shifts by the count's low 5 bits, as the hardware does.
-        int64_t count = p.r.kind == R_INT ? p.r.i : int_math::TruncToInt64(p.r.d);
+        int64_t count = Whole64(p.r);
         int32_t shifted = left ? int_math::Shl32(p.l.i, count) : int_math::Sar32(p.l.i, count);
         return p.ints() ? Place(p, Int(shifted)) : Place(p, Real(shifted));
     }
-    int64_t value = int_math::TruncToInt64(p.l.d);
-    uint32_t count = p.r.kind == R_INT ? static_cast<uint32_t>(p.r.i)
-                                       : static_cast<uint32_t>(int_math::TruncToInt64(p.r.d));
+    int64_t value = Whole64(p.l);
+    uint32_t count = static_cast<uint32_t>(Whole64(p.r));
     return Place(p, Real(static_cast<double>(Shift64(value, count, left))));
 }
 
@@ -377,6 +401,8 @@ bool TestOrder(uint8_t opcode, int order) {
 }
 
 bool IsIntLike(Resolved r) { return r == R_INT || r == R_BOOL; }
+// A comparison takes a boolean (a comparison's result) as the number 0 or 1.
+bool IsComparable(Resolved r) { return IsNumber(r) || r == R_BOOL; }
 
 }  // namespace
 
@@ -556,9 +582,8 @@ uint8_t* DoSet(uint8_t types, uint8_t* sp, uint8_t opcode, VMState* state) {
         // The exact difference: a 32-bit one could wrap and invert the order.
         double d = static_cast<double>(static_cast<int64_t>(p.l.i) - p.r.i);
         result = VM_TestDifference(opcode, d);
-    } else if (p.numbers() || (p.l.kind == R_DOUBLE && p.r.kind == R_LONG)) {
-        double right = p.r.kind == R_LONG ? static_cast<double>(p.r.l) : p.r.d;
-        result = VM_TestDifference(opcode, p.l.d - right);
+    } else if (IsComparable(p.l.kind) && IsComparable(p.r.kind)) {
+        result = VM_TestDifference(opcode, p.l.d - p.r.d);
     } else {
         VM_Error(state, "DoSet :: Invalid comparison type");
         return sp;

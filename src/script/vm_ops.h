@@ -67,7 +67,9 @@ char* VM_Concatenate(const char* left, const char* right);
 // The same text as VM_Concatenate for a left text the caller owns alone
 // (it is used up): appended in place when its block has room, else moved
 // into a block with room to spare, so that a text built by repeated
-// appending is copied a logarithmic number of times.
+// appending is copied a logarithmic number of times.  Its length is kept
+// with its block, so the next append does not count it again: n appends
+// cost time linear in the text built.  Right may be left itself.
 char* VM_Append(char* left, const char* right);
 
 // The comparison epsilon (0.00001 at start).

@@ -105,6 +105,37 @@ VM_STEP uint8_t* StoreTop(ScriptValue* element, uint8_t t, uint8_t* sp) {
     return sp + VM_SlotSize(t);
 }
 
+// The texts of a fused append (DOP_APPEND_*: `heldCount` texts, each
+// followed by its add) appended to *target in place,
+// true; false, with nothing changed, when the target or a value is not a
+// text (the single steps then run, with their errors), or when a value after
+// the first is the target's own text (which the first append changes).
+__attribute__((noinline)) bool AppendInPlace(VMState* state, VariableNode** slots, ScriptValue* target,
+                                             const VMInsn* ip) {
+    if (target->kind != VALUE_STRING) return false;
+    const char* texts[kVMFusedAppends];
+    int32_t count = 0;
+    for (const VMInsn* value = ip + 1; value < ip + 1 + 2 * ip->heldCount; value += 2) {
+        const char* text;
+        if (value->op == DOP_PUSH_STRING) {
+            text = VM_StringConstant_Get(static_cast<uint32_t>(value->k));
+        } else {
+            VariableNode* local = nullptr;
+            if (value->op == DOP_PUSH_LOCAL)
+                local = slots[value->slot] != nullptr ? slots[value->slot] : FindLocal(state, slots, value);
+            const ScriptValue* read = value->op == DOP_PUSH_LOCAL ? (local != nullptr ? &local->value : nullptr)
+                                                                  : DirectElement(state, value->k, value->id, 0);
+            if (read == nullptr || read->kind != VALUE_STRING) return false;
+            text = read->str;
+            if (count > 0 && text != nullptr && text == target->str) return false;
+        }
+        texts[count++] = text;
+    }
+    for (int32_t k = 0; k < count; ++k) target->str = VM_Append(target->str, texts[k]);
+    target->real = 0.0;
+    return true;
+}
+
 void RunDecoded(VMState* state, ScriptValue* result, const VMDecoded* decoded) {
     static const void* labels[DOP_COUNT];
     static bool built = false;
@@ -189,6 +220,10 @@ void RunDecoded(VMState* state, ScriptValue* result, const VMDecoded* decoded) {
         labels[DOP_K_INDEX_PUSH_ADD] = &&D_K_INDEX_PUSH_ADD;
         labels[DOP_LOCAL_INTO_ELEMENT] = &&D_LOCAL_INTO_ELEMENT;
         labels[DOP_LOCAL_PLUS_ELEMENT] = &&D_LOCAL_PLUS_ELEMENT;
+        labels[DOP_APPEND_LOCAL] = &&D_APPEND_LOCAL;
+        labels[DOP_APPEND_NAMED] = &&D_APPEND_NAMED;
+        labels[DOP_APPEND_TARGET] = &&D_APPEND_TARGET;
+        labels[DOP_APPEND_ELEMENT] = &&D_APPEND_ELEMENT;
         for (const void* label : labels) {
             if (label == nullptr) __builtin_trap();  // an operation without its case
         }
@@ -702,6 +737,33 @@ D_LOCAL_APPEND:
     node->value.str = VM_Append(node->value.str, VM_StringConstant_Get(static_cast<uint32_t>(ip->k)));
     node->value.real = 0.0;
     ip += kSpanLocalAppend;
+    NEXT();
+// push.v X, texts and adds, X's target and index again, pop.v.v X: the
+// texts appended to X's own text, which grows in place (a text built by n
+// appends costs time linear in its length); the push alone when X does not
+// exist in a list the loop reads directly or a value is not a text.
+D_APPEND_LOCAL:
+    node = LOCAL_NODE();
+    if (node == nullptr || !AppendInPlace(state, slots, &node->value, ip)) goto D_PUSH_LOCAL;
+    ip = ip->jump;
+    NEXT();
+D_APPEND_NAMED:
+    value = DirectElement(state, ip->k, ip->id, 0);
+    if (value == nullptr || !AppendInPlace(state, slots, value, ip)) goto D_PUSH_NAMED;
+    ip = ip->jump;
+    NEXT();
+D_APPEND_TARGET:
+    value = DirectElement(state, VM_Int(sp), ip->id, 0);
+    if (value == nullptr || !AppendInPlace(state, slots, value, ip)) goto D_PUSH_VAR;
+    sp += kVMSlot;
+    ip = ip->jump;
+    NEXT();
+D_APPEND_ELEMENT:
+    ELEMENT_NODE(VM_Int(sp + kVMSlot), ip->id, D_PUSH_VAR);
+    value = ExistingElementOf(node, VM_Int(sp));
+    if (value == nullptr || !AppendInPlace(state, slots, value, ip)) goto D_PUSH_ELEMENT;
+    sp += 2 * kVMSlot;
+    ip = ip->jump;
     NEXT();
 // push.v L  push.e K  and an operation: L's value and K, the result pushed.
 #define LOCAL_K(check)                                                          \

@@ -71,8 +71,6 @@ int32_t ObjectOf(CInstance* instance) { return instance->GetObjectIndex(); }
 bool IsActive(CInstance* instance) { return !instance->deactivated; }
 bool IsDeactivated(CInstance* instance) { return instance->deactivated; }
 
-const InstanceWorld kWorld = {InstanceTable_Find, FindObject,  ForEachActive, ForEachOfObject,
-                              VariablesOf,        IsMarked,    IsDeactivated};
 
 // ---- room start ------------------------------------------------------------------------
 
@@ -201,8 +199,11 @@ void StartDebugForm() {
 
 }  // namespace
 
+const InstanceWorld kWorldLookups = {InstanceTable_Find, FindObject,  ForEachActive, ForEachOfObject,
+                                     VariablesOf,        IsMarked,    IsDeactivated};
+
 void GameRoom_InstallLookups() {
-    InstanceLookup_Install(&kWorld);
+    InstanceLookup_Install(&kWorldLookups);
     Event_SetInstanceObjectSource(ObjectOf, IsActive);
 }
 

@@ -34,8 +34,9 @@ void GameRoom_FreeStates();
 void GameRoom_InstallStates(CRoom* const* states, int32_t count, int32_t current);
 
 // Makes the script engine's lookups (Instance_Find, Object_Find, walks over
-// the current room and an object's instances) and the event layer answer
-// from the world.  StartGame installs them; tests may call it directly.
+// the current room and an object's instances; they answer from the world
+// from the start, unless a test installed its own) and the event layer
+// answer from the world.  StartGame calls it; tests may call it directly.
 void GameRoom_InstallLookups();
 
 // End of the run (after EndGame, when the game ran): every room state, the

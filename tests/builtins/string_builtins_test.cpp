@@ -246,7 +246,10 @@ TEST_F(StringBuiltins, CaseRepeatAndFilters) {
     EXPECT_EQ(Text("string_repeat", {"ab", -2}), "");
     EXPECT_EQ(Text("string_repeat", {"", 5}), "");
     EXPECT_EQ(Text("string_repeat", {"xyz", 200}).size(), 600u);
+    EXPECT_FALSE(Error_Occurred());
     EXPECT_EQ(Text("string_repeat", {"ab", 1e9}), "");  // refused, not 2 GB
+    EXPECT_TRUE(Error_Occurred());
+    EXPECT_NE(std::string(Error_Last()).find("String repetition result is too long."), std::string::npos) << Error_Last();
     EXPECT_EQ(Text("string_letters", {"a1-B2\xC3\xA9z"}), "aBz");
     EXPECT_EQ(Text("string_digits", {"a1-B2\xC3\xA9z9"}), "129");
     EXPECT_EQ(Text("string_lettersdigits", {"a1-B2\xC3\xA9z"}), "a1B2z");

@@ -48,6 +48,37 @@ TEST(MemoryManager, HeaderHoldsSizeAndGuardsAndKeeps16ByteAlignment) {
     MEM_FREE(p);
 }
 
+// A text's kept length: none in a new block, what SetTextLength gave (within
+// the block) afterwards, kept when the block is lengthened, none again in a
+// block made by ReAlloc; lengthening counts the new bytes and keeps the text.
+TEST(MemoryManager, TextLengthsAndLengthening) {
+    size_t length = 99;
+    char* text = static_cast<char*>(MEM_ALLOC_NOCLEAR(8));
+    EXPECT_FALSE(MemoryManager::TextLength(text, &length));
+    memcpy(text, "abc", 4);
+    MemoryManager::SetTextLength(text, 3);
+    ASSERT_TRUE(MemoryManager::TextLength(text, &length));
+    EXPECT_EQ(length, 3u);
+    MemoryManager::SetTextLength(text, 8);  // no room for its terminator: ignored
+    ASSERT_TRUE(MemoryManager::TextLength(text, &length));
+    EXPECT_EQ(length, 3u);
+    uint32_t before = MemoryManager::BytesInUse();
+    text = static_cast<char*>(MemoryManager::Lengthen(text, 1 << 20));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(MemoryManager::GetSize(text), size_t{1} << 20);
+    EXPECT_EQ(MemoryManager::BytesInUse(), before + (1u << 20) - 8);
+    EXPECT_STREQ(text, "abc");
+    ASSERT_TRUE(MemoryManager::TextLength(text, &length));
+    EXPECT_EQ(length, 3u);
+    EXPECT_EQ(MemoryManager::Lengthen(text, 16), nullptr) << "only longer";
+    EXPECT_EQ(MemoryManager::Lengthen(nullptr, 16), nullptr);
+    text = static_cast<char*>(MEM_REALLOC(text, 64));
+    EXPECT_FALSE(MemoryManager::TextLength(text, &length));
+    EXPECT_FALSE(MemoryManager::TextLength(nullptr, &length));
+    MEM_FREE(text);
+    EXPECT_EQ(MemoryManager::BytesInUse(), before - 8);
+}
+
 TEST(MemoryManager, AllocNoTagOfZeroMakesACountedBlock) {
     Totals before;
     void* p = MemoryManager::AllocNoTag(0);

@@ -71,6 +71,22 @@ const GameCase kGames[] = {
            "show_debug_message(\"> \" + string(spr_b) + string(snd_b) + string(bg_b) + string(pth_b) + string(fnt_b) + string(tl_b) + string(scr_b) + string(obj_b) + string(rm_b)); game_end();"}]}],
          "rooms": [{"name": "rm_a", "instances": [{"object": "obj_b"}]}, {"name": "rm_b"}]})",
      {"111111111"}},
+    // Whole constants beyond 32 bits in arithmetic and comparisons with variables.
+    {"wide_whole_constants",
+     R"({"name": "g",
+         "objects": [{"name": "obj_main", "events": [{"type": "create", "code":
+           "x = 2; a = 5; show_debug_message(\"> \" + string(x + 4000000000)); show_debug_message(\"> \" + string(x - 4000000000)); show_debug_message(\"> \" + string(x * 4000000000)); show_debug_message(\"> \" + string(4000000000 / x)); show_debug_message(\"> \" + string(a - 3527472578.0)); show_debug_message(\"> \" + string(4000000000 > x)); n = x; n += 4000000000; show_debug_message(\"> \" + string(n)); game_end();"}]}],
+         "rooms": [{"name": "r", "instances": [{"object": "obj_main"}]}]})",
+     {"4000000002.00", "-3999999998.00", "8000000000.00", "2000000000", "-3527472573.00", "1", "4000000002.00"}},
+    // A constant's value is evaluated in order while the game is prepared: a
+    // name that is no constant yet reads as an unset variable, 0.
+    {"game_constants_naming_later_or_unknown_names",
+     R"({"name": "g",
+         "options": {"constants": {"B": "A + 1", "A": "2", "C": "hello"}},
+         "objects": [{"name": "obj_main", "events": [{"type": "create", "code":
+           "show_debug_message(\"> \" + string(B) + \" \" + string(A) + \" \" + string(C)); game_end();"}]}],
+         "rooms": [{"name": "r", "instances": [{"object": "obj_main"}]}]})",
+     {"1 2 0"}},
 };
 
 // Packs and runs the game beside the files its resources name: "tone.wav"
@@ -106,6 +122,18 @@ TEST_P(GameRunTest, SourceAndPrecompiledPrintTheSameLines) {
 
 INSTANTIATE_TEST_SUITE_P(Games, GameRunTest, testing::ValuesIn(kGames),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// With unset variables made errors, such a name stops the game with the
+// error of the constant's code, never a crash.
+TEST(GameRunTest, AConstantReadingAnUnsetNameIsAnErrorWhenUnsetVariablesAreErrors) {
+    qmtest::RunResult run = qmtest::PackAndRun(R"({"name": "g",
+        "options": {"unset_variable_error": true, "display_errors": false, "constants": {"B": "A + 1"}},
+        "objects": [{"name": "obj_main", "events": [{"type": "create", "code": "show_debug_message(\"> started\");"}]}],
+        "rooms": [{"name": "r", "instances": [{"object": "obj_main"}]}]})", {});
+    EXPECT_NE(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.exitCode, 139) << run.output;
+    EXPECT_NE(run.output.find("at Constant.0 (line 1) - A + 1"), std::string::npos) << run.output;
+}
 
 // "-oldexec" really runs the tree walker: a script's last assignment is its value there only.
 TEST(GameRunTest, OldExecRunsTheTreeWalker) {
@@ -150,7 +178,7 @@ TEST(GameRunTest, ARunTimeErrorNamesItsSourceLineFromSourceAndFromTheDebugFile) 
     for (bool precompile : {false, true}) {
         qmtest::RunResult run = qmtest::PackAndRun(WithPrecompile(json, precompile));
         EXPECT_EQ(run.exitCode, 255) << run.output;
-        EXPECT_NE(run.output.find("(line 2) - b = s + 1;"), std::string::npos) << precompile << "\n" << run.output;
+        EXPECT_NE(run.output.find("(line 3) - b = s + 1;"), std::string::npos) << precompile << "\n" << run.output;
     }
 }
 

@@ -108,14 +108,23 @@ TEST_F(Constants, AResourceHidesAConstantOfItsName) {
     EXPECT_EQ(out.real, kConstantPi);
 }
 
-TEST_F(Constants, GameConstantsTakeTheirEvaluatedValue) {
-    EXPECT_TRUE(Code_Constant_DefineGameConstant("SIZE", "4 * 8"));
-    EXPECT_TRUE(Code_Constant_DefineGameConstant("TWICE", "SIZE * 2"));
-    EXPECT_TRUE(Code_Constant_DefineGameConstant("EMPTY", ""));
-    EXPECT_EQ(RealOf("TWICE"), 64);
-    EXPECT_EQ(RealOf("EMPTY"), 0);
+// Game constants are defined in order: a value may name an earlier one, and
+// a name that is no constant (yet) reads as a variable of the temporary
+// instance the value runs on: unset, so 0.
+TEST_F(Constants, GameConstantsTakeTheirEvaluatedValuesInOrder) {
+    struct Case {
+        const char* name;
+        const char* text;
+        double value;
+    } cases[] = {{"SIZE", "4 * 8", 32}, {"TWICE", "SIZE * 2", 64}, {"EMPTY", "", 0},
+                 {"B", "A + 1", 1},     {"A", "2", 2},             {"C", "hello", 0}};
+    for (const Case& c : cases) EXPECT_TRUE(Code_Constant_DefineGameConstant(c.name, c.text)) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(RealOf(c.name), c.value) << c.name;
     EXPECT_FALSE(Code_Constant_DefineGameConstant("1st", "1"));
     EXPECT_FALSE(Code_Error_Flag());
+    ScriptValue out = ScriptValue_Zero();
+    EXPECT_TRUE(Code_Constant_Evaluate("hello * 3 + 1", &out));
+    EXPECT_EQ(out.real, 1);
 }
 
 TEST_F(Constants, ValueTextsAreEvaluated) {

@@ -12,6 +12,7 @@
 #include "script/tree_exec.h"
 #include "script/variable_list.h"
 #include "script/variables.h"
+#include "support/test_world.h"
 #include "vm_support_test.h"
 
 namespace {
@@ -22,10 +23,10 @@ protected:
         Code_SetTreeExecutor(TreeExec_Run);
         Code_SetOldExec(true);
         Variable_Init();
-        self_ = InstanceLookup_AddStandIn(100001, 1);
+        self_ = qmtest::AddTestInstance(100001, 1);
     }
     void TearDown() override {
-        InstanceLookup_ClearStandIns();
+        qmtest::ClearTestInstances();
         vmtest::ClearScripts();
         Code_SetOldExec(false);
         Variable_SetUnsetIsError(false);
@@ -75,19 +76,19 @@ TEST_F(TreeExec, TheResultIsTheLastCallAssignmentOrReturn) {
 }
 
 TEST_F(TreeExec, WithOverAnObjectVisitsEachInstanceOnceWhileTheyAreDestroyed) {
-    for (int32_t id = 100002; id <= 100004; ++id) InstanceLookup_AddStandIn(id, 7);
+    for (int32_t id = 100002; id <= 100004; ++id) qmtest::AddTestInstance(id, 7);
     int32_t id;
     if (!Function_Find("test_destroy", &id))
         Function_Add("test_destroy", [](ScriptValue*, CInstance* self, CInstance*, int32_t, ScriptValue*) {
-            InstanceLookup_MarkStandInDeleted(self, true);
+            qmtest::MarkTestInstanceDeleted(self, true);
         }, 0);
     // The body destroys the current instance and the walk goes on to the next.
     EXPECT_DOUBLE_EQ(vmtest::RunReal("global.n = 0; with (7) { global.n += 1; test_destroy(); } return global.n;",
                                      self_),
                      3);
     EXPECT_DOUBLE_EQ(vmtest::RunReal("global.n = 0; with (7) global.n += 1; return global.n;", self_), 0);
-    for (int32_t i = 100002; i <= 100004; ++i) InstanceLookup_MarkStandInDeleted(Instance_Find(i), false);
-    InstanceLookup_MarkStandInDeleted(Instance_Find(100003), true);
+    for (int32_t i = 100002; i <= 100004; ++i) qmtest::MarkTestInstanceDeleted(Instance_Find(i), false);
+    qmtest::MarkTestInstanceDeleted(Instance_Find(100003), true);
     EXPECT_DOUBLE_EQ(vmtest::RunReal("global.n = 0; with (7) global.n += 1; return global.n;", self_), 2);
     EXPECT_DOUBLE_EQ(vmtest::RunReal("global.n = 0; with (100003) global.n += 1; return global.n;", self_), 0);
 }

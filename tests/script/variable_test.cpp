@@ -15,6 +15,7 @@
 #include "script/instance_lookup.h"
 #include "script/variable_list.h"
 #include "script/variables.h"
+#include "support/test_world.h"
 
 namespace {
 
@@ -283,7 +284,7 @@ TEST(VariableList, DumpTextPrintsValuesAsPrintfWould) {
 class VariableAccess : public ::testing::Test {
 protected:
     void SetUp() override { Variable_Init(); }
-    void TearDown() override { InstanceLookup_ClearStandIns(); }
+    void TearDown() override { qmtest::ClearTestInstances(); }
 };
 
 double ReadOf(int32_t target, int32_t id, bool* ok) {
@@ -295,16 +296,16 @@ double ReadOf(int32_t target, int32_t id, bool* ok) {
 }
 
 TEST_F(VariableAccess, TargetsReachInstancesAndObjects) {
-    CInstance* a = InstanceLookup_AddStandIn(100010, 3);
-    CInstance* b = InstanceLookup_AddStandIn(100011, 3);
-    CInstance* c = InstanceLookup_AddStandIn(100012, 4);
+    CInstance* a = qmtest::AddTestInstance(100010, 3);
+    CInstance* b = qmtest::AddTestInstance(100011, 3);
+    CInstance* c = qmtest::AddTestInstance(100012, 4);
     ScriptValue seven = Real(7);
     EXPECT_TRUE(Variable_SetValueOf(3, kA, 0, &seven));  // every live instance of object 3
     bool ok;
     EXPECT_EQ(ReadOf(100011, kA, &ok), 7);
     EXPECT_TRUE(ok);
     EXPECT_EQ(ReadOf(100012, kA, &ok), 0);  // unset on c
-    InstanceLookup_MarkStandInDeleted(a, true);
+    qmtest::MarkTestInstanceDeleted(a, true);
     ScriptValue eight = Real(8);
     EXPECT_TRUE(Variable_SetValueOf(-3, kA, 0, &eight));
     EXPECT_EQ(ReadOf(-3, kA, &ok), 8);  // the first live one of the room: b
@@ -325,11 +326,11 @@ TEST_F(VariableAccess, TargetsReachInstancesAndObjects) {
 }
 
 TEST_F(VariableAccess, AllInARoomOfDeletedInstances) {
-    InstanceLookup_MarkStandInDeleted(InstanceLookup_AddStandIn(100010, 3), true);
+    qmtest::MarkTestInstanceDeleted(qmtest::AddTestInstance(100010, 3), true);
     bool ok = true;
     ReadOf(-3, kA, &ok);
     EXPECT_FALSE(ok);
-    InstanceLookup_ClearStandIns();
+    qmtest::ClearTestInstances();
     ScriptValue one = Real(1);
     EXPECT_TRUE(Variable_SetValueOf(-3, kA, 0, &one));  // empty room
 }

@@ -14,6 +14,7 @@
 #include "script/vm_debug.h"
 #include "script/vm_error.h"
 #include "script/vm_opcodes.h"
+#include "support/test_world.h"
 #include "vm_support_test.h"
 
 namespace {
@@ -91,10 +92,10 @@ protected:
     void SetUp() override {
         Variable_Init();
         VM_ClearBreakpoints();
-        self_ = InstanceLookup_AddStandIn(100001, 1);
+        self_ = qmtest::AddTestInstance(100001, 1);
     }
     void TearDown() override {
-        InstanceLookup_ClearStandIns();
+        qmtest::ClearTestInstances();
         VM_ClearBreakpoints();
         VM_SetInstructionTrace(false);
     }

@@ -15,6 +15,7 @@
 #include "script/variables.h"
 #include "script/vm_debug.h"
 #include "script/vm_error.h"
+#include "support/test_world.h"
 #include "vm_support_test.h"
 
 namespace {
@@ -33,9 +34,65 @@ TEST(VMSourceLine, CountsTheLineFeedsBeforeThePosition) {
     EXPECT_STREQ(VM_SourceLineText(nullptr, "a"), "<unknown source line>");
 }
 
+// The report names the line of the instruction that failed, counted from 1
+// as the compiler counts, and quotes it; a script's caller is named at the
+// line of its call.  On the translated loop and on the checking loop (a
+// break point set) alike.
+struct FailureLine {
+    const char* source;
+    const char* at;  // the report's " at ... (line N) - text" line
+    const char* calledFrom = nullptr;
+};
+
+const FailureLine kFailureLines[] = {
+    {"a = 1;\nb = 2;\nc = a + y_unknown;\nd = 4;", " at probe (line 3) - c = a + y_unknown;"},
+    {"a = 1;\nif (a == 1) {\n  b = 2;\n  c = b + \"s\";\n  d = 5;\n}\ne = 6;", " at probe (line 4) -   c = b + \"s\";"},
+    {"a = 3;\nb = a * 2; c = b - \"x\";\nd = 1;", " at probe (line 2) - b = a * 2; c = b - \"x\";"},
+    {"for (i = 0; i < 3; i += 1) {\n  k[i] = i;\n}\nz = k[7];\nw = 0;", " at probe (line 4) - z = k[7];"},
+    {"x = 0; y = 1 / x;", " at probe (line 1) - x = 0; y = 1 / x;"},
+    {"var t; t = 0;\nrepeat (3) {\n t += 1;\n}\nu = scr_fails();\nv = 1;", " at scr_fails (line 3) - return q / 0;",
+     "called from - probe (line 5) - u = scr_fails();"},
+};
+
+TEST(VMFatalError, NamesAndQuotesTheLineOfTheFailingInstruction) {
+    Variable_Init();
+    Variable_SetUnsetIsError(true);
+    CInstance* self = qmtest::AddTestInstance(100001, 1);
+    vmtest::AddScript("scr_fails", "var q;\nq = 1;\nreturn q / 0;\n");
+    ScriptValue compiled = vmtest::RunProgram("return 0;");
+    ScriptValue_Free(&compiled);
+    for (bool checking : {false, true}) {
+        for (const FailureLine& c : kFailureLines) {
+            if (checking) VM_AddBreakpoint("no such unit", 1);
+            CCode code(c.source, false);
+            ASSERT_TRUE(code.Compile("probe"));
+            Error_Report_Reset();
+            VM_ResetFatalError();
+            ScriptValue result = ScriptValue_Zero();
+            testing::internal::CaptureStdout();
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(Code_Execute(self, self, &code, &result));
+            testing::internal::GetCapturedStdout();
+            testing::internal::GetCapturedStderr();
+            std::string report = Error_Last();
+            EXPECT_NE(report.find(std::string(c.at) + "\n"), std::string::npos) << c.source << "\n" << report;
+            if (c.calledFrom != nullptr) {
+                EXPECT_NE(report.find(c.calledFrom), std::string::npos) << c.source << "\n" << report;
+            }
+            ScriptValue_Free(&result);
+            VM_ClearBreakpoints();
+        }
+    }
+    Variable_SetUnsetIsError(false);
+    VM_ResetFatalError();
+    Error_Report_Reset();
+    vmtest::ClearScripts();
+    qmtest::ClearTestInstances();
+}
+
 TEST(VMSilencedError, ClosesTheFramesItAbandons) {
     Variable_Init();
-    CInstance* self = InstanceLookup_AddStandIn(100001, 1);
+    CInstance* self = qmtest::AddTestInstance(100001, 1);
     vmtest::AddScript("inner_fails", "var k; k = argument0 + \"!\"; z = 0; return 1 / z;");
     vmtest::AddScript("outer_calls", "return inner_fails(argument0 + \"?\");");
     ScriptValue compiled = vmtest::RunProgram("return 0;");  // compiles the scripts
@@ -61,7 +118,7 @@ TEST(VMSilencedError, ClosesTheFramesItAbandons) {
     Code_Argument_Set(0, VALUE_REAL, nullptr, 0);
     VM_SetSilentErrors(false);
     vmtest::ClearScripts();
-    InstanceLookup_ClearStandIns();
+    qmtest::ClearTestInstances();
 }
 
 // The texts and values every open frame holds on the stack when a silenced
@@ -70,7 +127,7 @@ TEST(VMSilencedError, ClosesTheFramesItAbandons) {
 // call), on the translated loop and on the checking loop alike.
 TEST(VMSilencedError, FreesTheValuesOfEveryFrame) {
     Variable_Init();
-    CInstance* self = InstanceLookup_AddStandIn(100001, 1);
+    CInstance* self = qmtest::AddTestInstance(100001, 1);
     vmtest::AddScript("text_fails", "global.z = 0; return argument0 + test_concat(\"c\", 1 / global.z);");
     vmtest::AddScript("text_calls", "var s; s = \"held\"; switch (s) { case \"held\": return s + text_fails(s); }");
     vmtest::AddScript("push_fails", "return test_concat(\"x\" + argument0, global.never_set[3]);");
@@ -96,7 +153,7 @@ TEST(VMSilencedError, FreesTheValuesOfEveryFrame) {
     VM_SetSilentErrors(false);
     Variable_SetUnsetIsError(false);
     vmtest::ClearScripts();
-    InstanceLookup_ClearStandIns();
+    qmtest::ClearTestInstances();
 }
 
 // A fatal error does not end the process from inside the VM: the run ends,
@@ -110,7 +167,7 @@ void RunFailing(ScriptValue* result, CInstance* self, CInstance* other, int32_t,
 TEST(VMFatalError, EndsTheRunsAndLetsTheProgramShutDown) {
     Variable_Init();
     Error_Report_Reset();
-    CInstance* self = InstanceLookup_AddStandIn(100001, 1);
+    CInstance* self = qmtest::AddTestInstance(100001, 1);
     vmtest::RegisterBuiltIns();
     Function_Add("test_run_failing", RunFailing, 0);
     CCode failing("a = 1; b = \"x\" + a; global.after_inner = 1;", false);
@@ -137,7 +194,7 @@ TEST(VMFatalError, EndsTheRunsAndLetsTheProgramShutDown) {
     }
     VM_ResetFatalError();
     Error_Report_Reset();
-    InstanceLookup_ClearStandIns();
+    qmtest::ClearTestInstances();
 }
 
 }  // namespace

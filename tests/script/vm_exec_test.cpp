@@ -22,6 +22,7 @@
 #include "script/vm_opcodes.h"
 #include "script/vm_ops.h"
 #include "script/vm_state.h"
+#include "support/test_world.h"
 #include "vm_support_test.h"
 
 namespace {
@@ -223,7 +224,7 @@ TEST(VMExec, ExitAndRetAtDepthZero) {
 using VMDeathTest = ::testing::Test;
 
 void RunQSL(const char* source) {
-    CInstance* self = InstanceLookup_AddStandIn(100001, 1);
+    CInstance* self = qmtest::AddTestInstance(100001, 1);
     ScriptValue result = vmtest::RunProgram(source, self, self);
     ScriptValue_Free(&result);
     EndLikeTheRuntime();
@@ -243,7 +244,7 @@ TEST(VMDeathTest, OperatorErrorsAreFatal) {
 TEST(VMDeathTest, VariableErrorsNameTheVariableAndLine) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(RunQSL("a[2] = 1;\nb = a[1, 4];"), ::testing::ExitedWithCode(255),
-                "Variable Index \\[1,4\\] out of range \\[1,-1\\].*\r?\n at test \\(line 1\\) - b = a\\[1, 4\\];");
+                "Variable Index \\[1,4\\] out of range \\[1,-1\\].*\r?\n at test \\(line 2\\) - b = a\\[1, 4\\];");
     EXPECT_EXIT(RunQSL("b = noone.x + (55).y;"), ::testing::ExitedWithCode(255), "Variable Get 55.y");
     EXPECT_EXIT(RunQSL("a[-1] = 1;"), ::testing::ExitedWithCode(255), "Variable index out of range a");
     EXPECT_EXIT(RunQSL("var v; v[3] = 1; v[-1] = 1;"), ::testing::ExitedWithCode(255), "Variable index out of range v");

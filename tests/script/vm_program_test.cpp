@@ -2,6 +2,7 @@
 // each against the value it returns.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "foundation/memory_manager.h"
@@ -9,6 +10,7 @@
 #include "script/vm_debug.h"
 #include "script/tree_exec.h"
 #include "script/variables.h"
+#include "support/test_world.h"
 #include "vm_support_test.h"
 
 namespace {
@@ -29,10 +31,10 @@ protected:
         Code_SetTreeExecutor(TreeExec_Run);
         Code_SetOldExec(GetParam());
         Variable_Init();
-        self_ = InstanceLookup_AddStandIn(100001, 1);
+        self_ = qmtest::AddTestInstance(100001, 1);
     }
     void TearDown() override {
-        InstanceLookup_ClearStandIns();
+        qmtest::ClearTestInstances();
         vmtest::ClearScripts();
         Code_SetOldExec(false);
     }
@@ -69,6 +71,75 @@ TEST_P(VMProgram, ArithmeticAndComparisons) {
     for (const RealCase& c : kArithmetic) {
         if (!Runs(c, GetParam())) continue;
         EXPECT_DOUBLE_EQ(vmtest::RunReal(c.source, self_), c.expected) << c.source;
+    }
+}
+
+// Every operator on every pair of operand types the generator emits with a
+// whole constant beyond 32 bits (an int64 on the stack), with a comparison's
+// boolean, an int32 (x | 0) and a variable (x = 6): each computes.  Where a
+// second value is given, the tree walker's own rules give it (it truncates
+// div's operands to 32 bits first and rounds bitwise operands to int32; the
+// VM takes an int64's low 32 bits).
+struct OperatorCase {
+    const char* source;
+    double vm;
+    std::optional<double> tree = std::nullopt;
+};
+
+const OperatorCase kOperandTypes[] = {
+    {"x + 4000000000", 4000000006}, {"4000000000 + x", 4000000006}, {"4000000000 + (x == 6)", 4000000001},
+    {"(x == 6) + 4000000000", 4000000001}, {"4000000000 + (x | 0)", 4000000006},
+    {"(x | 0) + 4000000000", 4000000006}, {"x - 4000000000", -3999999994}, {"4000000000 - x", 3999999994},
+    {"4000000000 - (x == 6)", 3999999999}, {"(x == 6) - 4000000000", -3999999999},
+    {"4000000000 - (x | 0)", 3999999994}, {"(x | 0) - 4000000000", -3999999994}, {"x * 4000000000", 24000000000},
+    {"4000000000 * x", 24000000000}, {"4000000000 * (x == 6)", 4000000000}, {"(x == 6) * 4000000000", 4000000000},
+    {"4000000000 * (x | 0)", 24000000000}, {"(x | 0) * 4000000000", 24000000000}, {"x / 4000000000", 1.5e-09},
+    {"4000000000 / x", 666666666.6666666}, {"4000000000 / (x == 6)", 4000000000},
+    {"(x == 6) / 4000000000", 2.5e-10}, {"4000000000 / (x | 0)", 666666666.6666666},
+    {"(x | 0) / 4000000000", 1.5e-09}, {"x div 4000000000", 0}, {"4000000000 div x", 666666666, -357913941},
+    {"4000000000 div (x == 6)", -2147483648}, {"(x == 6) div 4000000000", 0},
+    {"4000000000 div (x | 0)", 666666666, -357913941}, {"(x | 0) div 4000000000", 0}, {"x mod 4000000000", 6},
+    {"4000000000 mod x", 4}, {"4000000000 mod (x == 6)", 0}, {"(x == 6) mod 4000000000", 1},
+    {"4000000000 mod (x | 0)", 4}, {"(x | 0) mod 4000000000", 6}, {"x | 4000000000", -294967290, -2147483642},
+    {"4000000000 | x", -294967290, -2147483642}, {"4000000000 | (x == 6)", -294967295, -2147483647},
+    {"(x == 6) | 4000000000", -294967295, -2147483647}, {"4000000000 | (x | 0)", -294967290, -2147483642},
+    {"(x | 0) | 4000000000", -294967290, -2147483642}, {"x & 4000000000", 0}, {"4000000000 & x", 0},
+    {"4000000000 & (x == 6)", 0}, {"(x == 6) & 4000000000", 0}, {"4000000000 & (x | 0)", 0},
+    {"(x | 0) & 4000000000", 0}, {"x ^ 4000000000", -294967290, -2147483642},
+    {"4000000000 ^ x", -294967290, -2147483642}, {"4000000000 ^ (x == 6)", -294967295, -2147483647},
+    {"(x == 6) ^ 4000000000", -294967295, -2147483647}, {"4000000000 ^ (x | 0)", -294967290, -2147483642},
+    {"(x | 0) ^ 4000000000", -294967290, -2147483642}, {"x << 4000000000", 6}, {"4000000000 << x", -1698037760, 0},
+    {"4000000000 << (x == 6)", -589934592, 0}, {"(x == 6) << 4000000000", 1},
+    {"4000000000 << (x | 0)", -1698037760, 0}, {"(x | 0) << 4000000000", 6}, {"x >> 4000000000", 6},
+    {"4000000000 >> x", -4608864, -33554432}, {"4000000000 >> (x == 6)", -147483648, -1073741824},
+    {"(x == 6) >> 4000000000", 1}, {"4000000000 >> (x | 0)", -4608864, -33554432}, {"(x | 0) >> 4000000000", 6},
+    {"x < 4000000000", 1}, {"4000000000 < x", 0}, {"4000000000 < (x == 6)", 0}, {"(x == 6) < 4000000000", 1},
+    {"4000000000 < (x | 0)", 0}, {"(x | 0) < 4000000000", 1}, {"x <= 4000000000", 1}, {"4000000000 <= x", 0},
+    {"4000000000 <= (x == 6)", 0}, {"(x == 6) <= 4000000000", 1}, {"4000000000 <= (x | 0)", 0},
+    {"(x | 0) <= 4000000000", 1}, {"x == 4000000000", 0}, {"4000000000 == x", 0}, {"4000000000 == (x == 6)", 0},
+    {"(x == 6) == 4000000000", 0}, {"4000000000 == (x | 0)", 0}, {"(x | 0) == 4000000000", 0},
+    {"x != 4000000000", 1}, {"4000000000 != x", 1}, {"4000000000 != (x == 6)", 1}, {"(x == 6) != 4000000000", 1},
+    {"4000000000 != (x | 0)", 1}, {"(x | 0) != 4000000000", 1}, {"x >= 4000000000", 0}, {"4000000000 >= x", 1},
+    {"4000000000 >= (x == 6)", 1}, {"(x == 6) >= 4000000000", 0}, {"4000000000 >= (x | 0)", 1},
+    {"(x | 0) >= 4000000000", 0}, {"x > 4000000000", 0}, {"4000000000 > x", 1}, {"4000000000 > (x == 6)", 1},
+    {"(x == 6) > 4000000000", 0}, {"4000000000 > (x | 0)", 1}, {"(x | 0) > 4000000000", 0},
+    {"y = x; y += 4000000000; return y;", 4000000006}, {"y = x; y -= 4000000000; return y;", -3999999994},
+    {"y = x; y *= 4000000000; return y;", 24000000000}, {"y = x; y /= 4000000000; return y;", 1.5e-09},
+    {"y = x; y |= 4000000000; return y;", 4000000006, -2147483642}, {"y = x; y &= 4000000000; return y;", 0},
+    {"y = x; y ^= 4000000000; return y;", 4000000006, -2147483642}, {"(x == 6) < x", 1}, {"x < (x == 6)", 0},
+    {"(x == 6) < 2.5", 1}, {"2.5 < (x == 6)", 0}, {"(x == 6) < (x == 6)", 0}, {"(x == 6) == x", 0},
+    {"x == (x == 6)", 0}, {"(x == 6) == 2.5", 0}, {"2.5 == (x == 6)", 0}, {"(x == 6) == (x == 6)", 1},
+    {"(x == 6) >= x", 0}, {"x >= (x == 6)", 1}, {"(x == 6) >= 2.5", 0}, {"2.5 >= (x == 6)", 1},
+    {"(x == 6) >= (x == 6)", 1}, {"-4000000000 + x", -3999999994}, {"~4000000000 + x", 2147483653},
+    {"!4000000000 + x", 6},
+};
+
+TEST_P(VMProgram, EveryOperatorComputesOnEveryOperandType) {
+    for (const OperatorCase& c : kOperandTypes) {
+        std::string source = std::string(c.source);
+        source = "x = 6; " + (source.find("return") == std::string::npos ? "return " + source + ";" : source);
+        double expected = GetParam() && c.tree.has_value() ? *c.tree : c.vm;
+        EXPECT_DOUBLE_EQ(vmtest::RunReal(source.c_str(), self_), expected) << c.source;
     }
 }
 
@@ -120,6 +191,42 @@ TEST_P(VMProgram, Strings) {
     // A condition times a text: the result is the text, wherever it goes next.
     EXPECT_EQ(vmtest::RunString("a = 2; return (a > 1) * \"yes\" + \"!\";", self_), "yes!");
     EXPECT_DOUBLE_EQ(vmtest::RunReal("a = \"abc\"; b = \"abd\"; return (a < b) + 2 * (a == \"abc\");", self_), 3);
+}
+
+// Appending to a text, to each kind of target the VM appends to in place,
+// gives the text the single steps give (the checking loop, with a break
+// point set, runs them), also when a text is appended to itself.
+struct TextCase {
+    const char* source;
+    const char* expected;
+};
+
+const TextCase kAppends[] = {
+    {"var s, i; s = \"\"; for (i = 0; i < 5; i += 1) s += \"ab\"; return s;", "ababababab"},
+    {"var s, t, i; t = \"xy\"; s = \"-\"; for (i = 0; i < 3; i += 1) s = s + t; return s;", "-xyxyxy"},
+    {"s = \"\"; for (i = 0; i < 3; i += 1) s += \"q\"; t = \"!\"; s += t; return s;", "qqq!"},
+    {"self.u = \"<\"; self.u += \">\"; return u;", "<>"},
+    {"global.g = \"a\"; for (i = 0; i < 3; i += 1) global.g += \"b\"; return global.g;", "abbb"},
+    {"globalvar gs; gs = \"\"; gs += \"x\"; gs = gs + \"y\" + \"z\"; return gs;", "xyz"},
+    {"a[3] = \"\"; for (i = 0; i < 3; i += 1) a[3] += \"c\"; return a[3];", "ccc"},
+    {"var j; j = 1; a[j] = \"<\"; for (i = 0; i < 2; i += 1) a[j] += \">\"; return a[j];", "<>>"},
+    {"for (i = 0; i < 3; i += 1) { b[i] = \"n\"; b[i] += \"!\"; } return b[0] + b[1] + b[2];", "n!n!n!"},
+    {"c[1, 2] = \"\"; for (i = 0; i < 2; i += 1) c[1, 2] = c[1, 2] + \"a\" + \"b\"; return c[1, 2];", "abab"},
+    {"d[0] = \"x\"; d[1] = \"y\"; d[1] = d[0] + \"z\"; return d[1] + d[0];", "xzx"},
+    {"var s; s = \"ab\"; s += s; s += s; return s;", "abababab"},
+    {"var s; s = \"ab\"; s = s + \"-\" + s; return s;", "ab-ab"},
+    {"var s, t; s = \"a\"; t = \"b\"; s += t + \"c\"; return s;", "abc"},
+    {"s = \"\"; with (self) s += \"w\"; return s;", "w"},
+};
+
+TEST_P(VMProgram, AppendingToEveryTargetBuildsTheText) {
+    for (bool checking : {false, true}) {
+        if (checking && GetParam()) continue;  // the tree walker has one loop
+        if (checking) VM_AddBreakpoint("no such unit", 1);
+        for (const TextCase& c : kAppends)
+            EXPECT_EQ(vmtest::RunString(c.source, self_), c.expected) << c.source << (checking ? " (checking loop)" : "");
+        VM_ClearBreakpoints();
+    }
 }
 
 const RealCase kControl[] = {
@@ -252,7 +359,7 @@ TEST_P(VMProgram, ContinueInsideSwitchDropsTheSwitchedValue) {
 // check fails this test program).  Inside a with, only what lies above the
 // environment is dropped.
 TEST_P(VMProgram, ReturnAndExitInsideASwitchDropTheSwitchedText) {
-    InstanceLookup_AddStandIn(100002, 7);
+    qmtest::AddTestInstance(100002, 7);
     vmtest::AddScript("pick", "switch (argument0) { case \"a\": return 1; } repeat (3) { return 2; } return 3;");
     EXPECT_DOUBLE_EQ(vmtest::RunReal("return pick(\"a\") * 10 + pick(\"b\");", self_), 12);
     vmtest::AddScript("leave", "switch (argument0) { case \"1\": exit; } return 5;");
@@ -266,9 +373,9 @@ TEST_P(VMProgram, ReturnAndExitInsideASwitchDropTheSwitchedText) {
 // point anywhere makes the run take it), many runs leave no block behind.
 TEST_P(VMProgram, LeavingFromAWithInsideASwitchFreesTheSwitchedText) {
     if (GetParam()) GTEST_SKIP() << "the tree walker holds no values on a stack";
-    InstanceLookup_AddStandIn(100002, 7);
-    InstanceLookup_AddStandIn(100003, 7);
-    InstanceLookup_AddStandIn(100004, 7);
+    qmtest::AddTestInstance(100002, 7);
+    qmtest::AddTestInstance(100003, 7);
+    qmtest::AddTestInstance(100004, 7);
     vmtest::AddScript("inner", "switch (argument0) { case \"s\": with (7) { return 5; } } return 0;");
     vmtest::AddScript("quit", "var v; v = \"t\"; switch (v + argument0) { case \"ts\": with (7) { exit; } } return 0;");
     const char* program = "return inner(\"s\") + quit(\"s\");";
@@ -284,7 +391,7 @@ TEST_P(VMProgram, LeavingFromAWithInsideASwitchFreesTheSwitchedText) {
 
 TEST_P(VMProgram, ExitLeavesTheResultUntouched) {
     if (GetParam()) GTEST_SKIP() << "the tree walker's result is the last value assigned";
-    InstanceLookup_AddStandIn(100002, 7);
+    qmtest::AddTestInstance(100002, 7);
     // exit at depth 0 inside a with and inside a switch: the stack holds
     // environment words or the switched value, never a result.
     EXPECT_DOUBLE_EQ(vmtest::RunReal("with (7) { exit; } return 1;", self_), -999);

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers of the VM tests: compiling and running QSL through CCode with
-// stand-in instances, scripts and a few test built-ins.
+// test instances, scripts and a few test built-ins.
 #include <string>
 
 #include "script/code.h"

@@ -6,6 +6,7 @@
 #include "script/tree_exec.h"
 #include "script/variable_list.h"
 #include "script/variables.h"
+#include "support/test_world.h"
 #include "vm_support_test.h"
 
 namespace {
@@ -21,7 +22,7 @@ protected:
         runner_ = Add(100001, 1, 9);
     }
     void TearDown() override {
-        InstanceLookup_ClearStandIns();
+        qmtest::ClearTestInstances();
         vmtest::ClearScripts();
         Code_SetOldExec(false);
     }
@@ -31,7 +32,7 @@ protected:
     // An instance whose variable tag holds a digit, so that visits can be
     // written down as a number.
     CInstance* Add(int32_t id, int32_t object, int tag) {
-        CInstance* instance = InstanceLookup_AddStandIn(id, object);
+        CInstance* instance = qmtest::AddTestInstance(id, object);
         RunOn(instance, ("tag = " + std::to_string(tag) + ";").c_str());
         return instance;
     }
@@ -61,7 +62,7 @@ TEST_P(VMWith, AllSkipsDeletedInstances) {
     Add(100002, 7, 1);
     CInstance* gone = Add(100003, 8, 2);
     Add(100004, 7, 3);
-    InstanceLookup_MarkStandInDeleted(gone, true);
+    qmtest::MarkTestInstanceDeleted(gone, true);
     EXPECT_EQ(Run("global.order = 0; with (all) global.order = global.order * 10 + tag; return global.order;"), Either(319, 913));
 }
 

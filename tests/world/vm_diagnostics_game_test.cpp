@@ -37,7 +37,7 @@ TEST(VMDiagnosticsGame, AnErrorOnTheSecondLineOfACreateEventNamesIt) {
     for (bool precompile : {false, true}) {
         qmtest::RunResult run = qmtest::PackAndRun(Project(precompile, R"(\ns = \"x\"; b = s + 1;)"));
         EXPECT_EQ(run.exitCode, 255) << run.output;
-        EXPECT_NE(run.output.find(" at Object.obj_a.Create.0 (line 1) - s = \"x\"; b = s + 1;\n"), std::string::npos)
+        EXPECT_NE(run.output.find(" at Object.obj_a.Create.0 (line 2) - s = \"x\"; b = s + 1;\n"), std::string::npos)
             << precompile << "\n" << run.output;
     }
 }

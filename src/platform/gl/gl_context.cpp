@@ -92,6 +92,79 @@ void PresentPicture(int width, int height)
     MarkStateDirty();
 }
 
+// The window's alpha made opaque where a compositor would show through it.
+void SwapWindow()
+{
+    DeviceObjects& d = Objects();
+    if (d.windowAlphaShows) {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        MarkStateDirty();
+    }
+    SDL_GL_SwapWindow(d.window);
+}
+
+// Forgets the fences of the frames handed to the rasterizer.
+void ForgetFrameFences()
+{
+    for (GLsync& fence : Objects().frameDone) {
+        if (fence != nullptr) glDeleteSync(fence);
+        fence = nullptr;
+    }
+}
+
+// A frame handed to the rasterizer: its fence is kept, and the one of the
+// frame before it is waited for.
+void FenceFrame()
+{
+    DeviceObjects& d = Objects();
+    GLsync& older = d.frameDone[0];
+    if (older != nullptr) {
+        glClientWaitSync(older, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+        glDeleteSync(older);
+    }
+    older = d.frameDone[1];
+    d.frameDone[1] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+}
+
+// The surface is the picture shown in the window pixel for pixel, so the
+// window's back buffer can hold its pixels while it is drawn into.
+bool HoldsPictureOneToOne(const GlSurface* target)
+{
+    const DeviceObjects& d = Objects();
+    const GlSurface* back = d.backBuffer;
+    if (!d.windowCanHold || target == nullptr || target != d.picture || back == nullptr) return false;
+    if (target->kind != SurfaceKind::TextureLevel || target->samples > 0 || back->samples > 0) return false;
+    const Rect& r = d.pictureRect;
+    if (r.left != 0 || r.top != 0 || uint32_t(r.right) != back->width || uint32_t(r.bottom) != back->height) return false;
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(d.window, &width, &height);
+    return target->width == back->width && target->height == back->height && uint32_t(width) == back->width &&
+           uint32_t(height) == back->height;
+}
+
+// Whether the window's own back buffer has every channel at 8 bits, and
+// whether drawing can be flipped into it.
+void ReadWindowCapabilities()
+{
+    DeviceObjects& d = Objects();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLint bits[4] = {0, 0, 0, 0};
+    const GLenum names[4] = {GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE,
+                             GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE};
+    for (int i = 0; i < 4; ++i) glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK_LEFT, names[i], &bits[i]);
+    while (glGetError() != GL_NO_ERROR) {}
+    const bool clipControl = epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
+    d.windowCanHold = clipControl && bits[0] == 8 && bits[1] == 8 && bits[2] == 8 && bits[3] == 8;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool drawnNowhere = driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    d.windowAlphaShows = bits[3] > 0 && !drawnNowhere;
+}
+
 }  // namespace
 
 namespace detail {
@@ -102,10 +175,62 @@ void SettlePresent()
     if (!d.presentPending) return;
     d.presentPending = false;
     if (d.picture == nullptr || d.backBuffer == nullptr) return;
-    int width = 0, height = 0;
-    SDL_GL_GetDrawableSize(d.window, &width, &height);
-    PresentPicture(width, height);
-    SDL_GL_SwapWindow(d.window);
+    if (d.windowed != nullptr && d.windowed == d.picture) {
+        // The window already shows the frame; its pixels are kept for what
+        // follows, which may build on them.
+        LeaveWindow();
+    } else {
+        int width = 0, height = 0;
+        SDL_GL_GetDrawableSize(d.window, &width, &height);
+        PresentPicture(width, height);
+    }
+    SwapWindow();
+}
+
+void SettlePresentBeforeWholeClear(GlSurface* target)
+{
+    DeviceObjects& d = Objects();
+    if (d.presentPending && d.windowed != nullptr && d.windowed == target && target == d.picture) {
+        // Shown as it stands: the clear replaces every pixel the swap may lose.
+        d.presentPending = false;
+        SwapWindow();
+        return;
+    }
+    SettlePresent();
+    if (d.windowed == nullptr && HoldsPictureOneToOne(target)) {
+        d.windowed = target;
+        MarkStateDirty();
+    }
+}
+
+void LeaveWindow()
+{
+    DeviceObjects& d = Objects();
+    GlSurface* held = d.windowed;
+    if (held == nullptr) return;
+    d.windowed = nullptr;
+    const GLuint draw = SurfaceFramebuffer(held);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, draw);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    const GLint width = GLint(held->width), height = GLint(held->height);
+    glBlitFramebuffer(0, 0, width, height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    MarkStateDirty();
+}
+
+void LeaveWindowFor(const GlTexture* texture)
+{
+    const GlSurface* held = Objects().windowed;
+    if (held != nullptr && held->texture == texture) LeaveWindow();
+}
+
+void SetClipForWindow(bool window)
+{
+    DeviceObjects& d = Objects();
+    if (d.clipUpperLeft == window) return;
+    glClipControl(window ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+    d.clipUpperLeft = window;
 }
 
 bool CreateBackBuffer(const PresentParams& params)
@@ -124,6 +249,7 @@ bool CreateBackBuffer(const PresentParams& params)
 
 void DestroyBackBuffer()
 {
+    LeaveWindow();
     DropPicture();
     DeviceObjects& d = Objects();
     Release(d.backBuffer);
@@ -218,6 +344,7 @@ bool CreateDevice(SDL_Window* window, const PresentParams& params)
         return false;
     }
     ReadCaps();
+    ReadWindowCapabilities();
     ApplySwapInterval(params.presentationInterval);
     ResetStates();
     // Texture images already decoding can become textures from now on.
@@ -229,6 +356,7 @@ void ReleaseDevice()
 {
     if (!s_deviceExists) return;
     SettlePresent();
+    ForgetFrameFences();
     EndImageBatch();  // its textures would go with the device
     DeviceObjects& d = Objects();
     DestroyDrawObjects();
@@ -284,6 +412,8 @@ bool ComposeBackBuffer(GlSurface* picture, const Rect& destination, uint32_t col
     d.pictureRect = destination;
     d.pictureColour = colour;
     d.pictureFilter = filter == kFilterLinear ? GL_LINEAR : GL_NEAREST;
+    // A surface held in the window that is no longer shown there 1:1 goes back.
+    if (d.windowed != nullptr && !HoldsPictureOneToOne(d.windowed)) LeaveWindow();
     return true;
 }
 
@@ -295,6 +425,7 @@ bool Present(bool mayWait)
     if (mayWait && d.picture != nullptr) {
         // The rasterizer starts on the frame now; only the copy that reads
         // the finished picture waits for a later call.
+        FenceFrame();
         glFlush();
         d.presentPending = true;
         return glGetError() == GL_NO_ERROR;
@@ -302,8 +433,12 @@ bool Present(bool mayWait)
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(d.window, &width, &height);
     if (d.picture != nullptr) {
-        PresentPicture(width, height);
-        SDL_GL_SwapWindow(d.window);
+        if (d.windowed != nullptr && d.windowed == d.picture) {
+            LeaveWindow();   // shown as it is, and kept
+        } else {
+            PresentPicture(width, height);
+        }
+        SwapWindow();
         return glGetError() == GL_NO_ERROR;
     }
     // GL cannot resolve samples and flip in one blit.
@@ -319,9 +454,11 @@ bool Present(bool mayWait)
                       sameSize ? GL_NEAREST : GL_LINEAR);
     MarkStateDirty();
     Release(resolved);
-    SDL_GL_SwapWindow(d.window);
+    SwapWindow();
     return glGetError() == GL_NO_ERROR;
 }
+
+bool WindowHoldsPicture() { return Objects().windowed != nullptr; }
 
 bool ShowPendingFrame()
 {
@@ -377,6 +514,7 @@ bool DisplayChangeMode(int width, int height, int frequency, int bitsPerPixel, b
     if (closest.w != wanted.w || closest.h != wanted.h) return false;
     if (testOnly) return true;
     SettlePresent();
+    LeaveWindow();
     return window == nullptr || SDL_SetWindowDisplayMode(window, &closest) == 0;
 }
 
@@ -408,6 +546,7 @@ void WindowSetStyle(bool fullScreen, bool resizable)
     SDL_Window* window = Objects().window;
     if (window == nullptr) return;
     SettlePresent();
+    LeaveWindow();
     SDL_SetWindowFullscreen(window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     SDL_SetWindowResizable(window, resizable ? SDL_TRUE : SDL_FALSE);
 }
@@ -427,6 +566,7 @@ void WindowGetClientSize(int* width, int* height)
 void WindowSetRect(int x, int y, int width, int height)
 {
     SettlePresent();
+    LeaveWindow();
     SDL_Window* window = Objects().window;
     if (window == nullptr) return;
     SDL_SetWindowPosition(window, x, y);

@@ -164,15 +164,31 @@ GLenum GlBlendEquation(uint32_t op)
     }
 }
 
+// The first row of a band of the target in GL's rows: the window keeps its
+// top row last, every other target first.
+GLint GlRow(const GlSurface* target, uint32_t y, uint32_t height)
+{
+    return target == s_objects.windowed ? GLint(target->height) - GLint(y) - GLint(height) : GLint(y);
+}
+
 // Draws without a depth test leave the depth buffer detached: nothing reads
-// or writes it then, and the rasterizer takes faster paths without one.
+// or writes it then, and the rasterizer takes faster paths without one.  A
+// target held in the window is drawn there, without depth: a draw that needs
+// the depth surface takes the target back first.
 void BindTarget(bool withDepth)
 {
     GlSurface* target = s_objects.renderTarget;
-    AttachDepth(target, withDepth ? s_objects.depthStencil : nullptr);
-    glBindFramebuffer(GL_FRAMEBUFFER, SurfaceFramebuffer(target));
+    if (target == s_objects.windowed && withDepth && s_objects.depthStencil != nullptr) LeaveWindow();
+    const bool window = target == s_objects.windowed;
+    if (window) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    } else {
+        AttachDepth(target, withDepth ? s_objects.depthStencil : nullptr);
+        glBindFramebuffer(GL_FRAMEBUFFER, SurfaceFramebuffer(target));
+    }
+    SetClipForWindow(window);
     const Viewport& v = s_state.viewport;
-    glViewport(GLint(v.x), GLint(v.y), GLsizei(v.width), GLsizei(v.height));
+    glViewport(GLint(v.x), GlRow(target, v.y, v.height), GLsizei(v.width), GLsizei(v.height));
     glDepthRange(v.minZ, v.maxZ);
 }
 
@@ -225,6 +241,7 @@ void ApplySampler(uint32_t stage)
 void ApplyTextures()
 {
     GlTexture* texture = s_state.textures[0];
+    if (texture != nullptr) LeaveWindowFor(texture);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture != nullptr ? texture->name : 0);
     ApplySampler(0);
@@ -666,13 +683,22 @@ bool DeferDepthClear(uint32_t flags, float z, uint32_t stencil)
 bool Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil)
 {
     if (!DeviceExists() || s_objects.renderTarget == nullptr) return false;
-    SettlePresent();
     const bool deferred = (flags & (kClearZBuffer | kClearStencil)) != 0 && DeferDepthClear(flags, z, stencil);
     if (deferred) flags &= kClearTarget;
-    BindTarget(!deferred);
+    // A clear left wholly to the depth surface's next use touches nothing now.
+    if (deferred && flags == 0) return true;
+    GlSurface* target = s_objects.renderTarget;
     const Viewport& v = s_state.viewport;
+    const bool whole = (flags & kClearTarget) != 0 && v.x == 0 && v.y == 0 && v.width >= target->width &&
+                       v.height >= target->height;
+    if (whole) {
+        SettlePresentBeforeWholeClear(target);
+    } else {
+        SettlePresent();
+    }
+    BindTarget(!deferred);
     glEnable(GL_SCISSOR_TEST);
-    glScissor(GLint(v.x), GLint(v.y), GLsizei(v.width), GLsizei(v.height));
+    glScissor(GLint(v.x), GlRow(target, v.y, v.height), GLsizei(v.width), GLsizei(v.height));
     GLbitfield mask = 0;
     if ((flags & kClearTarget) != 0) {
         const ColorValue c = ColourOf(colour);

@@ -9,7 +9,9 @@
 // Conventions the callers rely on:
 // - Pixel centres lie on integer coordinates, depth runs 0..1, and every
 //   surface keeps its top row first in memory, so uploads, copies and
-//   read-back all see rows top to bottom.  Only Present flips, into the window.
+//   read-back all see rows top to bottom.  Only what reaches the window is
+//   flipped: Present's copy, and drawing into the window while it holds the
+//   picture (see WindowHoldsPicture).
 // - Colours are 0xAARRGGBB words; in memory a colour is the bytes B, G, R, A.
 // - Matrices are 4x4 row-major floats used with row vectors.
 // - Results are values: false or null on failure, never exceptions.
@@ -238,6 +240,11 @@ bool EndScene();
 bool Present(bool mayWait = false);
 // Shows a frame whose present was put off; true when there was one.
 bool ShowPendingFrame();
+// Whether the picture last composed is being drawn straight into the window:
+// its pixels are in the window's back buffer instead of its own until
+// anything else than drawing uses it.  A picture shown 1:1 goes there at a
+// clear of all of it, when the window has 8 bits of every channel.
+bool WindowHoldsPicture();
 // Makes the back buffer `colour` with `picture` stretched into `destination`
 // (back-buffer pixels).  Nothing is drawn yet: Present copies the picture
 // straight into the window, flipped and scaled, in one pass, and the back

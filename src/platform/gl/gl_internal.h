@@ -73,6 +73,21 @@ struct DeviceObjects {
     // The picture's copy into the window and the swap, put off by a Present
     // that was allowed to wait (see Present).
     bool presentPending = false;
+    // Set when a frame was handed to the rasterizer, for the last two: a
+    // frame shown without a copy waits for the one before it, so the
+    // rasterizer may finish a frame while the next is drawn but frames never
+    // pile up in the driver.
+    GLsync frameDone[2] = {nullptr, nullptr};
+    // The colour surface whose pixels are in the window's own back buffer
+    // instead of its storage (see EnterWindow); no reference held.
+    GlSurface* windowed = nullptr;
+    // The window's back buffer can stand in for the picture: it has 8 bits
+    // of every channel and drawing can be flipped into it (clip control).
+    bool windowCanHold = false;
+    // The window's alpha reaches the screen (a desktop's compositor), so it
+    // is made opaque before every swap.
+    bool windowAlphaShows = false;
+    bool clipUpperLeft = false;          // the clip origin last set
     GLuint resolveFbo = 0;               // scratch for reading and blitting
     GLuint scratchFbo = 0;
     bool inScene = false;
@@ -86,6 +101,20 @@ void SettlePresent();
 // Fills the back buffer with its composed picture, if it waits for one, and
 // drops the picture.
 void FillBackBuffer();
+// A clear of the whole of `target`'s colour is about to be done: a put-off
+// present is done without keeping the pixels the clear replaces, and the
+// picture shown 1:1 in the window is drawn straight into the window from
+// here on.
+void SettlePresentBeforeWholeClear(GlSurface* target);
+// Copies the pixels of the surface held in the window back into its own
+// storage, if one is held there; everything that reads, samples, copies or
+// writes a surface other than by drawing calls it first.
+void LeaveWindow();
+// The same, only when `texture` is the one whose level is held there.
+void LeaveWindowFor(const GlTexture* texture);
+// Clip control of the draws that follow: the window keeps its top row last,
+// so drawing into it flips rows where every other target does not.
+void SetClipForWindow(bool window);
 // The surface's framebuffer; the back buffer's is filled first.
 GLuint SurfaceFramebuffer(GlSurface* surface);
 // Attaches the depth surface (or none) to the colour surface's framebuffer,

@@ -94,6 +94,7 @@ GlSurface* NewSurface(SurfaceKind kind, uint32_t width, uint32_t height, Format 
 
 void DeleteSurface(GlSurface* surface)
 {
+    if (Objects().windowed == surface) Objects().windowed = nullptr;   // its pixels go with it
     if (surface->fbo != 0) glDeleteFramebuffers(1, &surface->fbo);
     if (surface->renderbuffer != 0) glDeleteRenderbuffers(1, &surface->renderbuffer);
     delete surface;
@@ -115,6 +116,7 @@ bool MakeRenderbuffer(GlSurface* surface, GLenum internal)
 
 void UploadStore(GlTexture* texture)
 {
+    LeaveWindowFor(texture);
     const GlFormat f = GlFormatOf(texture->format);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture->name);
@@ -192,6 +194,7 @@ bool IsDepthFormat(Format format) { return format == kFmtD16 || format == kFmtD2
 
 GLuint SurfaceFramebuffer(GlSurface* surface)
 {
+    if (surface == Objects().windowed) LeaveWindow();
     if (surface == Objects().backBuffer && Objects().picture != nullptr) FillBackBuffer();
     if (surface->fbo != 0) return surface->fbo;
     glGenFramebuffers(1, &surface->fbo);
