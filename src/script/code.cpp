@@ -64,6 +64,9 @@ CCode::CCode(const char* source, bool expression)
 
 CCode* CCode::FromPrecompiled(uint8_t* code, int32_t size, const char* name, bool expression, uint8_t* debugPairs,
                               int32_t debugSize, const char* debugSource) {
+    // A game whose code all comes precompiled may never compile a unit, yet
+    // its run-time errors and dumps name variables all the same.
+    InstallNameHooks();
     CCode* unit = new CCode();
     CodeNode_Init(&unit->m_tree, 0);
     unit->m_kind = expression ? CODE_EXPRESSION : CODE_PROGRAM;

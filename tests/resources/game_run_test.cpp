@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/sound_files.h"
 #include "support/test_support.h"
 
 namespace {
@@ -54,6 +55,22 @@ const GameCase kGames[] = {
            "show_debug_message(\"> \" + string(obj_main) + \" \" + string(rm_second) + \" \" + string(scr_one)); show_debug_message(\"> \" + string(LIVES + DOUBLE) + GREETING); game_end();"}]}],
          "rooms": [{"name": "rm_first", "instances": [{"object": "obj_main"}]}, {"name": "rm_second"}]})",
      {"1 1 1", "9hi"}},
+    // The second of each kind, by name: every kind of resource the code can
+    // name compiles to its index in a precompiled game too.
+    {"every_kind_of_resource_by_name",
+     R"({"name": "g",
+         "sprites": [{"name": "spr_a", "frames": ["crate.png"]}, {"name": "spr_b", "frames": ["crate.png"]}],
+         "sounds": [{"name": "snd_a", "file": "tone.wav", "kind": 0}, {"name": "snd_b", "file": "tone.wav", "kind": 0}],
+         "backgrounds": [{"name": "bg_a", "file": "crate.png"}, {"name": "bg_b", "file": "crate.png"}],
+         "paths": [{"name": "pth_a", "points": [[0, 0]]}, {"name": "pth_b", "points": [[0, 0]]}],
+         "fonts": [{"name": "fnt_a", "ttf": "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "size": 10, "first": 65, "last": 66},
+                   {"name": "fnt_b", "ttf": "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "size": 10, "first": 65, "last": 66}],
+         "timelines": [{"name": "tl_a", "moments": []}, {"name": "tl_b", "moments": []}],
+         "scripts": [{"name": "scr_a", "code": "return 0;"}, {"name": "scr_b", "code": "return 0;"}],
+         "objects": [{"name": "obj_a"}, {"name": "obj_b", "events": [{"type": "create", "code":
+           "show_debug_message(\"> \" + string(spr_b) + string(snd_b) + string(bg_b) + string(pth_b) + string(fnt_b) + string(tl_b) + string(scr_b) + string(obj_b) + string(rm_b)); game_end();"}]}],
+         "rooms": [{"name": "rm_a", "instances": [{"object": "obj_b"}]}, {"name": "rm_b"}]})",
+     {"111111111"}},
     // Whole constants beyond 32 bits in arithmetic and comparisons with variables.
     {"wide_whole_constants",
      R"({"name": "g",
@@ -72,6 +89,20 @@ const GameCase kGames[] = {
      {"1 2 0"}},
 };
 
+// Packs and runs the game beside the files its resources name: "tone.wav"
+// and "crate.png".
+qmtest::RunResult RunGame(const std::string& json, const std::vector<std::string>& args) {
+    qmtest::TempDir dir;
+    qmtest::WriteBytes(dir.File("tone.wav"), soundtest::ToneWav(0.1));
+    qmtest::WriteBytes(dir.File("crate.png"), qmtest::ReadBytes(qmtest::SourcePath("examples/courtyard/art/crate.png")));
+    std::string game;
+    qmtest::RunResult packed = qmtest::Pack(dir, json, &game);
+    if (packed.exitCode != 0) return packed;
+    std::vector<std::string> argv = {qmtest::RuntimePath(), "-game", game};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return qmtest::Run(argv);
+}
+
 class GameRunTest : public testing::TestWithParam<GameCase> {};
 
 // From source also on the tree walker ("-oldexec"): the same lines.
@@ -81,7 +112,7 @@ TEST_P(GameRunTest, SourceAndPrecompiledPrintTheSameLines) {
             if (precompile && oldExec) continue;  // precompiled games carry VM code only
             std::vector<std::string> args;
             if (oldExec) args.push_back("-oldexec");
-            qmtest::RunResult run = qmtest::PackAndRun(WithPrecompile(GetParam().json, precompile), args);
+            qmtest::RunResult run = RunGame(WithPrecompile(GetParam().json, precompile), args);
             EXPECT_EQ(run.exitCode, 0) << run.output;
             EXPECT_EQ(GameLines(run.output), GetParam().expected)
                 << (precompile ? "precompiled\n" : oldExec ? "tree walker\n" : "source\n") << run.output;

@@ -40,7 +40,8 @@ TEST_P(UnsetVariables, ReadAsZeroUnlessTheFlagMakesThemAnError) {
     qmtest::RunResult set = qmtest::PackAndRun(Game(code, R"("unset_variable_error": true)", GetParam()));
     EXPECT_NE(set.exitCode, 0) << set.output;
     EXPECT_NE(set.output.find("Push :: Execution Error - Variable Get"), std::string::npos) << set.output;
-    EXPECT_NE(set.output.find("never_set"), std::string::npos) << set.output;
+    // The message names the variable, also when no code was compiled at load.
+    EXPECT_NE(set.output.find(".never_set(100000, "), std::string::npos) << set.output;
     // (The error's report quotes the source line, so only the printed value tells.)
     Lines lines = qmtest::GameLines(set.output);
     EXPECT_EQ(std::find(lines.begin(), lines.end(), "1"), lines.end()) << "the code stops at the read";

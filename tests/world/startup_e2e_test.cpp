@@ -172,6 +172,53 @@ TEST(StartupEndToEnd, WithoutADisplayTheRuntimeSaysSoAndFails) {
     EXPECT_NE(run.output.find("No display is available"), std::string::npos) << run.output;
 }
 
+// Without a "window" key the game opens at the size its first room draws at:
+// the extent of the visible view ports, else the room's size.  Both the
+// window and the device's back buffer take it.
+TEST(StartupEndToEnd, TheWindowOpensAtTheSizeOfTheFirstRoomsPorts) {
+    struct Case {
+        const char* name;
+        const char* project;  // members after "name", the room "rm_main" holding obj_probe
+        const char* size;
+    };
+    const Case cases[] = {
+        {"no_views", R"("rooms": [{"name": "rm_main", "width": 320, "height": 240, ROOM}])", "320x240"},
+        {"one_view_scaled_up",
+         R"("rooms": [{"name": "rm_main", "width": 320, "height": 240, "views_enabled": true,
+             "views": [{"visible": true, "wview": 320, "hview": 240, "wport": 640, "hport": 480}], ROOM}])",
+         "640x480"},
+        {"visible_ports_only",
+         R"("rooms": [{"name": "rm_main", "width": 320, "height": 240, "views_enabled": true,
+             "views": [{"visible": true, "wport": 320, "hport": 240},
+                       {"visible": true, "xport": 320, "yport": 20, "wport": 200, "hport": 280},
+                       {"visible": false, "wport": 900, "hport": 900}], ROOM}])",
+         "520x300"},
+        {"views_off", R"("rooms": [{"name": "rm_main", "width": 300, "height": 200,
+             "views": [{"visible": true, "wport": 640, "hport": 480}], ROOM}])",
+         "300x200"},
+        {"first_of_the_room_order",
+         R"("room_order": ["rm_main", "rm_small"], "rooms": [{"name": "rm_small", "width": 100, "height": 100},
+             {"name": "rm_main", "width": 320, "height": 240, "views_enabled": true,
+              "views": [{"visible": true, "wport": 480, "hport": 360}], ROOM}])",
+         "480x360"},
+        {"window_key_wins", R"("window": {"width": 400, "height": 300}, "rooms": [{"name": "rm_main", "width": 320,
+             "height": 240, "views_enabled": true, "views": [{"visible": true, "wport": 640, "hport": 480}], ROOM}])",
+         "400x300"},
+    };
+    const std::string room = R"("instances": [{"object": "obj_probe"}])";
+    const std::string probe = R"("objects": [{"name": "obj_probe", "events": [{"type": "step", "code":
+        "show_debug_message(\"> \" + string(window_get_width()) + \"x\" + string(window_get_height())); game_end();"}]}])";
+    for (const Case& c : cases) {
+        std::string project = c.project;
+        project.replace(project.find("ROOM"), 4, room);
+        qmtest::RunResult run = qmtest::PackAndRun(R"({"name": "win", )" + probe + ", " + project + "}");
+        EXPECT_EQ(run.exitCode, 0) << c.name << "\n" << run.output;
+        EXPECT_NE(run.output.find(std::string("Selected Resolution: ") + c.size + "\n"), std::string::npos)
+            << c.name << "\n" << run.output;
+        EXPECT_EQ(qmtest::GameLines(run.output), std::vector<std::string>{c.size}) << c.name << "\n" << run.output;
+    }
+}
+
 TEST(StartupEndToEnd, TheCommandLineArrayKeepsItsMarkerInTheExecutable) {
     std::vector<uint8_t> program = qmtest::ReadBytes(qmtest::RuntimePath());
     std::string bytes(program.begin(), program.end());

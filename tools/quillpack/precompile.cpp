@@ -139,14 +139,16 @@ void IndexNames(std::unordered_map<std::string_view, int32_t>* index, const std:
 }
 
 // Resource names as the runtime resolves them, kind by kind in the compiler's
-// order, but from the project: the game's tables do not exist in the writer.
-// (The project has no sounds yet.)
+// order (Code_Constant_Resolve's), but from the project: the game's tables do
+// not exist in the writer.  A kind left out here compiles its names to 0 or
+// to an undefined variable where the source game sees the resource.
 void IndexProject(const Project& project) {
     g_scriptIndex.clear();
     g_resourceIndex.clear();
     IndexNames(&g_scriptIndex, project.scripts);
     IndexNames(&g_resourceIndex, project.objects);
     IndexNames(&g_resourceIndex, project.sprites);
+    IndexNames(&g_resourceIndex, project.sounds);
     IndexNames(&g_resourceIndex, project.backgrounds);
     IndexNames(&g_resourceIndex, project.paths);
     IndexNames(&g_resourceIndex, project.fonts);

@@ -1,5 +1,8 @@
 #include "write_game.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "code_check.h"
 
 namespace quillpack {
@@ -17,6 +20,8 @@ constexpr uint32_t kOptionLoadingImageWord = 26;
 constexpr int kEventTypes = 12;
 constexpr int kRoomLayers = 8;  // background layers and views per room
 constexpr int kDefaultViewWidth = 640, kDefaultViewHeight = 480;
+// The runtime never makes the drawing area narrower or lower than this.
+constexpr int64_t kMinWindowSide = 8;
 
 struct Context {
     const Project& project;
@@ -50,6 +55,32 @@ void WriteRoomOrder(ChunkWriter& out, const Project& project) {
     for (int32_t room : project.roomOrder) out.I32(room);
 }
 
+// The window size a project without a "window" key gets: what the runtime
+// gives its first room at room start, so that the game opens at the size it
+// draws at: the extent of the visible view ports when the room has views,
+// else the room's size.
+void DefaultWindowSize(const Project& p, int32_t* width, int32_t* height) {
+    *width = kDefaultViewWidth;
+    *height = kDefaultViewHeight;
+    const size_t at = p.roomOrder.empty() ? 0 : static_cast<size_t>(p.roomOrder[0]);
+    if (at >= p.rooms.size()) return;
+    const RoomDef& room = p.rooms[at];
+    *width = room.width;
+    *height = room.height;
+    if (!room.viewsEnabled) return;
+    bool any = false;
+    int64_t right = kMinWindowSide, bottom = kMinWindowSide;
+    for (const RoomViewDef& view : room.views) {
+        if (!view.visible) continue;
+        any = true;
+        right = std::max(right, int64_t{view.xport} + view.wport);
+        bottom = std::max(bottom, int64_t{view.yport} + view.hport);
+    }
+    if (!any) return;  // no view shows: the room's size
+    *width = static_cast<int32_t>(std::min<int64_t>(right, INT32_MAX));
+    *height = static_cast<int32_t>(std::min<int64_t>(bottom, INT32_MAX));
+}
+
 void WriteHeader(WadWriter& wad, const Context& c) {
     const Project& p = c.project;
     ChunkWriter& out = wad.AddChunk("GEN8");
@@ -69,9 +100,10 @@ void WriteHeader(WadWriter& wad, const Context& c) {
     out.U32(0);  // word 9
     out.String(c.strings, p.name);
     Zeros(out, 4);
-    const RoomDef* first = p.rooms.empty() ? nullptr : &p.rooms[0];
-    out.I32(p.windowWidth > 0 ? p.windowWidth : first ? first->width : kDefaultViewWidth);
-    out.I32(p.windowHeight > 0 ? p.windowHeight : first ? first->height : kDefaultViewHeight);
+    int32_t width = 0, height = 0;
+    DefaultWindowSize(p, &width, &height);
+    out.I32(p.windowWidth > 0 ? p.windowWidth : width);
+    out.I32(p.windowHeight > 0 ? p.windowHeight : height);
     out.U32(p.windowFlags);
     Zeros(out, kHeaderWordsBeforeOrder - 18);
     if (p.headerVersion == kVersionCaption) out.String(c.strings, p.caption.value_or(p.displayName));
