@@ -17,6 +17,7 @@
 #include "graphics/gr_core.h"
 #include "graphics/prim3d.h"
 #include "graphics/recorder.h"
+#include "platform/replace_file.h"
 
 namespace {
 
@@ -273,7 +274,9 @@ bool Model_Save(int id, const char* path)
 {
     D3DModel* model = Find(id);
     if (model == nullptr || path == nullptr) return false;
-    FILE* file = std::fopen(path, "w");
+    // Written beside the old file and renamed over it once whole, so that a
+    // run ended in the middle of a save leaves the old model as it was.
+    FILE* file = Platform_ReplaceStreamOpen(path, false);
     if (file == nullptr) return false;
     std::fprintf(file, "%d\n", kModelFileVersion);
     std::fprintf(file, "%d\n", int(model->commands.size()));
@@ -285,8 +288,8 @@ bool Model_Save(int id, const char* path)
         }
         std::fputc('\n', file);
     }
-    const bool written = std::ferror(file) == 0;
-    return std::fclose(file) == 0 && written;
+    // False, with the old file kept, when any of it could not be written.
+    return Platform_ReplaceStreamClose(file);
 }
 
 bool Model_Load(int id, const char* path)

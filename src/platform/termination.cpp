@@ -73,6 +73,9 @@ void Termination_Install(void (*beforeForcedEnd)()) {
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    // A run started to outlive its terminal (nohup) keeps SIGHUP ignored.
+    struct sigaction hangup = {};
+    if (sigaction(SIGHUP, nullptr, &hangup) == 0 && hangup.sa_handler != SIG_IGN) sigaction(SIGHUP, &action, nullptr);
     struct sigaction pipe = {};
     pipe.sa_handler = OnBrokenPipe;
     sigemptyset(&pipe.sa_mask);

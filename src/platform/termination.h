@@ -1,12 +1,14 @@
 #pragma once
-// Ending the run on SIGTERM and SIGINT (a service manager, a terminal's
-// Ctrl+C).  The signal becomes the window's quit message, so the main loop
-// shuts down in order the next time it pumps messages.  A script that never
-// gives control back (an endless loop, a long built-in) cannot hold the run:
-// a watchdog ends the process a little under a second after the signal.
-// Either way the exit code is 128 + the signal.  A forced end first lets the
-// files being written finish (or leaves the old ones whole, see
-// Platform_ReplaceFileSettle).  A second signal ends the process at once.
+// Ending the run on SIGTERM, SIGINT and SIGHUP (a service manager, a
+// terminal's Ctrl+C, a closed terminal; SIGHUP stays ignored when the run
+// was started with it ignored, as nohup does).  The signal becomes the
+// window's quit message, so the main loop shuts down in order the next time
+// it pumps messages.  A script that never gives control back (an endless
+// loop, a long built-in) cannot hold the run: a watchdog ends the process a
+// little under a second after the signal.  Either way the exit code is 128 +
+// the signal.  A forced end first lets the files being written finish (or
+// leaves the old ones whole, see Platform_ReplaceFileSettle).  A second
+// signal ends the process at once.
 //
 // Writing to a closed pipe (a launcher that stopped reading the console)
 // fails instead of raising SIGPIPE, so such a run still shuts down in order.

@@ -1,9 +1,15 @@
 // 3-D models: the table, drawing through recordings (recolouring, commands
 // appended after a draw), and the model text file: exact bytes, round trips
-// with whole-number fields, and damaged or short files.
+// with whole-number fields, damaged or short files, and a save killed part
+// way through.
 #include "graphics_fixture.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -158,6 +164,45 @@ TEST_F(ModelTest, DamagedAndShortFilesReadOnlyWhatIsThere)
     EXPECT_EQ(c.slots[3], 255u);   // a colour, as an integer
     EXPECT_EQ(c.slots[4], 0u);     // missing fields are 0
     EXPECT_FALSE(Model_Load(m, dir_.File("missing.txt").c_str()));
+}
+
+// True once a save of `name` in `folder` shows: the file there is no longer
+// `old` bytes long, or a temporary file of its replacement exists.
+bool SaveShows(const std::string& folder, const std::string& name, size_t old)
+{
+    std::error_code error;
+    const auto size = std::filesystem::file_size(folder + "/" + name, error);
+    if (error || size != old) return true;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().rfind(name + ".quillmark-", 0) == 0) return true;
+    return false;
+}
+
+TEST_F(ModelTest, ASaveKilledPartWayLeavesTheOldFileWhole)
+{
+    // Some megabytes of text: the save takes long enough to be caught in the middle.
+    const int m = Model_Create();
+    for (int i = 0; i < 30000; ++i) Model_VertexNormalTextureColor(m, i, 2, 3, 0, 0, 1, 0.5f, 0.25f, 0xFF00FF, 1);
+    const std::string whole = dir_.File("whole.txt");
+    ASSERT_TRUE(Model_Save(m, whole.c_str()));
+    const std::string path = dir_.File("m.txt");
+    const std::string old = "100\n1\n2     1.0000     2.0000     3.0000     0.0000     0.0000     0.0000     0.0000"
+                            "     0.0000     0.0000     0.0000\n";
+    qmtest::WriteFile(path, old);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(Model_Save(m, path.c_str()) ? 0 : 1);
+    // Killed as soon as the save shows; a save already done has left the new file.
+    int status = 0;
+    bool ended = false;
+    while (!SaveShows(dir_.Path(), "m.txt", old.size()) && !ended) ended = waitpid(child, &status, WNOHANG) == child;
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    const std::string now = Read(path);
+    EXPECT_TRUE(now == old || now == Read(whole)) << now.size() << " bytes: " << now.substr(0, 200);
 }
 
 TEST_F(ModelTest, RecordingsAreMadeOncePerTextureAndRecolouredForTheDrawColour)

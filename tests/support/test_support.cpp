@@ -90,7 +90,7 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
 
 RunResult Run(const std::vector<std::string>& argv) { return Run(argv, std::string()); }
 
-RunResult Run(const std::vector<std::string>& argv, const std::string& quitMarker) {
+RunResult Run(const std::vector<std::string>& argv, const std::string& quitMarker, int quitSignal) {
     RunResult result;
     int pipeEnds[2];
     if (argv.empty() || pipe(pipeEnds) != 0) return result;
@@ -118,7 +118,7 @@ RunResult Run(const std::vector<std::string>& argv, const std::string& quitMarke
     while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
         result.output.append(buffer, static_cast<size_t>(got));
         if (!asked && !quitMarker.empty() && result.output.find(quitMarker) != std::string::npos) {
-            kill(child, SIGTERM);
+            kill(child, quitSignal);
             asked = true;
         }
     }

@@ -5,6 +5,7 @@
 //
 // The programs are found through the environment: QM_TOOLS_DIR names the
 // build's tools folder (quillpack), and its parent folder holds quillmark.
+#include <csignal>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -70,8 +71,8 @@ constexpr unsigned kRunTimeLimitSeconds = 120;
 // headless (SDL_VIDEODRIVER=offscreen, ALSOFT_DRIVERS=null unless already set).
 RunResult Run(const std::vector<std::string>& argv);
 // The same, and once `quitMarker` appears in the output the program is asked
-// to quit with SIGTERM (the runtime then ends with exit code 128 + 15).
-RunResult Run(const std::vector<std::string>& argv, const std::string& quitMarker);
+// to quit with `quitSignal` (the runtime then ends with exit code 128 + it).
+RunResult Run(const std::vector<std::string>& argv, const std::string& quitMarker, int quitSignal = SIGTERM);
 
 std::string QuillpackPath();
 // The source tree (QM_SOURCE_DIR, else the current folder) joined with `relative`.

@@ -1,11 +1,13 @@
-// How a run ends when it is told to from outside: SIGTERM in the middle of
-// file writes, and a console pipe that nobody reads any more.  The files the
-// run writes must be whole (old or new) and its shutdown saves must land.
+// How a run ends when it is told to from outside: SIGTERM or SIGHUP (a
+// closed terminal) while it plays or in the middle of file writes, and a
+// console pipe that nobody reads any more.  The files the run writes must be
+// whole (old or new) and its shutdown saves must land.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,8 +15,6 @@
 #include "support/test_support.h"
 
 namespace {
-
-constexpr int kEndedBySigterm = 128 + 15;
 
 // The files in a folder and below it, relative to it.
 std::vector<std::string> FilesBelow(const std::string& folder) {
@@ -57,18 +57,58 @@ constexpr char kIniForEver[] = R"({"name": "inikill", "objects": [{"name": "obj_
   {"type": "step", "code": "var v; v = string_repeat('x', 4000000); ini_open('big.ini'); ini_write_string('s', 'k', v); ini_close(); ini_open('big.ini'); show_debug_message('> writing'); while (true) { ini_write_string('s', 'k', v); ini_write_string('SYSTEM_COMMAND', 'INI_FILE_FLUSH', 'NOW'); }"}]}],
   "rooms": [{"name": "r0", "instances": [{"object": "obj_w"}]}]})";
 
-TEST_F(Termination, SigtermDuringIniRewritesLeavesTheFileWhole) {
+// Every signal that asks the run to end: a service manager's, a closed terminal's.
+class TerminationBySignal : public Termination, public ::testing::WithParamInterface<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminationBySignal, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST_P(TerminationBySignal, DuringIniRewritesLeavesTheFileWhole) {
     // What a run killed earlier left in the save folder goes at the start.
     const std::string leftover = "inikill/old.ini.quillmark-" + EndedProcess() + "-q1w2e3";
     std::filesystem::create_directories(m_data.File("inikill"));
     qmtest::WriteFile(m_data.File(leftover), "half");
-    qmtest::RunResult run = qmtest::Run(Packed(kIniForEver), "> writing");
-    EXPECT_EQ(run.exitCode, kEndedBySigterm) << run.output.substr(0, 2000);
+    qmtest::RunResult run = qmtest::Run(Packed(kIniForEver), "> writing", GetParam());
+    EXPECT_EQ(run.exitCode, 128 + GetParam()) << run.output.substr(0, 2000);
     const std::string expected = "[s]\r\nk=" + std::string(4000000, 'x') + "\r\n";
     const std::vector<uint8_t> bytes = qmtest::ReadBytes(m_data.File("inikill/big.ini"));
     EXPECT_EQ(bytes.size(), expected.size());
     EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == expected);
     EXPECT_EQ(FilesBelow(m_data.Path()), std::vector<std::string>{"inikill/big.ini"});
+}
+
+// The game keeps a text file open for writing (its replacement in progress)
+// while it plays, and ends by itself a second later; its game end event
+// saves an ini file.
+constexpr char kPlaying[] = R"({"name": "playing", "objects": [{"name": "obj_p", "events": [
+  {"type": "create", "code": "f = file_text_open_write('open.txt'); file_text_write_string(f, 'kept'); alarm[0] = room_speed; show_debug_message('> playing');"},
+  {"type": "alarm", "number": 0, "code": "game_end();"},
+  {"type": "other", "number": 3, "code": "ini_open('end.ini'); ini_write_string('s', 'k', 'ended'); ini_close();"}]}],
+  "rooms": [{"name": "r0", "instances": [{"object": "obj_p"}]}]})";
+
+TEST_P(TerminationBySignal, WhilePlayingEndsInOrder) {
+    qmtest::RunResult run = qmtest::Run(Packed(kPlaying), "> playing", GetParam());
+    EXPECT_EQ(run.exitCode, 128 + GetParam()) << run.output.substr(0, 2000);
+    const std::vector<uint8_t> ini = qmtest::ReadBytes(m_data.File("playing/end.ini"));
+    EXPECT_EQ(std::string(ini.begin(), ini.end()), "[s]\r\nk=ended\r\n") << "the game end event did not run";
+    const std::vector<uint8_t> text = qmtest::ReadBytes(m_data.File("playing/open.txt"));
+    EXPECT_EQ(std::string(text.begin(), text.end()), "kept");
+    for (const std::string& name : FilesBelow(m_data.Path()))
+        EXPECT_EQ(name.find(".quillmark-"), std::string::npos) << "a temporary file is left: " << name;
+}
+
+// A run started with SIGHUP ignored (nohup) outlives its terminal and ends
+// when the game does.
+TEST_F(Termination, SighupIgnoredAtTheStartStaysIgnored) {
+    struct sigaction ignore = {};
+    struct sigaction before = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGHUP, &ignore, &before);  // the runtime inherits it
+    qmtest::RunResult run = qmtest::Run(Packed(kPlaying), "> playing", SIGHUP);
+    sigaction(SIGHUP, &before, nullptr);
+    EXPECT_EQ(run.exitCode, 0) << run.output.substr(0, 2000);
+    const std::vector<uint8_t> ini = qmtest::ReadBytes(m_data.File("playing/end.ini"));
+    EXPECT_EQ(std::string(ini.begin(), ini.end()), "[s]\r\nk=ended\r\n");
 }
 
 // Runs the runtime with its standard output and error on a pipe whose
