@@ -386,8 +386,10 @@ bool CInstance::AdvancePath() {
                 }
                 break;
             case 3:
-                if (position < 0) {
-                    position = -position;
+                // Landing exactly on the start turns round there too; read as
+                // the far end it would leave the position at 2.
+                if (position <= 0) {
+                    position = std::fabs(position);  // never -0
                     path_speed = std::fabs(path_speed);
                 } else {
                     position = 2 - position;

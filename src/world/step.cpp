@@ -433,8 +433,10 @@ void HandleOtherEvents() {
         for (int32_t k = 0; room->viewsEnabled && k < kRoomLayers; ++k) {
             const RoomView& view = room->views[k];
             if (!view.visible) continue;
+            // The far edges in 64 bits: the view variables may hold any int.
             Area area = {static_cast<float>(view.xview), static_cast<float>(view.yview),
-                         static_cast<float>(view.xview + view.wview), static_cast<float>(view.yview + view.hview)};
+                         static_cast<float>(int64_t{view.xview} + view.wview),
+                         static_cast<float>(int64_t{view.yview} + view.hview)};
             AreaPass(pass.base + k, area, pass.test, stamp);
         }
     }

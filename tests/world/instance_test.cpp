@@ -238,6 +238,63 @@ TEST_F(InstancePathTest, ReverseAndRelativePathsAndAStandingPathReportsNoEnd) {
     EXPECT_EQ(none.path_index, -1) << "a path that does not exist";
 }
 
+// A reversing path bounces between its ends for good: landing exactly on
+// either end turns it round like passing it does.  Each case runs three
+// rounds of `steps`, after which the instance is back where it began, going
+// the same way, having reached an end `ends` times; the position never
+// leaves 0..1.  The speeds are exact in binary, so every position is exact.
+TEST_F(InstancePathTest, AReversingPathTurnsAtBothEndsEvenWhenItLandsOnThem) {
+    int32_t open = Path_Add(), closed = Path_Add();
+    for (int32_t index : {open, closed}) {
+        CPath* path = Path_Data(index);
+        path->SetClosed(index == closed);
+        path->AddPoint(0, 0, 100);
+        path->AddPoint(64, 0, 100);
+    }
+    struct Case {
+        float speed;
+        bool closed;  // 128 pixels round, else 64 long
+        float start;
+        int32_t steps;
+        int32_t ends;
+    };
+    const Case cases[] = {
+        {1, false, 0, 128, 2},          // lands on 1, then on 0
+        {-1, false, 1, 128, 2},         // backwards from the end, lands on 0 first
+        {64, false, 0, 2, 2},           // a whole length a step: an end every step
+        {-16, false, 0.5f, 8, 2},
+        {0.5f, false, 0, 256, 2},
+        {2.5f, false, 0.25f, 256, 10},  // passes the ends, and lands on 0 once a round
+        {-3, false, 0.75f, 128, 6},     // lands on 0 going backwards
+        {0, false, 0, 1, 0},            // standing at the start
+        {1, true, 0, 256, 2},
+        {-4, true, 1, 64, 2},
+        {0.75f, true, 0.5f, 1024, 6},   // passes the ends, and lands on 0 once a round
+        {128, true, 0, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "speed " << c.speed << (c.closed ? " closed" : " open") << " from "
+                                        << c.start);
+        CInstance instance(10, 20, 100001, -1, false);
+        instance.StartPath(c.closed ? closed : open, c.speed, 1, 0, true, 3);
+        instance.SetPathPosition(c.start);
+        for (int32_t round = 1; round <= 3; ++round) {
+            int32_t ends = 0;
+            for (int32_t step = 0; step < c.steps; ++step) {
+                if (instance.AdvancePath()) ++ends;
+                ASSERT_GE(instance.GetPathPosition(), 0) << "round " << round << " step " << step;
+                ASSERT_LE(instance.GetPathPosition(), 1) << "round " << round << " step " << step;
+            }
+            EXPECT_EQ(ends, c.ends) << "round " << round;
+            EXPECT_EQ(instance.GetPathPosition(), c.start) << "round " << round;
+            EXPECT_EQ(instance.path_speed, c.speed) << "round " << round;
+            EXPECT_EQ(instance.path_index, c.closed ? closed : open);
+        }
+        const double offset = c.closed ? 64 * (1 - std::fabs(2 * c.start - 1)) : 64 * c.start;
+        EXPECT_FLOAT_EQ(instance.GetX(), static_cast<float>(10 + offset)) << "back where it began";
+    }
+}
+
 TEST(InstanceCopy, AssignAndTheSavedRecordKeepTheWholeState) {
     CInstance source(12.5f, -3, 100042, -1, false);
     source.SetSpeed(4);

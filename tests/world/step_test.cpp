@@ -118,6 +118,29 @@ TEST_F(StepTest, TheEndOfAPathRaisesItsEventInTheMotionStage) {
     EXPECT_EQ(Run(10), (Lines{"step x 100", "step x 110", "step x 120", "path end x 130", "step x 130", "step x 130"}));
 }
 
+// A view whose far edges lie past the int range (view variables take any
+// int): the outside-view and boundary-view tests, the drawing of the view and
+// the mouse mapped through it see the edges where they are.  The runtime runs
+// the game, so the frames are drawn and the mouse mapped through the ports.
+TEST_F(StepTest, ViewsReachingPastTheIntRangeKeepTheirEdges) {
+    const std::string code = R"(
+        view_enabled = true; view_visible[0] = true;
+        view_xview[0] = 2147483000; view_wview[0] = 2000; view_yview[0] = 2147483000; view_hview[0] = 2000;
+        x = 2147484160; y = 2147484160; n = 0;)";
+    qmtest::RunResult run = qmtest::PackAndRun(R"({"name": "g", "objects": [{"name": "obj_v", "events": [
+        {"type": "create", "code": ")" + qmtest::JsonEscape(code) + R"("},
+        {"type": "step", "number": 1, "code": "n += 1;"},
+        {"type": "step", "code": "if (n == 2) x = 5;"},
+        {"type": "other", "number": 40, "code": "show_debug_message(\"> outside view in step \" + string(n));"},
+        {"type": "other", "number": 50, "code": "show_debug_message(\"> boundary view in step \" + string(n));"},
+        {"type": "step", "number": 2, "code": "show_debug_message(\"> mouse \" + string(mouse_x > 2000000000) + string(mouse_y > 2000000000)); if (n == 2) game_end();"}]}],
+      "rooms": [{"name": "r0", "speed": 1000, "instances": [{"object": "obj_v"}]}]})");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(qmtest::GameLines(run.output),
+              (Lines{"mouse 11", "outside view in step 2", "boundary view in step 2", "mouse 11"}))
+        << run.output;
+}
+
 TEST_F(StepTest, TwoCollidingInstancesOfOneObjectEachGetTheEventTwice) {
     Load(R"({"name": "g", "objects": [{"name": "obj_c", "sprite": 0, "events": [
         {"type": "collision", "with": "obj_c", "code": "show_debug_message(\"> hit \" + string(t_id()));"},
