@@ -4,6 +4,8 @@
 // shared-library built-ins.
 #include "builtins/function_misc.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -83,16 +85,37 @@ int32_t NameId(int32_t argc, const ScriptValue* args) {
     return name == nullptr ? -1 : Code_Variable_Find(name);
 }
 
-// The combined index of the index arguments from `first` on (none, i, or
-// i and j); false, after the report, for an index of a whole row width or more.
-bool ElementIndex(int32_t argc, const ScriptValue* args, int32_t first, int32_t dimensions, int32_t* index) {
-    int32_t i = dimensions > 0 ? Int(argc, args, first) : 0;
-    int32_t j = dimensions > 1 ? Int(argc, args, first + 1) : 0;
-    if (i >= kArrayRowWidth || j >= kArrayRowWidth) {
+// Index argument `i` rounded to the nearest integer; false, after the report
+// that the language gives for such an index, when it names no element:
+// negative or not a number, or a whole row width or more.  The test is made
+// on the rounded real, so that no value outside the int range is converted.
+bool IndexArgument(int32_t argc, const ScriptValue* args, int32_t i, int32_t* index) {
+    double rounded = std::nearbyint(MathArg_Real(argc, args, i));
+    if (!(rounded >= 0)) {
+        Error_Show_Action("Negative array index", false);
+        return false;
+    }
+    if (rounded >= kArrayRowWidth) {
         Error_Show_Action("Array index >= 32000", false);
         return false;
     }
-    *index = dimensions > 1 ? i * kArrayRowWidth + j : i;
+    *index = static_cast<int32_t>(rounded);
+    return true;
+}
+
+// The largest combined index, row and column each below the row width, must
+// fit the store's int index.
+static_assert(int64_t{kArrayRowWidth} * kArrayRowWidth - 1 <= INT32_MAX);
+
+// The combined index of the index arguments from `first` on (none, i, or
+// i and j, giving i * row width + j); false, after the report, when an index
+// names no element.
+bool ElementIndex(int32_t argc, const ScriptValue* args, int32_t first, int32_t dimensions, int32_t* index) {
+    int32_t i = 0;
+    int32_t j = 0;
+    if (dimensions > 0 && !IndexArgument(argc, args, first, &i)) return false;
+    if (dimensions > 1 && !IndexArgument(argc, args, first + 1, &j)) return false;
+    *index = dimensions > 1 ? static_cast<int32_t>(int64_t{i} * kArrayRowWidth + j) : i;
     return true;
 }
 

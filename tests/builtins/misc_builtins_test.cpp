@@ -85,6 +85,59 @@ TEST_P(MiscGame, PrintsItsLines) {
 INSTANTIATE_TEST_SUITE_P(Cases, MiscGame, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// Index arguments that name no element: negative, NaN, infinite, beyond the
+// int range, and pairs whose row * 32000 + column leaves the int range.
+// Each is refused with the message the language gives for such an index,
+// nothing is read or written, and the sanitizer build sees no overflow.
+struct BadIndex {
+    const char* indexes;  // the QSL index arguments; n is NaN, i is infinity
+    int dimensions;
+    const char* message;
+};
+
+const BadIndex kBadIndexes[] = {
+    {"-1, 0", 2, "Negative array index"},
+    {"0, -1", 2, "Negative array index"},
+    {"1, -1", 2, "Negative array index"},
+    {"-1, -2147483648", 2, "Negative array index"},
+    {"-67109, 0", 2, "Negative array index"},
+    {"-2147483648, -2147483648", 2, "Negative array index"},
+    {"n, 0", 2, "Negative array index"},
+    {"0, n", 2, "Negative array index"},
+    {"-i, 0", 2, "Negative array index"},
+    {"1000000000000, 0", 2, "Array index >= 32000"},
+    {"0, i", 2, "Array index >= 32000"},
+    {"40000, -1", 2, "Array index >= 32000"},
+    {"-1", 1, "Negative array index"},
+    {"-2147483648", 1, "Negative array index"},
+    {"n", 1, "Negative array index"},
+    {"1000000000000", 1, "Array index >= 32000"},
+    {"i", 1, "Array index >= 32000"},
+};
+
+TEST(MiscGameMessages, IndexesThatNameNoElementAreRefused) {
+    std::string code = "var n, i; i = power(10, 400); n = i - i;";
+    std::vector<std::string> expected;
+    for (const BadIndex& bad : kBadIndexes) {
+        const std::string kind = bad.dimensions == 2 ? "array2" : "array";
+        // 1 when the call reported an error, and that error was this one.
+        const std::string reported =
+            " + ' ' + string(error_occurred && string_pos('" + std::string(bad.message) + "', error_last) > 0));";
+        for (const char* scope : {"global", "local"}) {
+            const std::string name = std::string("variable_") + scope + "_" + kind;
+            code += "error_occurred = false; " + name + "_set('v', " + bad.indexes + ", 5); p('" + name + "_set(" +
+                    bad.indexes + ")'" + reported;
+            code += "error_occurred = false; p(string(" + name + "_get('v', " + bad.indexes + "))" + reported;
+            expected.push_back(name + "_set(" + bad.indexes + ") 1");
+            expected.push_back("0 1");
+        }
+    }
+    code += "p(variable_global_exists('v')); p(variable_local_exists('v'));";
+    expected.insert(expected.end(), {"0", "0"});
+    const std::string output = RunCode(code);
+    EXPECT_EQ(qmtest::GameLines(output), expected) << output;
+}
+
 TEST(MiscGameMessages, CompileAndIndexErrorsAreShown) {
     const std::string output =
         RunCode("execute_string('return 1 +;'); variable_global_array_get('a', 32000); execute_file('no_such.qsl');");
