@@ -8,7 +8,6 @@
 #include "graphics/gr_core.h"
 #include "graphics/graphics.h"
 #include "graphics/graphics_device.h"
-#include "platform/window.h"
 #include "world/main_loop.h"
 #include "world/main_window.h"
 #include "world/viewports.h"
@@ -101,7 +100,6 @@ DISPLAY_HANDLER(F_WindowGetHeight) { SetReal(result, GR_Window_Get_Height()); }
 DISPLAY_HANDLER(F_WindowMouseGetX) { SetReal(result, GR_Window_Mouse_Get_X()); }
 DISPLAY_HANDLER(F_WindowMouseGetY) { SetReal(result, GR_Window_Mouse_Get_Y()); }
 DISPLAY_HANDLER(F_WindowMouseSet) { GR_Window_Mouse_Set(Round(argc, args, 0), Round(argc, args, 1)); }
-DISPLAY_HANDLER(F_WindowHandle) { SetReal(result, PlatformWindow_SystemId()); }
 DISPLAY_HANDLER(F_WindowViewMouseGetX)
 {
     const int view = Round(argc, args, 0);
@@ -214,7 +212,6 @@ const MathFamilyEntry kDisplayFunctions[] = {
     {"window_views_mouse_get_x", F_WindowViewsMouseGetX, 0},
     {"window_views_mouse_get_y", F_WindowViewsMouseGetY, 0},
     {"window_views_mouse_set", F_Nothing, 2},
-    {"window_handle", F_WindowHandle, 0},
     {"draw_getpixel", F_DrawGetPixel, 2},
     {"draw_set_color", F_DrawSetColor, 1},
     {"draw_set_alpha", F_DrawSetAlpha, 1},

@@ -9,9 +9,7 @@
 #include "builtins/function_input.h"
 #include "foundation/confined_file.h"
 #include "foundation/console.h"
-#include "platform/desktop.h"
 #include "platform/file_dialog.h"
-#include "platform/window.h"
 #include "script/error_report.h"
 #include "services/dialog_overlay.h"
 #include "services/dialogs.h"
@@ -371,26 +369,6 @@ const MathFamilyEntry kSplashFunctions[] = {
     {"show_text", F_ShowSplash<kTextMissing>, 4},
 };
 
-// ---- the desktop ------------------------------------------------------------------------------------
-
-DIALOG_HANDLER(F_ClipboardHasText) { ScriptValue_SetReal(result, Clipboard_HasText() ? 1 : 0); }
-DIALOG_HANDLER(F_ClipboardGetText) { ScriptValue_SetString(result, Clipboard_GetText().c_str()); }
-DIALOG_HANDLER(F_ClipboardSetText) { Clipboard_SetText(MathArg_Text(argc, args, 0)); }
-DIALOG_HANDLER(F_SetProgramPriority) { Platform_SetPriority(MathArg_Nearest(argc, args, 0)); }
-
-// The window's title as given; the game's own caption is left as it is.
-DIALOG_HANDLER(F_SetApplicationTitle) {
-    if (MathArg_IsString(argc, args, 0)) PlatformWindow_SetTitle(MathArg_Text(argc, args, 0));
-}
-
-const MathFamilyEntry kDesktopFunctions[] = {
-    {"clipboard_has_text", F_ClipboardHasText, 0},
-    {"clipboard_get_text", F_ClipboardGetText, 0},
-    {"clipboard_set_text", F_ClipboardSetText, 1},
-    {"set_program_priority", F_SetProgramPriority, 1},
-    {"set_application_title", F_SetApplicationTitle, 1},
-};
-
 }  // namespace
 
 void InitInteractionFunctions() {
@@ -399,7 +377,4 @@ void InitInteractionFunctions() {
     MathFamily_Add(Input_KeyboardMouseFunctions());
     MathFamily_Add(Input_JoystickFunctions());
     MathFamily_Add(Highscore_Functions());
-    // The clipboard, the priority and the title belong to the desktop
-    // layer; they are entered with this family.
-    MathFamily_Add(kDesktopFunctions);
 }

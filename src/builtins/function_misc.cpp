@@ -1,9 +1,12 @@
 // The "Misc.." family: events of the calling instance, variables by name,
-// QSL text compiled and run at run time, the debug console, and (from
-// function_date.cpp) the date built-ins and (from function_external.cpp) the
-// shared-library built-ins.
+// QSL text compiled and run at run time, the debug console, the window
+// handle, the process priority, the window title and the clipboard, and
+// (from function_date.cpp) the date built-ins and (from
+// function_external.cpp) the shared-library built-ins.
 #include "builtins/function_misc.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -13,6 +16,8 @@
 #include "foundation/confined_file.h"
 #include "foundation/console.h"
 #include "foundation/memory_manager.h"
+#include "platform/desktop.h"
+#include "platform/window.h"
 #include "resources/object.h"
 #include "script/code.h"
 #include "script/code_error.h"
@@ -83,16 +88,37 @@ int32_t NameId(int32_t argc, const ScriptValue* args) {
     return name == nullptr ? -1 : Code_Variable_Find(name);
 }
 
-// The combined index of the index arguments from `first` on (none, i, or
-// i and j); false, after the report, for an index of a whole row width or more.
-bool ElementIndex(int32_t argc, const ScriptValue* args, int32_t first, int32_t dimensions, int32_t* index) {
-    int32_t i = dimensions > 0 ? Int(argc, args, first) : 0;
-    int32_t j = dimensions > 1 ? Int(argc, args, first + 1) : 0;
-    if (i >= kArrayRowWidth || j >= kArrayRowWidth) {
+// Index argument `i` rounded to the nearest integer; false, after the report
+// that the language gives for such an index, when it names no element:
+// negative or not a number, or a whole row width or more.  The test is made
+// on the rounded real, so that no value outside the int range is converted.
+bool IndexArgument(int32_t argc, const ScriptValue* args, int32_t i, int32_t* index) {
+    double rounded = std::nearbyint(MathArg_Real(argc, args, i));
+    if (!(rounded >= 0)) {
+        Error_Show_Action("Negative array index", false);
+        return false;
+    }
+    if (rounded >= kArrayRowWidth) {
         Error_Show_Action("Array index >= 32000", false);
         return false;
     }
-    *index = dimensions > 1 ? i * kArrayRowWidth + j : i;
+    *index = static_cast<int32_t>(rounded);
+    return true;
+}
+
+// The largest combined index, row and column each below the row width, must
+// fit the store's int index.
+static_assert(int64_t{kArrayRowWidth} * kArrayRowWidth - 1 <= INT32_MAX);
+
+// The combined index of the index arguments from `first` on (none, i, or
+// i and j, giving i * row width + j); false, after the report, when an index
+// names no element.
+bool ElementIndex(int32_t argc, const ScriptValue* args, int32_t first, int32_t dimensions, int32_t* index) {
+    int32_t i = 0;
+    int32_t j = 0;
+    if (dimensions > 0 && !IndexArgument(argc, args, first, &i)) return false;
+    if (dimensions > 1 && !IndexArgument(argc, args, first + 1, &j)) return false;
+    *index = dimensions > 1 ? static_cast<int32_t>(int64_t{i} * kArrayRowWidth + j) : i;
     return true;
 }
 
@@ -147,6 +173,21 @@ MISC_HANDLER(VariableSet) {
     if (id < 0 || !ElementIndex(argc, args, 1, Dimensions, &index) || argc < Dimensions + 2) return;
     WriteVariable(S, self, id, index, &args[Dimensions + 1]);
 }
+
+// ---- the desktop ----------------------------------------------------------------------
+
+// The main window's id on the display system, cut to 32 bits.
+MISC_HANDLER(F_WindowHandle) { ScriptValue_SetReal(result, PlatformWindow_SystemId()); }
+MISC_HANDLER(F_SetProgramPriority) { Platform_SetPriority(Int(argc, args, 0)); }
+
+// The window's title as given; the game's own caption is left as it is.
+MISC_HANDLER(F_SetApplicationTitle) {
+    if (MathArg_IsString(argc, args, 0)) PlatformWindow_SetTitle(MathArg_Text(argc, args, 0));
+}
+
+MISC_HANDLER(F_ClipboardHasText) { ScriptValue_SetReal(result, Clipboard_HasText() ? 1 : 0); }
+MISC_HANDLER(F_ClipboardGetText) { ScriptValue_SetString(result, Clipboard_GetText().c_str()); }
+MISC_HANDLER(F_ClipboardSetText) { Clipboard_SetText(MathArg_Text(argc, args, 0)); }
 
 // ---- code run at run time ----------------------------------------------------------------
 
@@ -246,12 +287,24 @@ MISC_HANDLER(F_ExecuteFile) {
             argc, args);
 }
 
-const MathFamilyEntry kMiscFunctions[] = {
+const MathFamilyEntry kEventFunctions[] = {
     {"event_inherited", F_EventInherited, 0},
     {"event_perform", F_EventPerform, 2},
     {"event_user", F_EventUser, 1},
     {"event_perform_object", F_EventPerformObject, 3},
+};
+
+// Compiling text at run time is left out of restricted platforms ("-steam").
+const MathFamilyEntry kExecuteFunctions[] = {
+    {"execute_string", F_ExecuteString, kAnyArgumentCount},
+    {"execute_file", F_ExecuteFile, kAnyArgumentCount},
+};
+
+const MathFamilyEntry kMiscFunctions[] = {
+    {"window_handle", F_WindowHandle, 0},
     {"show_debug_message", F_ShowDebugMessage, 1},
+    {"set_program_priority", F_SetProgramPriority, 1},
+    {"set_application_title", F_SetApplicationTitle, 1},
     {"variable_global_exists", VariableExists<Scope::kGlobal>, 1},
     {"variable_global_get", VariableGet<Scope::kGlobal, 0>, 1},
     {"variable_global_array_get", VariableGet<Scope::kGlobal, 1>, 2},
@@ -266,12 +319,9 @@ const MathFamilyEntry kMiscFunctions[] = {
     {"variable_local_set", VariableSet<Scope::kLocal, 0>, 2},
     {"variable_local_array_set", VariableSet<Scope::kLocal, 1>, 3},
     {"variable_local_array2_set", VariableSet<Scope::kLocal, 2>, 4},
-};
-
-// Compiling text at run time is left out of restricted platforms ("-steam").
-const MathFamilyEntry kExecuteFunctions[] = {
-    {"execute_string", F_ExecuteString, kAnyArgumentCount},
-    {"execute_file", F_ExecuteFile, kAnyArgumentCount},
+    {"clipboard_has_text", F_ClipboardHasText, 0},
+    {"clipboard_get_text", F_ClipboardGetText, 0},
+    {"clipboard_set_text", F_ClipboardSetText, 1},
 };
 
 }  // namespace
@@ -289,9 +339,13 @@ void F_ShowDebugMessage(ScriptValue* result, CInstance* self, CInstance* other, 
     ScriptValue_Free(&text);
 }
 
+// A built-in's id is its place in the function table, and precompiled code
+// calls built-ins by id: the order of entry below is part of the game-file
+// format.
 void InitMiscFunctions() {
-    MathFamily_Add(kMiscFunctions);
-    if (!g_RunSettings.restrictedPlatform) MathFamily_Add(kExecuteFunctions);
+    MathFamily_Add(kEventFunctions);
     MiscFamily_AddExternalFunctions();
+    if (!g_RunSettings.restrictedPlatform) MathFamily_Add(kExecuteFunctions);
+    MathFamily_Add(kMiscFunctions);
     InitDateFunctions();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The "Misc.." family of built-ins: events, variables by name, code run at
-// run time, the debug console and external functions.  Its members arrive
-// one by one; InitMiscFunctions (general_families.h) enters those there are.
+// run time, the debug console, external functions, the window handle, the
+// process priority, the window title, the clipboard and the dates.
+// InitMiscFunctions (general_families.h) enters them.
 #include <cstdint>
 
 #include "builtins/general_families.h"

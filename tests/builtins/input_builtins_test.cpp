@@ -91,8 +91,8 @@ protected:
 };
 
 TEST_F(InputBuiltins, EntersTheKeyboardMouseAndJoystickBuiltIns) {
-    // 33 dialogs, 19 splash screens, 23 keyboard and mouse, 14 joystick, 13 high-score, 5 desktop.
-    EXPECT_EQ(EnterOnce(), 94 + 13);
+    // 33 dialogs, 19 splash screens, 23 keyboard and mouse, 14 joystick, 13 high-score.
+    EXPECT_EQ(EnterOnce(), 102);
     int32_t id = kUnknownFunctionId;
     EXPECT_TRUE(Function_Find("joystick_vpos", &id));
     EXPECT_TRUE(Function_Find("device_mouse_dbclick_enable", &id));

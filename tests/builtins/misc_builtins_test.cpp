@@ -1,12 +1,17 @@
 // The event, variable-by-name, run-time code and multiplayer built-ins run
 // end to end: QSL in the create event of obj_main (a child of obj_base),
-// packed by quillpack and run by the runtime, printing through p().
+// packed by quillpack and run by the runtime, printing through p().  The
+// order in which the "Misc.." family enters its built-ins is checked here too.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "builtins/general_families.h"
+#include "builtins/media_families.h"
+#include "script/function_table.h"
 #include "support/test_support.h"
+#include "world/command_line.h"
 
 namespace {
 
@@ -85,6 +90,59 @@ TEST_P(MiscGame, PrintsItsLines) {
 INSTANTIATE_TEST_SUITE_P(Cases, MiscGame, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// Index arguments that name no element: negative, NaN, infinite, beyond the
+// int range, and pairs whose row * 32000 + column leaves the int range.
+// Each is refused with the message the language gives for such an index,
+// nothing is read or written, and the sanitizer build sees no overflow.
+struct BadIndex {
+    const char* indexes;  // the QSL index arguments; n is NaN, i is infinity
+    int dimensions;
+    const char* message;
+};
+
+const BadIndex kBadIndexes[] = {
+    {"-1, 0", 2, "Negative array index"},
+    {"0, -1", 2, "Negative array index"},
+    {"1, -1", 2, "Negative array index"},
+    {"-1, -2147483648", 2, "Negative array index"},
+    {"-67109, 0", 2, "Negative array index"},
+    {"-2147483648, -2147483648", 2, "Negative array index"},
+    {"n, 0", 2, "Negative array index"},
+    {"0, n", 2, "Negative array index"},
+    {"-i, 0", 2, "Negative array index"},
+    {"1000000000000, 0", 2, "Array index >= 32000"},
+    {"0, i", 2, "Array index >= 32000"},
+    {"40000, -1", 2, "Array index >= 32000"},
+    {"-1", 1, "Negative array index"},
+    {"-2147483648", 1, "Negative array index"},
+    {"n", 1, "Negative array index"},
+    {"1000000000000", 1, "Array index >= 32000"},
+    {"i", 1, "Array index >= 32000"},
+};
+
+TEST(MiscGameMessages, IndexesThatNameNoElementAreRefused) {
+    std::string code = "var n, i; i = power(10, 400); n = i - i;";
+    std::vector<std::string> expected;
+    for (const BadIndex& bad : kBadIndexes) {
+        const std::string kind = bad.dimensions == 2 ? "array2" : "array";
+        // 1 when the call reported an error, and that error was this one.
+        const std::string reported =
+            " + ' ' + string(error_occurred && string_pos('" + std::string(bad.message) + "', error_last) > 0));";
+        for (const char* scope : {"global", "local"}) {
+            const std::string name = std::string("variable_") + scope + "_" + kind;
+            code += "error_occurred = false; " + name + "_set('v', " + bad.indexes + ", 5); p('" + name + "_set(" +
+                    bad.indexes + ")'" + reported;
+            code += "error_occurred = false; p(string(" + name + "_get('v', " + bad.indexes + "))" + reported;
+            expected.push_back(name + "_set(" + bad.indexes + ") 1");
+            expected.push_back("0 1");
+        }
+    }
+    code += "p(variable_global_exists('v')); p(variable_local_exists('v'));";
+    expected.insert(expected.end(), {"0", "0"});
+    const std::string output = RunCode(code);
+    EXPECT_EQ(qmtest::GameLines(output), expected) << output;
+}
+
 TEST(MiscGameMessages, CompileAndIndexErrorsAreShown) {
     const std::string output =
         RunCode("execute_string('return 1 +;'); variable_global_array_get('a', 32000); execute_file('no_such.qsl');");
@@ -140,6 +198,76 @@ TEST(MiscGameRestricted, RestrictedPlatformsHaveNoRunTimeCode) {
     EXPECT_NE(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("COMPILATION ERROR in Script: twice"), std::string::npos) << run.output;
     EXPECT_EQ(qmtest::GameLines(run.output).size(), 0u) << run.output;
+}
+
+// The family's built-ins in the order it enters them, before the 47 date_*
+// built-ins that close it.  A built-in's id is its place in the function
+// table and precompiled code calls built-ins by id, so the order is part of
+// the game-file format.
+const char* const kMiscFamilyOrder[] = {
+    "event_inherited", "event_perform", "event_user", "event_perform_object",
+    "external_define", "external_call", "external_free",
+    "external_define0", "external_define1", "external_define2", "external_define3", "external_define4",
+    "external_call0", "external_call1", "external_call2", "external_call3", "external_call4",
+    "external_call5", "external_call6", "external_call7", "external_call8",
+    "external_define5", "external_define6", "external_define7", "external_define8",
+    "execute_string", "execute_file",
+    "window_handle", "show_debug_message", "set_program_priority", "set_application_title",
+    "variable_global_exists", "variable_global_get", "variable_global_array_get", "variable_global_array2_get",
+    "variable_global_set", "variable_global_array_set", "variable_global_array2_set",
+    "variable_local_exists", "variable_local_get", "variable_local_array_get", "variable_local_array2_get",
+    "variable_local_set", "variable_local_array_set", "variable_local_array2_set",
+    "clipboard_has_text", "clipboard_get_text", "clipboard_set_text",
+};
+constexpr size_t kDateBuiltIns = 47;
+
+// The names a registration function enters, in table order.
+std::vector<std::string> EnteredNames(void (*init)()) {
+    const int32_t first = Function_Count();
+    init();
+    std::vector<std::string> names;
+    for (int32_t id = first; id < Function_Count(); ++id) {
+        const char* name = nullptr;
+        BuiltinHandler handler = nullptr;
+        int32_t count = 0;
+        Function_GetEntry(id, &name, &handler, &count);
+        names.emplace_back(name != nullptr ? name : "");
+    }
+    return names;
+}
+
+bool OnlyUnrestricted(const std::string& name) {
+    return name.rfind("external_", 0) == 0 || name.rfind("execute_", 0) == 0;
+}
+
+TEST(MiscFamily, EntersItsBuiltInsInOrder) {
+    const bool saved = g_RunSettings.restrictedPlatform;
+    for (bool restricted : {false, true}) {
+        g_RunSettings.restrictedPlatform = restricted;
+        std::vector<std::string> expected;
+        for (const char* name : kMiscFamilyOrder) {
+            if (!restricted || !OnlyUnrestricted(name)) expected.emplace_back(name);
+        }
+        std::vector<std::string> names = EnteredNames(InitMiscFunctions);
+        EXPECT_EQ(names.size(), (restricted ? 72u : 95u)) << "restricted " << restricted;
+        ASSERT_EQ(names.size(), expected.size() + kDateBuiltIns) << "restricted " << restricted;
+        for (size_t i = expected.size(); i < names.size(); ++i) EXPECT_EQ(names[i].rfind("date_", 0), 0u) << names[i];
+        names.resize(expected.size());
+        EXPECT_EQ(names, expected) << "restricted " << restricted;
+    }
+    g_RunSettings.restrictedPlatform = saved;
+}
+
+// The window handle, the priority, the title and the clipboard are the
+// misc family's alone: the families entered before it do not take their ids.
+TEST(MiscFamily, OtherFamiliesLeaveItsDesktopBuiltInsToIt) {
+    for (void (*init)() : {InitInteractionFunctions, InitGraphicFunctions}) {
+        for (const std::string& name : EnteredNames(init)) {
+            EXPECT_TRUE(name.rfind("clipboard_", 0) != 0 && name != "window_handle" && name != "set_program_priority" &&
+                        name != "set_application_title")
+                << name;
+        }
+    }
 }
 
 }  // namespace
