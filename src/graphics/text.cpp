@@ -17,8 +17,10 @@ namespace {
 constexpr uint16_t kCarriageReturn = 13;
 constexpr uint16_t kLineFeed = 10;
 constexpr uint16_t kSpace = 32;
-// Line slots are added this many at a time.
-constexpr int kLineGrowth = 16;
+// Line slots: this many at first, doubled whenever full, so that a text of
+// n lines copies its slots about n times in all (adding a fixed number each
+// time copied them about n * n / 32 times).
+constexpr int kFirstLineSlots = 16;
 constexpr float kPiSingle = 3.1415927f;
 // The profiler marker of text drawing.
 constexpr uint32_t kTextMarkerColour = 0xFFFF00;
@@ -34,7 +36,7 @@ TextState s_text;
 void AddLine(TextLines* lines, int start)
 {
     if (lines->count == lines->capacity) {
-        lines->capacity += kLineGrowth;
+        lines->capacity = lines->capacity == 0 ? kFirstLineSlots : 2 * lines->capacity;
         lines->starts = static_cast<int*>(MEM_REALLOC(lines->starts, size_t(lines->capacity) * sizeof(int)));
     }
     lines->starts[lines->count++] = start;
@@ -84,12 +86,24 @@ int WrapPoint(const uint16_t* buffer, int count, int start, int pos)
     return pos;
 }
 
-// One wrapped line from start; the position of its end, or -1 when not even
-// one character fits (the rest of the text is dropped).
+// No line starts at start, which is followed by spaces up to word: nor does
+// one at any of those spaces but the last before the word (they measure the
+// same word from word and give back to themselves), and none at all when
+// only spaces are left.  The position before the next start, so that a run
+// of spaces is passed once rather than measured again from each space.
+int NoLineUntil(int count, int word)
+{
+    return word == count ? count - 1 : word - 2;
+}
+
+// One wrapped line from start; the position of its end (the next line starts
+// after it), or -1 when not even one character fits (the rest of the text is
+// dropped).
 int SplitWrapped(uint16_t* buffer, int count, int start, int maxWidth, const CFontQL* font, TextLines* lines)
 {
     int pos = start;
     while (pos < count && buffer[pos] == kSpace) ++pos;   // measured from the first word, drawn from start
+    const int word = pos;
     int width = 0;
     while (pos < count && width < maxWidth && buffer[pos] != kCarriageReturn) {
         width += font != nullptr ? font->GetGlyphShift(buffer[pos]) : 0;
@@ -103,7 +117,7 @@ int SplitWrapped(uint16_t* buffer, int count, int start, int maxWidth, const CFo
     }
     if (pos == start) return -1;
     pos = WrapPoint(buffer, count, start, pos);
-    if (pos == start) return pos;   // no line; the next starts one character on
+    if (pos == start) return NoLineUntil(count, word);
     buffer[pos] = 0;
     AddLine(lines, start);
     return pos;

@@ -263,7 +263,9 @@ void CPath::SetPrecision(int32_t precision) {
 // ---- the followed polyline ----------------------------------------------------
 
 void CPath::AddInternal(float x, float y, float speed) {
-    if (m_internalCount >= m_internal.length) m_internal.setLength(m_internalCount + kInternalGrowth);
+    // Doubling: a polyline of n points costs n copies in all, not n * n / 20.
+    if (m_internalCount >= m_internal.length)
+        m_internal.setLength(m_internalCount < kInternalGrowth ? kInternalGrowth : 2 * m_internalCount);
     m_internal[m_internalCount++] = {x, y, speed, 0};
 }
 

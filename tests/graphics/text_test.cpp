@@ -112,8 +112,40 @@ TEST_F(TextTest, WrapsAtSpacesAndKeepsTooWideWordsWhole)
         {"aa#bb cc", 40, {"aa", "bb cc"}},
         {"abc", 2, {}},
         {"abc", 0, {}},
+        // A run of spaces before a word that must wrap starts no line but at
+        // its last space; a run with nothing after it starts none.
+        {"   cccccc", 24, {" cccccc"}},
+        {"   a", 4, {" a"}},
+        {"aa     ", 16, {"aa"}},
+        {"      ", 16, {}},
     };
     for (const Case& c : cases) EXPECT_EQ(Split(c.text, c.width), c.lines) << c.text << " / " << c.width;
+}
+
+// A text of a million characters splits in one pass: the line table
+// doubles when full (grown by a fixed number of slots, it was copied about
+// n * n / 32 times: minutes here), and a run of spaces is passed once
+// (measured again from each of its spaces: hours).
+TEST_F(TextTest, LongTextsSplitInOnePass)
+{
+    const int n = 1000000;
+    const std::string breaks(size_t(n), '#');
+    for (int width : {-1, 200}) {
+        TextLines lines;
+        GR_Text_Split(breaks.c_str(), width, &lines);
+        ASSERT_EQ(lines.count, n) << width;
+        int wrong = 0;
+        for (int i = 0; i < n; ++i) wrong += lines.starts[i] != i || lines.Line(i)[0] != 0;
+        EXPECT_EQ(wrong, 0) << width;
+        EXPECT_EQ(lines.capacity & (lines.capacity - 1), 0) << "the table doubled: " << lines.capacity;
+        GR_Text_Lines_Free(&lines);
+    }
+    const std::string spaces(size_t(n), ' ');
+    EXPECT_EQ(Split(spaces.c_str(), 40), std::vector<std::string>{});
+    const std::vector<std::string> wrapped = Split((spaces + "abcdefgh").c_str(), 40);
+    ASSERT_EQ(wrapped.size(), 1u);
+    EXPECT_EQ(wrapped[0], " abcdefgh") << "from the last space of the run, the word too wide kept whole";
+    EXPECT_EQ(GR_Text_Height(breaks.c_str(), 10, -1), 16 + (n - 1) * 10);
 }
 
 TEST_F(TextTest, TheScriptsTextIsNeverRewritten)

@@ -1,6 +1,7 @@
 // Motion grids on small fixed grids: the breadth-first path search with and
 // without diagonals, the cells it leaves behind, rectangles and the limits
-// of a grid's size.  The planners that move instances run in games
+// of a grid's size; the potential planner's step bound on one instance in
+// an empty world.  The planners among other instances run in games
 // (timed_resources_game_test.cpp).
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "resources/path.h"
+#include "support/test_world.h"
+#include "world/instance.h"
 #include "world/motion_planning.h"
 
 namespace {
@@ -155,6 +158,37 @@ TEST_F(GridTest, PotentialSettingsBelowOneBecomeOne) {
     EXPECT_EQ(settings.ahead, 1);
     EXPECT_FALSE(settings.onSpot);
     MP_PotentialSettings(30, 10, 3, true);
+}
+
+// One instance at (0, 0) with nothing in its way.
+class PlannerTest : public ::testing::Test {
+protected:
+    void SetUp() override { walker = qmtest::AddTestInstance(100001, 0); }
+    void TearDown() override { qmtest::ClearTestInstances(); }
+    CInstance* walker = nullptr;
+};
+
+TEST_F(PlannerTest, APotentialPathFailsPastItsStepBound) {
+    struct Case {
+        float x, y;
+        bool found;
+        int32_t points;
+    };
+    // At speed 1 the goal kPotentialPathMaxSteps away is reached by the last
+    // step allowed; one further, or far away, the path fails with the start
+    // and every position it reached.
+    const float bound = float(kPotentialPathMaxSteps);
+    const Case cases[] = {{bound, 0, true, kPotentialPathMaxSteps + 1},
+                          {bound + 1, 0, false, kPotentialPathMaxSteps + 1},
+                          {1e6f, 1e6f, false, kPotentialPathMaxSteps + 1},
+                          {1e9f, 1e9f, false, kPotentialPathMaxSteps + 1}};
+    for (const Case& c : cases) {
+        CPath path;
+        EXPECT_EQ(MP_PotentialPath(walker, &path, c.x, c.y, 1, 2, kPlannerAnyInstance, false), c.found) << c.x;
+        EXPECT_EQ(path.GetNumber(), c.points) << c.x;
+        EXPECT_EQ(walker->GetX(), 0) << "the instance stays where it was";
+        EXPECT_EQ(walker->GetY(), 0);
+    }
 }
 
 }  // namespace
