@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <malloc.h>
 #include <string>
 
 #include "foundation/memory_manager.h"
+#include "script/error_report.h"
 #include "script/instance_lookup.h"
+#include "script/operators.h"
 #include "script/vm_debug.h"
 #include "script/tree_exec.h"
 #include "script/variables.h"
@@ -227,6 +230,72 @@ TEST_P(VMProgram, AppendingToEveryTargetBuildsTheText) {
             EXPECT_EQ(vmtest::RunString(c.source, self_), c.expected) << c.source << (checking ? " (checking loop)" : "");
         VM_ClearBreakpoints();
     }
+}
+
+// A text that would pass the longest string is refused on every target the
+// VM appends to in place, in the single steps and on the tree walker: the
+// error is reported, the target keeps its text (`big`, exactly the longest
+// string) and the code goes on.  One case fills the text up to the bound.
+struct TooLongCase {
+    const char* source;  // sets the target and appends to it
+    const char* target;  // the target as an expression
+    bool refused;        // false: the text fits exactly
+};
+
+const TooLongCase kTooLong[] = {
+    {"var s; s = big; s += \"y\";", "s", true},
+    {"var s; s = big; s += s;", "s", true},
+    {"var s, i; s = \"abcdefgh\"; for (i = 0; i < 30; i += 1) s += s;", "s", true},
+    {"var s, t; s = big; t = \"y\"; s = s + t;", "s", true},
+    {"var s; s = big; s = s + \"y\" + \"z\";", "s", true},
+    {"var s, t; s = big; t = \"y\"; s += t + \"z\";", "s", true},
+    {"u = big; self.u += \"y\";", "u", true},
+    {"u = big; u = u + \"y\";", "u", true},
+    {"u = big; other.u += \"y\";", "u", true},
+    {"global.g = big; global.g += \"y\";", "global.g", true},
+    {"globalvar gs; gs = big; gs += \"y\";", "gs", true},
+    {"a[3] = big; a[3] += \"y\";", "a[3]", true},
+    {"var j; j = 1; a[j] = big; a[j] += \"y\";", "a[j]", true},
+    {"c[1, 2] = big; c[1, 2] = c[1, 2] + \"a\" + \"b\";", "c[1, 2]", true},
+    {"s = big; with (self) s += \"w\";", "s", true},
+    {"var s, m; m = 2097151; s = m * \"abcdefgh\"; s += \"abcdefgh\";", "s", false},
+};
+
+// `big` is 2097152 times 8 bytes.
+static_assert(kMaxStringLength == 2097152 * 8);
+constexpr int kHeldBlock = static_cast<int>(2 * kMaxStringLength);
+constexpr int kDefaultMmapThreshold = 128 * 1024;  // the C library's start value (and trim threshold)
+
+TEST_P(VMProgram, ATextPastTheLongestIsRefusedAndTheCodeGoesOn) {
+    Error_SetOptions(false, false);
+    Error_SetSilent(true);
+    // Every case makes and frees a few blocks of the longest string: the C
+    // heap keeps them for the next case rather than mapping fresh pages each
+    // time, which would cost more than the cases themselves.
+    mallopt(M_MMAP_THRESHOLD, kHeldBlock);
+    mallopt(M_TRIM_THRESHOLD, 4 * kHeldBlock);
+    for (bool checking : {false, true}) {
+        if (checking && GetParam()) continue;  // the tree walker has one loop
+        if (checking) VM_AddBreakpoint("no such unit", 1);
+        for (const TooLongCase& c : kTooLong) {
+            Error_Report_Reset();
+            const std::string source = std::string("var big, n; n = 2097152; big = n * \"abcdefgh\"; ") + c.source +
+                                       " done = 1; return (" + c.target + " == big) * 10 + done;";
+            const char* loop = checking ? " (checking loop)" : "";
+            EXPECT_DOUBLE_EQ(vmtest::RunReal(source.c_str(), self_), 11) << c.source << loop;
+            EXPECT_EQ(Error_Occurred(), c.refused) << c.source << loop;
+            if (c.refused) {
+                EXPECT_NE(std::string(Error_Last()).find(kConcatenationTooLong), std::string::npos)
+                    << c.source << loop << ": " << Error_Last();
+            }
+        }
+        VM_ClearBreakpoints();
+    }
+    mallopt(M_MMAP_THRESHOLD, kDefaultMmapThreshold);
+    mallopt(M_TRIM_THRESHOLD, kDefaultMmapThreshold);
+    Error_SetSilent(false);
+    Error_Report_Reset();
+    Error_SetOptions(true, false);
 }
 
 const RealCase kControl[] = {
