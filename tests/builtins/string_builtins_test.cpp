@@ -322,11 +322,13 @@ TEST_P(StringsPastTheLongest, AreReportedAndTheCodeGoesOn) {
     std::vector<std::string> expected;
     int32_t concatenations = 0;
     int32_t results = 0;
+    int32_t number = 0;
     for (const TooLongCase& c : kTooLong) {
         // Each case ends with its number, so a case that stops the code shows.
-        code += std::string(c.code) + " p('case " + std::to_string(expected.size()) + "'); ";
+        const std::string end = "case " + std::to_string(number++);
+        code += std::string(c.code) + " p('" + end + "'); ";
         expected.insert(expected.end(), c.expected.begin(), c.expected.end());
-        expected.push_back("case " + std::to_string(expected.size() - c.expected.size()));
+        expected.push_back(end);
         if (c.message == kConcatenationTooLong) concatenations += c.reports;
         if (c.message == kStringResultTooLong) results += c.reports;
     }
