@@ -294,18 +294,17 @@ struct TooLongCase {
 
 const TooLongCase kTooLong[] = {
     {"s = big; s += s; p(s == big); t = big; t = t + 'y'; p(t == big);", kConcatenationTooLong, 2, {"1", "1"}},
-    {"s = big; s = string_insert('y', s, 1); p(s == big);", kStringResultTooLong, 1, {"1"}},
-    {"s = big; s = string_replace(s, 'a', 'yy'); p(s == big);", kStringResultTooLong, 1, {"1"}},
-    {"s = string_repeat('a', 9000000); t = s; s = string_replace_all(s, 'a', 'aa'); p(s == t);",
-     kStringResultTooLong, 1, {"1"}},
+    {"s = 'ab'; s = string_insert(big, s, 2); p(s == 'ab');", kStringResultTooLong, 1, {"1"}},
+    {"s = 'xy'; s = string_replace(s, 'x', big); p(s == 'xy');", kStringResultTooLong, 1, {"1"}},
+    {"s = 'x-x'; s = string_replace_all(s, 'x', big); p(s == 'x-x');", kStringResultTooLong, 1, {"1"}},
     {"s = 'old'; s = string_format(1, 20000000, 0); p(s == '');", kStringResultTooLong, 1, {"1"}},
     {"l = ds_list_create(); ds_list_add(l, big); p(ds_list_write(l) == ''); p(ds_list_size(l));",
      kStringResultTooLong, 1, {"1", "1"}},
     {"m = ds_map_create(); ds_map_add(m, 'k', big); p(json_encode(m) == '');", kStringResultTooLong, 1, {"1"}},
     {"p(base64_encode(big) == '');", kStringResultTooLong, 1, {"1"}},
-    {"s = string_copy(big, 1, 16777215); s = string_insert('y', s, 1); p(string_length(s));"
-     "t = string_copy(big, 2, 16777215) + 'a'; p(t == string_delete(big, 1, 1) + 'a');",
-     nullptr, 0, {"16777216", "1"}},
+    {"s = string_repeat('abcdefgh', 2097151) + 'abcdefg'; s = string_insert('y', s, 16777216);"
+     "p(string_byte_length(s)); p(string_char_at(s, 16777216));",
+     nullptr, 0, {"16777216", "y"}},
 };
 
 int32_t Occurrences(const std::string& text, const std::string& part) {

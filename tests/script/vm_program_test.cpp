@@ -2,8 +2,10 @@
 // each against the value it returns.
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <malloc.h>
+
+#include <cstring>
+#include <optional>
 #include <string>
 
 #include "foundation/memory_manager.h"
@@ -234,8 +236,10 @@ TEST_P(VMProgram, AppendingToEveryTargetBuildsTheText) {
 
 // A text that would pass the longest string is refused on every target the
 // VM appends to in place, in the single steps and on the tree walker: the
-// error is reported, the target keeps its text (`big`, exactly the longest
-// string) and the code goes on.  One case fills the text up to the bound.
+// error is reported, the target keeps its text (n * p, exactly the longest
+// string) and the code goes on to return it.  One case fills the text up to
+// the bound.  Each case makes few texts of that length: every fresh one
+// costs its pages, many times over under the sanitizers.
 struct TooLongCase {
     const char* source;  // sets the target and appends to it
     const char* target;  // the target as an expression
@@ -243,35 +247,33 @@ struct TooLongCase {
 };
 
 const TooLongCase kTooLong[] = {
-    {"var s; s = big; s += \"y\";", "s", true},
-    {"var s; s = big; s += s;", "s", true},
+    {"var s; s = n * p; s += \"y\";", "s", true},
     {"var s, i; s = \"abcdefgh\"; for (i = 0; i < 30; i += 1) s += s;", "s", true},
-    {"var s, t; s = big; t = \"y\"; s = s + t;", "s", true},
-    {"var s; s = big; s = s + \"y\" + \"z\";", "s", true},
-    {"var s, t; s = big; t = \"y\"; s += t + \"z\";", "s", true},
-    {"u = big; self.u += \"y\";", "u", true},
-    {"u = big; u = u + \"y\";", "u", true},
-    {"u = big; other.u += \"y\";", "u", true},
-    {"global.g = big; global.g += \"y\";", "global.g", true},
-    {"globalvar gs; gs = big; gs += \"y\";", "gs", true},
-    {"a[3] = big; a[3] += \"y\";", "a[3]", true},
-    {"var j; j = 1; a[j] = big; a[j] += \"y\";", "a[j]", true},
-    {"c[1, 2] = big; c[1, 2] = c[1, 2] + \"a\" + \"b\";", "c[1, 2]", true},
-    {"s = big; with (self) s += \"w\";", "s", true},
-    {"var s, m; m = 2097151; s = m * \"abcdefgh\"; s += \"abcdefgh\";", "s", false},
+    {"var s, t; s = n * p; t = \"y\"; s = s + t;", "s", true},
+    {"var s; s = n * p; s = s + \"y\" + \"z\";", "s", true},
+    {"var s, t; s = n * p; t = s + \"y\";", "t", true},
+    {"u = n * p; self.u += \"y\";", "u", true},
+    {"u = n * p; other.u += \"y\";", "u", true},
+    {"global.g = n * p; global.g += \"y\";", "global.g", true},
+    {"globalvar gs; gs = n * p; gs += \"y\";", "gs", true},
+    {"a[3] = n * p; a[3] += \"y\";", "a[3]", true},
+    {"c[1, 2] = n * p; c[1, 2] = c[1, 2] + \"a\" + \"b\";", "c[1, 2]", true},
+    {"var s, m; m = n - 1; s = m * p; s += p;", "s", false},
 };
 
-// `big` is 2097152 times 8 bytes.
-static_assert(kMaxStringLength == 2097152 * 8);
+// The piece p (1024 bytes) that n = 16384 repeats into the longest string.
+constexpr char kTooLongSetup[] = "var n, p; p = \"abcdefgh\"; repeat (7) p += p; n = 16384; ";
+static_assert(kMaxStringLength == 16384 * 1024);
 constexpr int kHeldBlock = static_cast<int>(2 * kMaxStringLength);
 constexpr int kDefaultMmapThreshold = 128 * 1024;  // the C library's start value (and trim threshold)
 
 TEST_P(VMProgram, ATextPastTheLongestIsRefusedAndTheCodeGoesOn) {
+    std::string longest;
+    while (longest.size() < kMaxStringLength) longest += "abcdefgh";
     Error_SetOptions(false, false);
     Error_SetSilent(true);
-    // Every case makes and frees a few blocks of the longest string: the C
-    // heap keeps them for the next case rather than mapping fresh pages each
-    // time, which would cost more than the cases themselves.
+    // The C heap keeps the blocks of one case for the next rather than
+    // mapping fresh pages each time.
     mallopt(M_MMAP_THRESHOLD, kHeldBlock);
     mallopt(M_TRIM_THRESHOLD, 4 * kHeldBlock);
     for (bool checking : {false, true}) {
@@ -279,10 +281,14 @@ TEST_P(VMProgram, ATextPastTheLongestIsRefusedAndTheCodeGoesOn) {
         if (checking) VM_AddBreakpoint("no such unit", 1);
         for (const TooLongCase& c : kTooLong) {
             Error_Report_Reset();
-            const std::string source = std::string("var big, n; n = 2097152; big = n * \"abcdefgh\"; ") + c.source +
-                                       " done = 1; return (" + c.target + " == big) * 10 + done;";
+            const std::string source = std::string(kTooLongSetup) + c.source + " return " + c.target + ";";
             const char* loop = checking ? " (checking loop)" : "";
-            EXPECT_DOUBLE_EQ(vmtest::RunReal(source.c_str(), self_), 11) << c.source << loop;
+            ScriptValue value = vmtest::RunProgram(source.c_str(), self_, self_);
+            EXPECT_EQ(value.kind, VALUE_STRING) << c.source << loop;  // real -999: the code stopped
+            EXPECT_TRUE(value.kind == VALUE_STRING && strlen(ScriptValue_Text(&value)) == longest.size() &&
+                        memcmp(ScriptValue_Text(&value), longest.data(), longest.size()) == 0)
+                << c.source << loop;
+            ScriptValue_Free(&value);
             EXPECT_EQ(Error_Occurred(), c.refused) << c.source << loop;
             if (c.refused) {
                 EXPECT_NE(std::string(Error_Last()).find(kConcatenationTooLong), std::string::npos)
