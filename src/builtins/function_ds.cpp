@@ -11,6 +11,7 @@
 #include "builtins/function_ds.h"
 
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <span>
 
@@ -23,6 +24,7 @@
 #include "foundation/ds_stack.h"
 #include "foundation/ds_table.h"
 #include "foundation/ds_value.h"
+#include "foundation/memory_manager.h"
 #include "script/error_report.h"
 
 namespace {
@@ -72,10 +74,16 @@ void Out(const ScriptValue* cell, ScriptValue* result) {
 
 void SetReal(ScriptValue* result, double value) { ScriptValue_SetReal(result, value); }
 
+// The string form, or "" when it would pass kMaxStringLength (reported).
 template <class T>
 void WriteOut(const T* structure, ScriptValue* result) {
     char* text = nullptr;
     structure->WriteToString(&text);
+    if (text != nullptr && strlen(text) > kMaxStringLength) {
+        MEM_FREE(text);
+        text = nullptr;
+        Error_Show_Action(kStringResultTooLong, false);
+    }
     ScriptValue_TakeString(result, text);
 }
 

@@ -18,6 +18,7 @@
 #include "foundation/ini.h"
 #include "foundation/int_math.h"
 #include "platform/json_text.h"
+#include "script/error_report.h"
 #include "script/function_table.h"
 
 namespace {
@@ -196,7 +197,14 @@ void F_JsonEncode(ScriptValue* result, CInstance*, CInstance*, int32_t argc, Scr
     JsonEncoding encoding;
     if (!Json_Enter(map, &encoding)) return;
     JsonNode* root = Json_FromDsMap(map, &encoding);
-    if (!encoding.overflow) ScriptValue_SetString(result, Json_Print(root).c_str());
+    if (!encoding.overflow) {
+        std::string text = Json_Print(root);
+        if (text.size() > kMaxStringLength) {
+            Error_Show_Action(kStringResultTooLong, false);
+        } else {
+            ScriptValue_SetString(result, text.c_str());
+        }
+    }
     Json_Release(root);
 }
 

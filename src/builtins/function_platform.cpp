@@ -386,6 +386,10 @@ KIBO_HANDLER(F_Base64Encode) {
     const char* text = OnlyText(result, argc, args);
     if (text == nullptr) return;
     size_t length = std::strlen(text);
+    if (Base64EncodedSize(length) - 1 > kMaxStringLength) {
+        Error_Show_Action(kStringResultTooLong, false);
+        return;
+    }
     std::vector<char> encoded(Base64EncodedSize(length));
     Base64Encode(text, length, encoded.data());
     SetText(result, encoded.data());

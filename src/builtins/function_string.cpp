@@ -15,10 +15,6 @@
 
 namespace {
 
-// The longest text a string built-in builds.  No game text comes near it; a
-// width, precision or repeat count beyond it is a bad argument, and gives the
-// empty text rather than exhausting memory.
-constexpr size_t kMaxBuiltTextLength = 16 * 1024 * 1024;
 // Room for the integral digits of any finite double (up to 309), its sign and
 // its decimal point; the fractional digits come on top.
 constexpr size_t kFixedIntegralRoom = 320;
@@ -37,8 +33,8 @@ constexpr unsigned char kFirstVisible = 33;
 // ---- building texts --------------------------------------------------------
 
 // A growing text in a memory-manager block.  Every result is built at its
-// true length; only a text that would pass kMaxBuiltTextLength is refused
-// (appends then do nothing and the result is the empty text).
+// true length; only a text that would pass kMaxStringLength is refused
+// (appends then do nothing, and the result is reported as too long).
 class TextBuilder {
 public:
     TextBuilder() = default;
@@ -78,10 +74,18 @@ public:
     const char* Text() const { return m_text != nullptr ? m_text : ""; }
 
     // Hands the text to result as its string (the empty text when nothing
-    // was built or the text grew too long).
-    void MoveTo(ScriptValue* result) {
+    // was built).  A text that grew too long is reported, and result becomes
+    // `refused`: the text the built-in was given to edit, which so comes
+    // back unchanged (`s = string_insert(t, s, 1)` keeps s), or the empty
+    // text for a built-in that makes a new one.
+    void MoveTo(ScriptValue* result, const char* refused = nullptr) {
+        if (m_overflow) {
+            Error_Show_Action(kStringResultTooLong, false);
+            ScriptValue_SetString(result, refused);
+            return;
+        }
         char* text = nullptr;
-        if (!m_overflow && m_length > 0) {
+        if (m_length > 0) {
             text = m_text;
             m_text = nullptr;
             m_length = 0;
@@ -90,11 +94,15 @@ public:
         ScriptValue_TakeString(result, text);
     }
 
+    // Marks the text too long without building it (a width or precision
+    // past every sensible text).
+    void Refuse() { m_overflow = true; }
+
 private:
     // Lengthens the text by count bytes (terminated behind them) and returns
     // where they go; null once the text is too long.
     char* Extend(size_t count) {
-        if (m_overflow || count > kMaxBuiltTextLength - m_length) {
+        if (m_overflow || count > kMaxStringLength - m_length) {
             m_overflow = true;
             return nullptr;
         }
@@ -131,7 +139,7 @@ bool HasText(const char* text) { return text != nullptr && text[0] != '\0'; }
 // locale, appended to out.  False when the text would be too long.
 bool AppendFixed(TextBuilder* out, double x, int precision) {
     size_t room = kFixedIntegralRoom + static_cast<size_t>(precision);
-    if (room > kMaxBuiltTextLength) return false;
+    if (room > kMaxStringLength) return false;
     char* buffer = static_cast<char*>(MEM_ALLOC_NOCLEAR(room));
     std::to_chars_result printed = std::to_chars(buffer, buffer + room, x, std::chars_format::fixed, precision);
     bool fits = printed.ec == std::errc() && out->Append(buffer, static_cast<size_t>(printed.ptr - buffer));
@@ -162,9 +170,11 @@ void FormatReal(TextBuilder* out, double x, int64_t width, int32_t precision) {
     if (precision < 0) precision = kDefaultPrecision;
     bool left = width < 0;
     auto field = static_cast<uint64_t>(left ? -width : width);
-    if (field > kMaxBuiltTextLength) return;
     TextBuilder digits;
-    if (!AppendFixed(&digits, x, precision)) return;
+    if (field > kMaxStringLength || !AppendFixed(&digits, x, precision)) {
+        out->Refuse();
+        return;
+    }
     size_t padding = field > digits.Length() ? field - digits.Length() : 0;
     if (!left) out->AppendRepeated(' ', padding);
     out->Append(digits.Text(), digits.Length());
@@ -396,7 +406,7 @@ STRING_HANDLER(F_StringDelete) {
     TextBuilder kept;
     kept.Append(text, static_cast<size_t>(SkipChars(text, index) - text));
     kept.AppendChars(SkipChars(text, end), length - end);
-    kept.MoveTo(result);
+    kept.MoveTo(result, text);
 }
 
 // An index of 0 or less inserts at the front, one beyond the end appends.
@@ -415,7 +425,7 @@ STRING_HANDLER(F_StringInsert) {
     joined.Append(text, static_cast<size_t>(rest - text));
     joined.Append(sub, strlen(sub));
     joined.AppendChars(rest, length - at);
-    joined.MoveTo(result);
+    joined.MoveTo(result, text);
 }
 
 // ---- rebuilding ------------------------------------------------------------
@@ -437,14 +447,14 @@ STRING_HANDLER(F_StringLower) { MapBytes(result, MathArg_Text(argc, args, 0), To
 STRING_HANDLER(F_StringUpper) { MapBytes(result, MathArg_Text(argc, args, 0), ToUpper); }
 
 // A count of 0 or below gives the empty text; so does a result longer than
-// kMaxBuiltTextLength, which is reported as the repetition operator reports it.
+// kMaxStringLength, which is reported as the repetition operator reports it.
 STRING_HANDLER(F_StringRepeat) {
     const char* text = MathArg_Text(argc, args, 0);
     int32_t count = MathArg_Nearest(argc, args, 1);
     TextBuilder repeated;
     size_t length = text != nullptr ? strlen(text) : 0;
     if (length > 0 && count > 0) {
-        if (static_cast<size_t>(count) <= kMaxBuiltTextLength / length) {
+        if (static_cast<size_t>(count) <= kMaxStringLength / length) {
             for (int32_t i = 0; i < count; ++i) repeated.Append(text, length);
         } else {
             Error_Show_Action("String repetition result is too long.", false);
@@ -494,7 +504,7 @@ void Replace(ScriptValue* result, int32_t argc, const ScriptValue* args, bool al
         if (!all || *rest == '\0') break;
     }
     out.Append(rest, strlen(rest));
-    out.MoveTo(result);
+    out.MoveTo(result, text);
 }
 
 STRING_HANDLER(F_StringReplace) { Replace(result, argc, args, false); }

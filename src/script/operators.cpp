@@ -5,6 +5,7 @@
 
 #include "foundation/int_math.h"
 #include "foundation/memory_manager.h"
+#include "script/error_report.h"
 #include "script/token.h"
 
 namespace {
@@ -22,9 +23,10 @@ bool BothString(const ScriptValue* a, const ScriptValue* b) {
 struct Outcome {
     bool ok;
     const char* error;
+    bool tooLong;  // a concatenation refused for its length (left unchanged)
 };
-constexpr Outcome kOk = {true, nullptr};
-Outcome Fail(const char* message) { return Outcome{false, message}; }
+constexpr Outcome kOk = {true, nullptr, false};
+Outcome Fail(const char* message) { return Outcome{false, message, false}; }
 
 // -1, 0 or 1 as left is below, equal to or above right (same kinds only).
 int Compare(const ScriptValue* left, const ScriptValue* right) {
@@ -76,6 +78,7 @@ Outcome Concatenate(ScriptValue* left, const ScriptValue* right) {
         ScriptValue_TakeString(left, nullptr);
         return kOk;
     }
+    if (la + lb > kMaxStringLength) return Outcome{false, kConcatenationTooLong, true};
     char* text = static_cast<char*>(MEM_ALLOC_NOCLEAR(la + lb + 1));
     memcpy(text, a, la);
     memcpy(text + la, b, lb + 1);
@@ -101,7 +104,7 @@ Outcome Repeat(ScriptValue* left, const ScriptValue* right) {
         ScriptValue_TakeString(left, nullptr);
         return kOk;
     }
-    if (length > kMaxRepeatedStringLength / static_cast<size_t>(count)) {
+    if (length > kMaxStringLength / static_cast<size_t>(count)) {
         return Fail("String repetition result is too long.");
     }
     size_t total = length * static_cast<size_t>(count);
@@ -218,4 +221,12 @@ bool Code_Operator_Unary(const CodeUnitText* code, int32_t position, int32_t op,
 bool Code_Operator_Binary(const CodeUnitText* code, int32_t position, int32_t op, ScriptValue* left,
                           const ScriptValue* right) {
     return Report(code, position, ApplyBinary(op, left, right));
+}
+
+bool Code_Operator_Binary_Run(const CodeUnitText* code, int32_t position, int32_t op, ScriptValue* left,
+                              const ScriptValue* right) {
+    Outcome outcome = ApplyBinary(op, left, right);
+    if (!outcome.tooLong) return Report(code, position, outcome);
+    Error_Show_Action(outcome.error, false);
+    return true;
 }

@@ -11,9 +11,8 @@
 #include "script/code_error.h"
 #include "script/script_value.h"
 
-// The longest text that "real * string" may build.  The count comes from the
-// script, so without a bound one expression could ask for gigabytes.
-constexpr size_t kMaxRepeatedStringLength = 16 * 1024 * 1024;
+// What a concatenation reports when its text would pass kMaxStringLength.
+constexpr char kConcatenationTooLong[] = "String concatenation result is too long.";
 
 // A real counts as true from this value up.
 constexpr double kTruthThreshold = 0.5;
@@ -21,3 +20,10 @@ constexpr double kTruthThreshold = 0.5;
 bool Code_Operator_Unary(const CodeUnitText* code, int32_t position, int32_t op, ScriptValue* value);
 bool Code_Operator_Binary(const CodeUnitText* code, int32_t position, int32_t op, ScriptValue* left,
                           const ScriptValue* right);
+// The same for running code (the tree walker): a concatenation whose text
+// would pass kMaxStringLength is an ordinary run-time error, reported through
+// the error reporter and not recorded; the left operand stays as it was and
+// the call succeeds, so `s += t` keeps s and the code goes on.  (Folding
+// keeps the recorded error: such a constant does not compile.)
+bool Code_Operator_Binary_Run(const CodeUnitText* code, int32_t position, int32_t op, ScriptValue* left,
+                              const ScriptValue* right);

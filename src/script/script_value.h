@@ -17,6 +17,7 @@
 // - Releasing (ScriptValue_Free) frees the text of a string and clears the
 //   pointer; a real owns nothing.
 // - Turning a string into a real frees the text first.
+#include <cstddef>
 #include <cstdint>
 
 enum : int32_t {
@@ -30,6 +31,15 @@ struct ScriptValue {
     double real;   // the number while kind is VALUE_REAL
 };
 static_assert(sizeof(ScriptValue) == 24, "the 64-bit form described above");
+
+// The longest text (in bytes) that QSL builds: concatenation, the repetition
+// operator and every built-in that makes a text refuse a longer result with
+// a run-time error.  No game text comes near it; without it a runaway
+// `s += s` doubles until memory runs out and the runtime aborts.  Texts read
+// from outside (files, the clipboard) are not bounded by it.
+constexpr size_t kMaxStringLength = 16 * 1024 * 1024;
+// What a built-in reports when the text it would make passes kMaxStringLength.
+constexpr char kStringResultTooLong[] = "String result is too long.";
 
 // A fresh copy of text in a memory-manager block; null for a null or empty text.
 char* ScriptValue_DupText(const char* text);

@@ -199,7 +199,7 @@ int32_t Assign(TreeContext* context, const CodeNode* node, ScriptValue* result) 
     if (op == 0) {
         ScriptValue_Copy(result, &value);
     } else if (Read(context, variable, ref, result) != 0 ||
-               !Code_Operator_Binary(&context->unit, node->position, op, result, &value)) {
+               !Code_Operator_Binary_Run(&context->unit, node->position, op, result, &value)) {
         code = TREE_ERROR;
     }
     ScriptValue_Free(&value);
@@ -478,7 +478,7 @@ int32_t Code_Exec_Expression(TreeContext* context, const CodeNode* node, ScriptV
             return TREE_ERROR;
         ScriptValue right = ScriptValue_Zero();
         int32_t code = Code_Exec_Expression(context, &node->children[1], &right);
-        if (code == TREE_NORMAL && !Code_Operator_Binary(&context->unit, node->position, node->id, result, &right))
+        if (code == TREE_NORMAL && !Code_Operator_Binary_Run(&context->unit, node->position, node->id, result, &right))
             code = TREE_ERROR;
         ScriptValue_Free(&right);
         return code;

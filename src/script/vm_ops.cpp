@@ -8,6 +8,7 @@
 
 #include "foundation/int_math.h"
 #include "foundation/memory_manager.h"
+#include "script/error_report.h"
 #include "script/operators.h"
 #include "script/vm_error.h"
 #include "script/vm_state.h"
@@ -160,12 +161,18 @@ bool DividesByZero(const Pair& p, const OpNames& names, VMState* state) {
     return zero;
 }
 
+// A concatenation refused for its length: an ordinary run-time error, not a
+// VM error; the code goes on with the left text as the result.
+__attribute__((noinline, cold)) void ReportTooLong() { Error_Show_Action(kConcatenationTooLong, false); }
+
 }  // namespace
 
-char* VM_Concatenate(const char* left, const char* right) {
+char* VM_Concatenate(const char* left, const char* right, bool* tooLong) {
     size_t a = left != nullptr ? strlen(left) : 0;
     size_t b = right != nullptr ? strlen(right) : 0;
-    if (a + b == 0) return nullptr;
+    *tooLong = a + b > kMaxStringLength;
+    if (*tooLong) ReportTooLong();
+    if (a + b == 0 || *tooLong) return nullptr;
     char* text = static_cast<char*>(MEM_ALLOC_NOCLEAR(a + b + 1));
     if (a > 0) memcpy(text, left, a);
     if (b > 0) memcpy(text + a, right, b);
@@ -183,6 +190,10 @@ char* VM_Append(char* left, const char* right) {
     if (a + b == 0) {
         MEM_FREE(left);
         return nullptr;
+    }
+    if (a + b > kMaxStringLength) {
+        ReportTooLong();
+        return left;
     }
     size_t need = a + b + 1;
     if (left == nullptr) {
@@ -220,7 +231,7 @@ char* Repeat(const char* text, double times, bool* tooLong) {
     size_t length = text != nullptr ? strlen(text) : 0;
     *tooLong = false;
     if (n <= 0 || length == 0) return nullptr;
-    if (length > kMaxRepeatedStringLength / static_cast<uint64_t>(n)) {
+    if (length > kMaxStringLength / static_cast<uint64_t>(n)) {
         *tooLong = true;
         return nullptr;
     }
@@ -411,7 +422,13 @@ bool IsComparable(Resolved r) { return IsNumber(r) || r == R_BOOL; }
 uint8_t* DoAdd(uint8_t types, uint8_t* sp, VMState* state) {
     Pair p = Operands(types, sp);
     if (p.r.kind == R_STRING && p.l.kind == R_STRING) {
-        char* text = VM_Concatenate(p.l.s, p.r.s);
+        bool tooLong;
+        char* text = VM_Concatenate(p.l.s, p.r.s, &tooLong);
+        if (tooLong) {
+            // Reported: the left text is the result (`s = s + t` keeps s).
+            MEM_FREE(p.r.s);
+            return Place(p, Text(p.l.s));
+        }
         FreeOperands(p);
         return Place(p, Text(text));
     }

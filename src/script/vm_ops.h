@@ -62,14 +62,17 @@ uint8_t* DoConv(uint8_t types, uint8_t* sp, VMState* state);
 uint8_t* DoSet(uint8_t types, uint8_t* sp, uint8_t opcode, VMState* state);
 
 // left followed by right in a new text (null texts read as ""); null when
-// both are empty.
-char* VM_Concatenate(const char* left, const char* right);
+// both are empty.  A text that would pass kMaxStringLength is not built:
+// the run-time error is reported, *tooLong set and null returned.
+char* VM_Concatenate(const char* left, const char* right, bool* tooLong);
 // The same text as VM_Concatenate for a left text the caller owns alone
 // (it is used up): appended in place when its block has room, else moved
 // into a block with room to spare, so that a text built by repeated
 // appending is copied a logarithmic number of times.  Its length is kept
 // with its block, so the next append does not count it again: n appends
-// cost time linear in the text built.  Right may be left itself.
+// cost time linear in the text built.  Right may be left itself.  A text
+// that would pass kMaxStringLength is refused as VM_Concatenate refuses it,
+// and left comes back unchanged.
 char* VM_Append(char* left, const char* right);
 
 // The comparison epsilon (0.00001 at start).

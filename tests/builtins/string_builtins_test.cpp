@@ -14,7 +14,10 @@
 #include "builtins/function_math.h"
 #include "script/error_report.h"
 #include "script/function_table.h"
+#include "script/operators.h"
+#include "script/script_value.h"
 #include "support/builtin_call.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -274,5 +277,75 @@ TEST_F(StringBuiltins, ReplaceAndCount) {
     EXPECT_EQ(Real("string_count", {"", "abc"}), 0);
     EXPECT_EQ(Real("string_count", {"x", ""}), 0);
 }
+
+// ---- the longest string, end to end ----------------------------------------
+
+// Strings past the longest one, built by `+` or by a built-in in a game:
+// each is reported, the code goes on, a built-in that edits a text gives it
+// back unchanged and one that makes a text gives "".  The cases run one
+// after the other in one game (`big` is the longest string, made once), on
+// the VM and on the tree walker.
+struct TooLongCase {
+    const char* code;
+    const char* message;  // what each refusal reports; null: everything fits
+    int32_t reports;
+    std::vector<std::string> expected;
+};
+
+const TooLongCase kTooLong[] = {
+    {"s = big; s += s; p(s == big); t = big; t = t + 'y'; p(t == big);", kConcatenationTooLong, 2, {"1", "1"}},
+    {"s = 'ab'; s = string_insert(big, s, 2); p(s == 'ab');", kStringResultTooLong, 1, {"1"}},
+    {"s = 'xy'; s = string_replace(s, 'x', big); p(s == 'xy');", kStringResultTooLong, 1, {"1"}},
+    {"s = 'x-x'; s = string_replace_all(s, 'x', big); p(s == 'x-x');", kStringResultTooLong, 1, {"1"}},
+    {"s = 'old'; s = string_format(1, 20000000, 0); p(s == '');", kStringResultTooLong, 1, {"1"}},
+    {"l = ds_list_create(); ds_list_add(l, big); p(ds_list_write(l) == ''); p(ds_list_size(l));",
+     kStringResultTooLong, 1, {"1", "1"}},
+    {"m = ds_map_create(); ds_map_add(m, 'k', big); p(json_encode(m) == '');", kStringResultTooLong, 1, {"1"}},
+    {"p(base64_encode(big) == '');", kStringResultTooLong, 1, {"1"}},
+    {"s = string_repeat('abcdefgh', 2097151) + 'abcdefg'; s = string_insert('y', s, 16777216);"
+     "p(string_byte_length(s)); p(string_char_at(s, 16777216));",
+     nullptr, 0, {"16777216", "y"}},
+};
+
+int32_t Occurrences(const std::string& text, const std::string& part) {
+    int32_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+class StringsPastTheLongest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(StringsPastTheLongest, AreReportedAndTheCodeGoesOn) {
+    static_assert(kMaxStringLength == 2097152 * 8, "big is the longest string");
+    std::string code = "big = string_repeat('abcdefgh', 2097152); ";
+    std::vector<std::string> expected;
+    int32_t concatenations = 0;
+    int32_t results = 0;
+    int32_t number = 0;
+    for (const TooLongCase& c : kTooLong) {
+        // Each case ends with its number, so a case that stops the code shows.
+        const std::string end = "case " + std::to_string(number++);
+        code += std::string(c.code) + " p('" + end + "'); ";
+        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        expected.push_back(end);
+        if (c.message == kConcatenationTooLong) concatenations += c.reports;
+        if (c.message == kStringResultTooLong) results += c.reports;
+    }
+    const std::string json = R"({"name": "long",
+      "scripts": [{"name": "p", "code": "show_debug_message('> ' + string(argument0));"}],
+      "objects": [{"name": "obj_main", "events": [{"type": "create", "code": ")" +
+                             qmtest::JsonEscape(code + " game_end();") + R"("}]}],
+      "rooms": [{"name": "r0", "instances": [{"object": "obj_main"}]}]})";
+    qmtest::RunResult run = qmtest::PackAndRun(json, GetParam() ? std::vector<std::string>{"-oldexec"}
+                                                                : std::vector<std::string>{});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(qmtest::GameLines(run.output), expected) << run.output;
+    // Each error block on the console: where, two empty lines, the message.
+    EXPECT_EQ(Occurrences(run.output, std::string("\n\n\n") + kConcatenationTooLong), concatenations) << run.output;
+    EXPECT_EQ(Occurrences(run.output, std::string("\n\n\n") + kStringResultTooLong), results) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Executors, StringsPastTheLongest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "TreeWalker" : "VM"; });
 
 }  // namespace

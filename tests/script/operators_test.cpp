@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "script/code_error.h"
+#include "script/error_report.h"
 #include "script/operators.h"
 #include "script/token.h"
 
@@ -129,17 +131,42 @@ TEST(Operators, StringEdges) {
 }
 
 TEST(Operators, RepetitionHasABound) {
-    double fits = static_cast<double>(kMaxRepeatedStringLength / 2);
+    double fits = static_cast<double>(kMaxStringLength / 2);
     ScriptValue left = Real(fits);
     ScriptValue right = Text("ab");
     Code_Error_Clear();
     ASSERT_TRUE(Code_Operator_Binary(&kCode, 0, TOKEN_TIMES, &left, &right));
-    EXPECT_EQ(strlen(ScriptValue_Text(&left)), kMaxRepeatedStringLength);
+    EXPECT_EQ(strlen(ScriptValue_Text(&left)), kMaxStringLength);
     ScriptValue_Free(&left);
     ScriptValue_Free(&right);
 
     EXPECT_EQ(Binary(TOKEN_TIMES, Real(fits + 1), Text("ab")), "error: String repetition result is too long.");
     EXPECT_EQ(Binary(TOKEN_TIMES, Real(2e9), Text("abc")), "error: String repetition result is too long.");
+}
+
+// A concatenation up to the bound is built; past it, folding records the
+// error and running code reports it and keeps the left operand.
+TEST(Operators, ConcatenationHasABound) {
+    const std::string full(kMaxStringLength - 1, 'x');
+    ScriptValue left = Text(full.c_str());
+    ScriptValue right = Text("y");
+    Code_Error_Clear();
+    ASSERT_TRUE(Code_Operator_Binary(&kCode, 0, TOKEN_PLUS, &left, &right));
+    EXPECT_EQ(strlen(ScriptValue_Text(&left)), kMaxStringLength);
+    EXPECT_EQ(Code_Operator_Binary(&kCode, 0, TOKEN_PLUS, &left, &right), false);
+    EXPECT_NE(std::string(Code_Error_LastText()).find(kConcatenationTooLong), std::string::npos);
+
+    Error_SetOptions(false, false);
+    Error_Report_Reset();
+    Code_Error_Clear();
+    EXPECT_TRUE(Code_Operator_Binary_Run(&kCode, 0, TOKEN_PLUS, &left, &right));
+    EXPECT_FALSE(Code_Error_Flag());
+    EXPECT_NE(std::string(Error_Last()).find(kConcatenationTooLong), std::string::npos) << Error_Last();
+    EXPECT_EQ(strlen(ScriptValue_Text(&left)), kMaxStringLength);
+    Error_Report_Reset();
+    Error_SetOptions(true, false);
+    ScriptValue_Free(&left);
+    ScriptValue_Free(&right);
 }
 
 TEST(Operators, ErrorLeavesLeftOperand) {

@@ -613,7 +613,8 @@ TEST(VMExec, AppendInPlaceGivesTheConcatenation) {
     const Case cases[] = {{nullptr, nullptr}, {nullptr, ""}, {"", nullptr}, {"", ""}, {nullptr, "ab"},
                           {"ab", nullptr}, {"", "cd"}, {"ab", ""}, {"ab", "cd"}};
     for (const Case& c : cases) {
-        char* expected = VM_Concatenate(c.left, c.right);
+        bool tooLong;
+        char* expected = VM_Concatenate(c.left, c.right, &tooLong);
         char* got = VM_Append(c.left != nullptr ? ScriptValue_DupText(c.left) : nullptr, c.right);
         EXPECT_EQ(got == nullptr, expected == nullptr)
             << (c.left ? c.left : "null") << "+" << (c.right ? c.right : "null");

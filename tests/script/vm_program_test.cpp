@@ -2,11 +2,16 @@
 // each against the value it returns.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <cstring>
 #include <optional>
 #include <string>
 
 #include "foundation/memory_manager.h"
+#include "script/error_report.h"
 #include "script/instance_lookup.h"
+#include "script/operators.h"
 #include "script/vm_debug.h"
 #include "script/tree_exec.h"
 #include "script/variables.h"
@@ -227,6 +232,76 @@ TEST_P(VMProgram, AppendingToEveryTargetBuildsTheText) {
             EXPECT_EQ(vmtest::RunString(c.source, self_), c.expected) << c.source << (checking ? " (checking loop)" : "");
         VM_ClearBreakpoints();
     }
+}
+
+// A text that would pass the longest string is refused on every target the
+// VM appends to in place, in the single steps and on the tree walker: the
+// error is reported, the target keeps its text (n * p, exactly the longest
+// string) and the code goes on to return it.  One case fills the text up to
+// the bound.  Each case makes few texts of that length: every fresh one
+// costs its pages, many times over under the sanitizers.
+struct TooLongCase {
+    const char* source;  // sets the target and appends to it
+    const char* target;  // the target as an expression
+    bool refused;        // false: the text fits exactly
+};
+
+const TooLongCase kTooLong[] = {
+    {"var s; s = n * p; s += \"y\";", "s", true},
+    {"var s, i; s = \"abcdefgh\"; for (i = 0; i < 30; i += 1) s += s;", "s", true},
+    {"var s, t; s = n * p; t = \"y\"; s = s + t;", "s", true},
+    {"var s; s = n * p; s = s + \"y\" + \"z\";", "s", true},
+    {"var s, t; s = n * p; t = s + \"y\";", "t", true},
+    {"u = n * p; self.u += \"y\";", "u", true},
+    {"u = n * p; other.u += \"y\";", "u", true},
+    {"global.g = n * p; global.g += \"y\";", "global.g", true},
+    {"globalvar gs; gs = n * p; gs += \"y\";", "gs", true},
+    {"a[3] = n * p; a[3] += \"y\";", "a[3]", true},
+    {"c[1, 2] = n * p; c[1, 2] = c[1, 2] + \"a\" + \"b\";", "c[1, 2]", true},
+    {"var s, m; m = n - 1; s = m * p; s += p;", "s", false},
+};
+
+// The piece p (1024 bytes) that n = 16384 repeats into the longest string.
+constexpr char kTooLongSetup[] = "var n, p; p = \"abcdefgh\"; repeat (7) p += p; n = 16384; ";
+static_assert(kMaxStringLength == 16384 * 1024);
+constexpr int kHeldBlock = static_cast<int>(2 * kMaxStringLength);
+constexpr int kDefaultMmapThreshold = 128 * 1024;  // the C library's start value (and trim threshold)
+
+TEST_P(VMProgram, ATextPastTheLongestIsRefusedAndTheCodeGoesOn) {
+    std::string longest;
+    while (longest.size() < kMaxStringLength) longest += "abcdefgh";
+    Error_SetOptions(false, false);
+    Error_SetSilent(true);
+    // The C heap keeps the blocks of one case for the next rather than
+    // mapping fresh pages each time.
+    mallopt(M_MMAP_THRESHOLD, kHeldBlock);
+    mallopt(M_TRIM_THRESHOLD, 4 * kHeldBlock);
+    for (bool checking : {false, true}) {
+        if (checking && GetParam()) continue;  // the tree walker has one loop
+        if (checking) VM_AddBreakpoint("no such unit", 1);
+        for (const TooLongCase& c : kTooLong) {
+            Error_Report_Reset();
+            const std::string source = std::string(kTooLongSetup) + c.source + " return " + c.target + ";";
+            const char* loop = checking ? " (checking loop)" : "";
+            ScriptValue value = vmtest::RunProgram(source.c_str(), self_, self_);
+            EXPECT_EQ(value.kind, VALUE_STRING) << c.source << loop;  // real -999: the code stopped
+            EXPECT_TRUE(value.kind == VALUE_STRING && strlen(ScriptValue_Text(&value)) == longest.size() &&
+                        memcmp(ScriptValue_Text(&value), longest.data(), longest.size()) == 0)
+                << c.source << loop;
+            ScriptValue_Free(&value);
+            EXPECT_EQ(Error_Occurred(), c.refused) << c.source << loop;
+            if (c.refused) {
+                EXPECT_NE(std::string(Error_Last()).find(kConcatenationTooLong), std::string::npos)
+                    << c.source << loop << ": " << Error_Last();
+            }
+        }
+        VM_ClearBreakpoints();
+    }
+    mallopt(M_MMAP_THRESHOLD, kDefaultMmapThreshold);
+    mallopt(M_TRIM_THRESHOLD, kDefaultMmapThreshold);
+    Error_SetSilent(false);
+    Error_Report_Reset();
+    Error_SetOptions(true, false);
 }
 
 const RealCase kControl[] = {
