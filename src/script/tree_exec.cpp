@@ -20,6 +20,7 @@
 #include "script/operators.h"
 #include "script/variable_list.h"
 #include "script/variables.h"
+#include "script/vm_error.h"
 #include "script/vm_exec.h"
 
 namespace {
@@ -28,10 +29,17 @@ constexpr int32_t kMaxArrayIndex = kArrayRowWidth;  // each index stays below th
 constexpr uint32_t kPumpInterval = 4096;           // loop passes between two message pumps
 uint32_t g_passes = 0;
 // Runs nest on the machine's stack (a script call is a nested run): beyond
-// this depth a runaway recursion is reported as the VM reports it, never
-// left to overflow the stack.
+// this depth, or this much of the machine's stack, a runaway recursion is
+// reported as the VM reports it (a fatal error), never left to overflow the
+// stack.  A run's share of the stack grows with the nesting of its code
+// (about 3 KB for a plain recursive call, more under the sanitizers), so the
+// depth alone does not bound it; the bytes leave half of the usual 8 MB
+// main-thread stack to the callers of the outermost run and to the nesting
+// inside the innermost.
 constexpr int32_t kMaxRunDepth = 512;
+constexpr uintptr_t kMaxRunStackBytes = 4 * 1024 * 1024;
 int32_t g_runDepth = 0;
+uintptr_t g_outermostRunFrame = 0;  // the outermost run's frame address, while g_runDepth > 0
 
 // Loops give the platform its messages now and then, as the VM does on branches.
 inline void CountPass() {
@@ -538,8 +546,11 @@ bool TreeExec_Run(CInstance* self, CInstance* other, CCode* code, ScriptValue* r
         return !VM_ExecutionFailed();
     }
     TreeContext context{self, other, nullptr, CodeUnitText{code->Kind(), code->Source()}};
-    if (g_runDepth >= kMaxRunDepth) {
+    uintptr_t frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    if (g_runDepth == 0) g_outermostRunFrame = frame;
+    if (g_runDepth >= kMaxRunDepth || g_outermostRunFrame - frame > kMaxRunStackBytes) {
         Fail(&context, tree, "Stack overflow...");
+        VM_FatalError("Stack overflow...", Code_Error_LastText());
         return false;
     }
     ScriptValue scratch = ScriptValue_Zero();

@@ -688,9 +688,11 @@ void FreeStack(uint8_t* top, const std::vector<uint8_t>& classes) {
 
 void VM_FreeAbandonedValues(VMState* state) {
     std::vector<uint8_t> classes;
-    // The innermost frame: its stack from endSp, as the failure left it.
+    // The innermost frame: its stack from endSp, as the failure left it.  A
+    // stack overflow comes before its instruction (at a frame's start, before
+    // the first), which took nothing.
     if (state->endSp != nullptr && StackBefore(state->code, state->failedPc, &classes)) {
-        AfterFailure(state->code->Data(), state->failedPc, &classes);
+        if (!state->failedBefore) AfterFailure(state->code->Data(), state->failedPc, &classes);
         FreeStack(state->endSp, classes);
     }
     // Each caller: its stack at its call, the arguments gone into the

@@ -110,6 +110,16 @@ void VM_Error(VMState* state, const char* format, ...) {
     Error_Show_Action(report.Text(), true);
 }
 
+void VM_FatalError(const char* message, const char* where) {
+    if (g_silent || g_fatal) return;
+    g_fatal = true;
+    TErrStreamConsole report;
+    Rule(&report);
+    report.Output("VMError!! Occurred - %s\n%s\n", message, where);
+    Rule(&report);
+    Error_Show_Action(report.Text(), true);
+}
+
 // ---- source lines ------------------------------------------------------------
 
 const uint32_t* VM_DebugFind(const VMBuffer* debug, int32_t pc) {

@@ -23,6 +23,10 @@ constexpr int kVMRuleLength = 92;          // the "#" rule around the report
 // Reports the error and marks the run failed: it ends at once.
 void VM_Error(VMState* state, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// A fatal error found outside the VM (the tree walker's runaway recursion),
+// reported and ended as a VM error is; `where` names the code.
+void VM_FatalError(const char* message, const char* where);
+
 void VM_SetSilentErrors(bool silent);
 // A fatal VM error was reported: the program is ending (exit code kVMExitCode).
 bool VM_FatalErrorOccurred();

@@ -587,6 +587,9 @@ const uint8_t* VM_MakeShapes(const VMBuffer* code) {
 uint8_t* VM_GrowStack(VMState* state, uint8_t* sp) {
     int32_t newSize = state->size + kVMStackGrowth;
     if (newSize > kVMStackLimit) {
+        // Every caller grows before its instruction takes anything, with
+        // state->pc at that instruction.
+        if (!state->failed) state->failedBefore = true;
         VM_Error(state, "Stack overflow...");
         return sp;
     }
@@ -788,7 +791,10 @@ next:
             SWITCHED();
             NEXT();
         }
-        if (sp < state->limit) PROTECT(VM_GrowStack(state, sp));
+        if (sp < state->limit) {
+            state->pc = pc;  // the instruction the room is for
+            PROTECT(VM_GrowStack(state, sp));
+        }
         if (state->watching) VM_Watch(state, sp, pc);
     }
     memcpy(&word, data + pc, sizeof(word));

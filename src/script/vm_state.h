@@ -121,6 +121,9 @@ struct VMState {
     bool exited;         // the code ended through exit at depth 0: the result stays untouched
     bool failed;         // a silent error ended the run
     int32_t failedPc;    // the pc of the instruction that failed (VM_Error keeps it)
+    // The stack could not grow for the instruction at failedPc (a stack
+    // overflow): it has taken nothing, so the stack is as it found it.
+    bool failedBefore;
     uint8_t* endSp;      // sp when the loop ended
 };
 

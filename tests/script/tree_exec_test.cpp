@@ -7,11 +7,13 @@
 
 #include "script/code.h"
 #include "script/code_error.h"
+#include "script/error_report.h"
 #include "script/function_table.h"
 #include "script/instance_lookup.h"
 #include "script/tree_exec.h"
 #include "script/variable_list.h"
 #include "script/variables.h"
+#include "script/vm_error.h"
 #include "support/test_world.h"
 #include "vm_support_test.h"
 
@@ -123,6 +125,10 @@ TEST_F(TreeExec, RunawayRecursionIsAnErrorNotACrash) {
     ScriptValue compiled = vmtest::RunProgram("return 0;", self_, self_);  // compiles the script
     ScriptValue_Free(&compiled);
     EXPECT_NE(ErrorOf("return forever(0);").find("Stack overflow..."), std::string::npos);
+    // It is fatal, as on the VM; the program state is made fresh for what follows.
+    EXPECT_TRUE(VM_FatalErrorOccurred());
+    VM_ResetFatalError();
+    Error_Report_Reset();
     EXPECT_DOUBLE_EQ(vmtest::RunReal("return 1;", self_), 1);  // and the next run starts afresh
 }
 

@@ -3,7 +3,9 @@
 // names the line its code stands on.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -41,5 +43,56 @@ TEST(VMDiagnosticsGame, AnErrorOnTheSecondLineOfACreateEventNamesIt) {
             << precompile << "\n" << run.output;
     }
 }
+
+// Runaway and deep recursion end the game with the fatal stack overflow
+// report, at every depth and wherever the overflow falls (a called script's
+// start, the middle of an argument list, inside a with), and the frames it
+// abandons are freed without touching memory outside the stack: a table of
+// games, run again on the tree walker (the "Games" tables run there too).
+struct RecursionCase {
+    const char* name;
+    const char* createCode;
+    std::vector<std::string> args;
+};
+
+const RecursionCase kRecursionCases[] = {
+    {"unbounded", "x = 1 + scr_rec(0);", {}},
+    {"depth_1000", "x = scr_to(0, 1000);", {}},
+    {"depth_5000", "x = scr_to(0, 5000);", {}},
+    {"depth_20000", "x = scr_to(0, 20000);", {}},
+    {"depth_50000", "x = scr_to(0, 50000);", {}},
+    {"in_an_argument_list", "x = scr_arg(0, 5000);", {}},
+    {"inside_with", "x = scr_with(0, 5000);", {}},
+    {"while_watched", "x = scr_to(0, 5000);", {"-bp", "Script.scr_pair@1"}},
+    {"through_instance_create", "instance_create(0, 0, obj_again);", {}},
+    {"nested_code_at_each_level", "x = scr_nested(0);", {}},
+};
+
+void PrintTo(const RecursionCase& c, std::ostream* out) { *out << c.name; }
+
+class DeepRecursion : public testing::TestWithParam<RecursionCase> {};
+
+TEST_P(DeepRecursion, EndsWithTheFatalStackOverflow) {
+    // Each level of scr_nested holds a 300 deep expression around its call.
+    std::string nested = "scr_nested(argument0 + 1)";
+    for (int i = 0; i < 300; ++i) nested = "0 + (" + nested + ")";
+    const std::string json = std::string(R"({"name": "g", "scripts": [
+        {"name": "scr_rec", "code": "return scr_rec(argument0 + 1);"},
+        {"name": "scr_to", "code": "if (argument0 >= argument1) return 0; return scr_to(argument0 + 1, argument1) + 1;"},
+        {"name": "scr_pair", "code": "return argument0 + argument1;"},
+        {"name": "scr_arg", "code": "if (argument0 >= argument1) return 0; return scr_pair(1, scr_arg(argument0 + 1, argument1));"},
+        {"name": "scr_with", "code": "if (argument0 >= argument1) return 0; var res; with (self) res = scr_with(argument0 + 1, argument1); return res;"},
+        {"name": "scr_nested", "code": "return )") + nested + R"(;"}],
+      "objects": [{"name": "obj_a", "events": [{"type": "create", "code": ")" + GetParam().createCode + R"( game_end();"}]},
+        {"name": "obj_again", "events": [{"type": "create", "code": "instance_create(0, 0, obj_again);"}]}],
+      "rooms": [{"name": "r", "instances": [{"object": "obj_a"}]}]})";
+    qmtest::RunResult run = qmtest::PackAndRun(json, GetParam().args);
+    EXPECT_EQ(run.exitCode, 255) << run.output;
+    EXPECT_NE(run.output.find("ERROR!!! :: FATAL ERROR in"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("VMError!! Occurred - Stack overflow..."), std::string::npos) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, DeepRecursion, testing::ValuesIn(kRecursionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
