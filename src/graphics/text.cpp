@@ -75,14 +75,15 @@ int GiveBackSpaces(const uint16_t* buffer, int start, int pos)
 }
 
 // Where a wrapped line that did not end at a break ends: at a space, or after
-// a word too wide for any line, which stays whole.
+// a word too wide for any line, which stays whole; a break right after such a
+// word ends its line as a space does, and is not carried into the line.
 int WrapPoint(const uint16_t* buffer, int count, int start, int pos)
 {
     if (pos == count || buffer[pos] == kSpace) return GiveBackSpaces(buffer, start, pos);
     int space = pos;
     while (space > start && buffer[space] != kSpace) --space;
     if (space > start) return GiveBackSpaces(buffer, start, space);
-    while (pos < count && buffer[pos] != kSpace) ++pos;
+    while (pos < count && buffer[pos] != kSpace && buffer[pos] != kCarriageReturn) ++pos;
     return pos;
 }
 

@@ -373,9 +373,16 @@ bool CInstance::AdvancePath() {
                     path_index = -1;
                 }
                 break;
-            case 1: position = position < 0 ? position + 1 : position - 1; break;
+            // A standing path is not going round: it stays where it stands,
+            // at either end.  Landing exactly on the start going backwards is
+            // a lap too; read as the far end it would leave the position at -1.
+            case 1:
+                if (path_speed == 0) break;
+                position = position <= 0 ? position + 1 : position - 1;
+                break;
             case 2:
-                if (position < 0) {
+                if (path_speed == 0) break;
+                if (position <= 0) {
                     pathXStart = static_cast<float>(pathXStart - ox);
                     pathYStart = static_cast<float>(pathYStart - oy);
                     position += 1;

@@ -384,18 +384,17 @@ float Wrapped(float angle) {
 
 // Steps with `step` until the goal is reached, adding each position to the
 // path; fails when a step leaves the instance where it was short of the
-// goal, (limit > 0) when the path grows longer than the limit, or
-// (maxSteps > 0) when the goal is not reached within maxSteps steps.  The
-// instance's position and direction are restored.
+// goal, (limit > 0) when the path grows longer than the limit, or when the
+// goal is not reached within kPlannedPathMaxSteps steps.  The instance's
+// position and direction are restored.
 template <typename StepFunction>
-bool PlanPath(CInstance* instance, CPath* path, float x, float y, double limit, int32_t maxSteps,
-              StepFunction step) {
+bool PlanPath(CInstance* instance, CPath* path, float x, float y, double limit, StepFunction step) {
     float x0 = instance->GetX(), y0 = instance->GetY(), direction = instance->GetDirection();
     MotionPointList points;
     points.Add(x0, y0);
     double length = 0;
     bool found = false;
-    for (int32_t steps = 0; maxSteps <= 0 || steps < maxSteps; ++steps) {
+    for (int32_t steps = 0; steps < kPlannedPathMaxSteps; ++steps) {
         float px = instance->GetX(), py = instance->GetY();
         bool reached = step();
         float nx = instance->GetX(), ny = instance->GetY();
@@ -432,7 +431,7 @@ bool MP_LinearStep(CInstance* instance, float x, float y, float speed, int32_t o
 
 bool MP_LinearPath(CInstance* instance, CPath* path, float x, float y, float speed, int32_t obj, bool checkAll) {
     if (path == nullptr || !(speed > 0)) return false;
-    return PlanPath(instance, path, x, y, 0, 0, [&] { return MP_LinearStep(instance, x, y, speed, obj, checkAll); });
+    return PlanPath(instance, path, x, y, 0, [&] { return MP_LinearStep(instance, x, y, speed, obj, checkAll); });
 }
 
 bool MP_PotentialStep(CInstance* instance, float x, float y, float speed, int32_t obj, bool checkAll) {
@@ -470,7 +469,7 @@ bool MP_PotentialPath(CInstance* instance, CPath* path, float x, float y, float 
     if (path == nullptr || factor < 1 || !(speed > 0)) return false;
     double limit = factor * std::hypot(double(x) - instance->GetX(), double(y) - instance->GetY());
     if (!(limit > 0)) limit = -1;  // at the goal already: nothing to bound
-    return PlanPath(instance, path, x, y, limit, kPotentialPathMaxSteps,
+    return PlanPath(instance, path, x, y, limit,
                     [&] { return MP_PotentialStep(instance, x, y, speed, obj, checkAll); });
 }
 

@@ -101,17 +101,20 @@ constexpr int32_t kPlannerAnyInstance = -3;
 
 // True when the instance reached (x, y) (whether or not the last step was free).
 bool MP_LinearStep(CInstance* instance, float x, float y, float speed, int32_t obj, bool checkAll);
+// The most steps a linear or potential path may take: a goal not reached by
+// then fails the path, as a blocked step does.  Nothing else stops one
+// towards a goal far away (1e9 at step size 1) short of tens of millions of
+// steps, a point each; this many cross a 10000-pixel room diagonally at step
+// size 1 seven times over.
+constexpr int32_t kPlannedPathMaxSteps = 100000;
+// False without a path or with speed not above 0; fails as soon as a step is
+// blocked short of the goal, or the path needs more than kPlannedPathMaxSteps
+// steps.
 bool MP_LinearPath(CInstance* instance, CPath* path, float x, float y, float speed, int32_t obj, bool checkAll);
 bool MP_PotentialStep(CInstance* instance, float x, float y, float speed, int32_t obj, bool checkAll);
-// The most steps a potential path may take: a goal not reached by then
-// fails the path, as a path too long for the factor does.  The length bound
-// alone lets a goal far away (1e9 at step size 1) step on for tens of
-// millions of steps, a point each; this many cross a 10000-pixel room
-// diagonally at step size 1 seven times over.
-constexpr int32_t kPotentialPathMaxSteps = 100000;
 // False without a path, with factor below 1 or speed not above 0; fails as
 // soon as the path grows longer than factor x the straight distance, or
-// needs more than kPotentialPathMaxSteps steps.
+// needs more than kPlannedPathMaxSteps steps.
 bool MP_PotentialPath(CInstance* instance, CPath* path, float x, float y, float speed, float factor, int32_t obj,
                       bool checkAll);
 // Maximum rotation per step, rotation step (degrees), look-ahead (steps):

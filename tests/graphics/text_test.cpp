@@ -89,6 +89,7 @@ TEST_F(TextTest, MeasuresWithTheFontsAdvancesAndLineHeight)
         {"ab\r\ncd", -1, -1, 16, 48},    // CR LF leaves an empty line between
         {"ab\ncd", -1, -1, 16, 32},
         {"xx", -1, 2, 1, 1},             // not one character fits: no lines
+        {"Scoreboard#100", -1, 20, 80, 32},  // two words too wide, one a line
     };
     for (const Case& c : cases) {
         EXPECT_EQ(GR_Text_Width(c.text, c.sep, c.w), c.width) << c.text;
@@ -118,6 +119,12 @@ TEST_F(TextTest, WrapsAtSpacesAndKeepsTooWideWordsWhole)
         {"   a", 4, {" a"}},
         {"aa     ", 16, {"aa"}},
         {"      ", 16, {}},
+        // A break right after a word too wide for the line ends the line;
+        // "\#" is no break, so the word goes on through it.
+        {"Scoreboard#100", 20, {"Scoreboard", "100"}},
+        {"ccccccccc#aa bb cc", 40, {"ccccccccc", "aa bb", "cc"}},
+        {"ccccccccc\\#aa bb", 40, {"ccccccccc#aa", "bb"}},
+        {"aa ccccccccc#", 40, {"aa", "ccccccccc"}},
     };
     for (const Case& c : cases) EXPECT_EQ(Split(c.text, c.width), c.lines) << c.text << " / " << c.width;
 }

@@ -238,12 +238,15 @@ TEST_F(InstancePathTest, ReverseAndRelativePathsAndAStandingPathReportsNoEnd) {
     EXPECT_EQ(none.path_index, -1) << "a path that does not exist";
 }
 
-// A reversing path bounces between its ends for good: landing exactly on
-// either end turns it round like passing it does.  Each case runs three
-// rounds of `steps`, after which the instance is back where it began, going
-// the same way, having reached an end `ends` times; the position never
-// leaves 0..1.  The speeds are exact in binary, so every position is exact.
-TEST_F(InstancePathTest, AReversingPathTurnsAtBothEndsEvenWhenItLandsOnThem) {
+// A path that reverses, restarts or continues goes on for good: landing
+// exactly on either end turns it round, or takes it round, like passing the
+// end does.  Each case runs three rounds of `steps`, after which the
+// instance is back at the position it began at, going the same way, having
+// reached an end `ends` times, once for each trip from end to end; the
+// position never leaves 0..1.  A continuing path moves its anchor by the
+// path's end-to-start offset on each lap and only then.  The speeds are
+// exact in binary, so every position is exact.
+TEST_F(InstancePathTest, APathGoingOnPassesBothEndsEvenWhenItLandsOnThem) {
     int32_t open = Path_Add(), closed = Path_Add();
     for (int32_t index : {open, closed}) {
         CPath* path = Path_Data(index);
@@ -262,36 +265,50 @@ TEST_F(InstancePathTest, AReversingPathTurnsAtBothEndsEvenWhenItLandsOnThem) {
         {1, false, 0, 128, 2},          // lands on 1, then on 0
         {-1, false, 1, 128, 2},         // backwards from the end, lands on 0 first
         {64, false, 0, 2, 2},           // a whole length a step: an end every step
+        {-64, false, 1, 2, 2},
         {-16, false, 0.5f, 8, 2},
         {0.5f, false, 0, 256, 2},
         {2.5f, false, 0.25f, 256, 10},  // passes the ends, and lands on 0 once a round
         {-3, false, 0.75f, 128, 6},     // lands on 0 going backwards
         {0, false, 0, 1, 0},            // standing at the start
+        {0, false, 1, 1, 0},            // standing at the end
         {1, true, 0, 256, 2},
         {-4, true, 1, 64, 2},
         {0.75f, true, 0.5f, 1024, 6},   // passes the ends, and lands on 0 once a round
         {128, true, 0, 2, 2},
+        {0, true, 0, 1, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "speed " << c.speed << (c.closed ? " closed" : " open") << " from "
-                                        << c.start);
-        CInstance instance(10, 20, 100001, -1, false);
-        instance.StartPath(c.closed ? closed : open, c.speed, 1, 0, true, 3);
-        instance.SetPathPosition(c.start);
-        for (int32_t round = 1; round <= 3; ++round) {
-            int32_t ends = 0;
-            for (int32_t step = 0; step < c.steps; ++step) {
-                if (instance.AdvancePath()) ++ends;
-                ASSERT_GE(instance.GetPathPosition(), 0) << "round " << round << " step " << step;
-                ASSERT_LE(instance.GetPathPosition(), 1) << "round " << round << " step " << step;
+    const int32_t kRestart = 1, kContinue = 2, kReverse = 3;
+    for (int32_t action : {kRestart, kContinue, kReverse}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "end action " << action << ", speed " << c.speed
+                                            << (c.closed ? " closed" : " open") << " from " << c.start);
+            CInstance instance(10, 20, 100001, -1, false);
+            instance.StartPath(c.closed ? closed : open, c.speed, 1, 0, true, action);
+            instance.SetPathPosition(c.start);
+            // A lap of the open path moves the anchor 64 along; the closed
+            // one ends where it starts.
+            const float lap = action != kContinue || c.closed ? 0.0f : std::copysign(64.0f, c.speed);
+            for (int32_t round = 1; round <= 3; ++round) {
+                int32_t ends = 0;
+                for (int32_t step = 0; step < c.steps; ++step) {
+                    const float anchor = instance.pathXStart;
+                    const bool reached = instance.AdvancePath();
+                    if (reached) ++ends;
+                    ASSERT_GE(instance.GetPathPosition(), 0) << "round " << round << " step " << step;
+                    ASSERT_LE(instance.GetPathPosition(), 1) << "round " << round << " step " << step;
+                    ASSERT_EQ(instance.pathXStart, reached ? anchor + lap : anchor)
+                        << "round " << round << " step " << step;
+                }
+                EXPECT_EQ(ends, c.ends) << "round " << round;
+                EXPECT_EQ(instance.GetPathPosition(), c.start) << "round " << round;
+                EXPECT_EQ(instance.path_speed, c.speed) << "round " << round;
+                EXPECT_EQ(instance.path_index, c.closed ? closed : open);
             }
-            EXPECT_EQ(ends, c.ends) << "round " << round;
-            EXPECT_EQ(instance.GetPathPosition(), c.start) << "round " << round;
-            EXPECT_EQ(instance.path_speed, c.speed) << "round " << round;
-            EXPECT_EQ(instance.path_index, c.closed ? closed : open);
+            const double offset = c.closed ? 64 * (1 - std::fabs(2 * c.start - 1)) : 64 * c.start;
+            EXPECT_FLOAT_EQ(instance.GetX(), static_cast<float>(10 + offset + 3 * c.ends * lap))
+                << "back where it began, a lap on for each end a continuing path reached";
         }
-        const double offset = c.closed ? 64 * (1 - std::fabs(2 * c.start - 1)) : 64 * c.start;
-        EXPECT_FLOAT_EQ(instance.GetX(), static_cast<float>(10 + offset)) << "back where it began";
     }
 }
 

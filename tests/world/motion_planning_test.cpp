@@ -1,8 +1,8 @@
 // Motion grids on small fixed grids: the breadth-first path search with and
 // without diagonals, the cells it leaves behind, rectangles and the limits
-// of a grid's size; the potential planner's step bound on one instance in
-// an empty world.  The planners among other instances run in games
-// (timed_resources_game_test.cpp).
+// of a grid's size; the step bound of the linear and potential planners on
+// one instance in an empty world.  The planners among other instances run
+// in games (timed_resources_game_test.cpp).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -168,26 +168,32 @@ protected:
     CInstance* walker = nullptr;
 };
 
-TEST_F(PlannerTest, APotentialPathFailsPastItsStepBound) {
+TEST_F(PlannerTest, APlannedPathFailsPastItsStepBound) {
     struct Case {
         float x, y;
         bool found;
         int32_t points;
     };
-    // At speed 1 the goal kPotentialPathMaxSteps away is reached by the last
+    // At speed 1 the goal kPlannedPathMaxSteps away is reached by the last
     // step allowed; one further, or far away, the path fails with the start
-    // and every position it reached.
-    const float bound = float(kPotentialPathMaxSteps);
-    const Case cases[] = {{bound, 0, true, kPotentialPathMaxSteps + 1},
-                          {bound + 1, 0, false, kPotentialPathMaxSteps + 1},
-                          {1e6f, 1e6f, false, kPotentialPathMaxSteps + 1},
-                          {1e9f, 1e9f, false, kPotentialPathMaxSteps + 1}};
-    for (const Case& c : cases) {
-        CPath path;
-        EXPECT_EQ(MP_PotentialPath(walker, &path, c.x, c.y, 1, 2, kPlannerAnyInstance, false), c.found) << c.x;
-        EXPECT_EQ(path.GetNumber(), c.points) << c.x;
-        EXPECT_EQ(walker->GetX(), 0) << "the instance stays where it was";
-        EXPECT_EQ(walker->GetY(), 0);
+    // and every position it reached.  A goal 5 away is reached by the fifth.
+    const float bound = float(kPlannedPathMaxSteps);
+    const Case cases[] = {{5, 0, true, 6},
+                          {bound, 0, true, kPlannedPathMaxSteps + 1},
+                          {bound + 1, 0, false, kPlannedPathMaxSteps + 1},
+                          {1e6f, 1e6f, false, kPlannedPathMaxSteps + 1},
+                          {1e9f, 1e9f, false, kPlannedPathMaxSteps + 1}};
+    for (bool potential : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << (potential ? "potential" : "linear") << " to " << c.x << ", " << c.y);
+            CPath path;
+            const bool found = potential ? MP_PotentialPath(walker, &path, c.x, c.y, 1, 2, kPlannerAnyInstance, false)
+                                         : MP_LinearPath(walker, &path, c.x, c.y, 1, kPlannerAnyInstance, false);
+            EXPECT_EQ(found, c.found);
+            EXPECT_EQ(path.GetNumber(), c.points);
+            EXPECT_EQ(walker->GetX(), 0) << "the instance stays where it was";
+            EXPECT_EQ(walker->GetY(), 0);
+        }
     }
 }
 
