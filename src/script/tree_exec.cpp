@@ -239,7 +239,13 @@ int32_t Call(TreeContext* context, const CodeNode* node, ScriptValue* result) {
         if (node->id >= kScriptIdBase && node->id < kExtensionIdBase) VM_SetArgumentCount(count);
         bool ok = Function_Call(node->id, result, context->self, context->other, count, args);
         VM_SetArgumentCount(savedCount);
-        if (!ok) {
+        if (VM_FatalErrorOccurred()) {
+            // A fatal error in code the callee ran, a built-in's nested run
+            // included (events, script_execute, execute_string,
+            // instance_create), ends this run too: the game is ending, and
+            // nothing after the call may run.  It has been reported.
+            code = TREE_ERROR;
+        } else if (!ok) {
             // A failed script has recorded its own error; a missing one has not.
             if (!Code_Error_Flag()) Fail(context, node, "Unknown function or script");
             code = TREE_ERROR;
@@ -538,6 +544,10 @@ int32_t Code_Exec_Program(TreeContext* context, const CodeNode* root, ScriptValu
 }
 
 bool TreeExec_Run(CInstance* self, CInstance* other, CCode* code, ScriptValue* result) {
+    // After a fatal error the game is ending: no more code runs, neither the
+    // rest of a built-in that runs code nor anything run before the main
+    // loop ends the game (the next instance's creation code, say).
+    if (VM_FatalErrorOccurred()) return false;
     const CodeNode* tree = code->Tree();
     if (tree->kind == NODE_EMPTY) {
         // Precompiled: only VM code exists.

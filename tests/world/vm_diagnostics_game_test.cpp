@@ -70,6 +70,13 @@ const RecursionCase kRecursionCases[] = {
 
 void PrintTo(const RecursionCase& c, std::ostream* out) { *out << c.name; }
 
+// The game ended with the fatal stack overflow report and the VM's exit code.
+void ExpectFatalStackOverflow(const qmtest::RunResult& run) {
+    EXPECT_EQ(run.exitCode, 255) << run.output;
+    EXPECT_NE(run.output.find("ERROR!!! :: FATAL ERROR in"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("VMError!! Occurred - Stack overflow..."), std::string::npos) << run.output;
+}
+
 class DeepRecursion : public testing::TestWithParam<RecursionCase> {};
 
 TEST_P(DeepRecursion, EndsWithTheFatalStackOverflow) {
@@ -86,13 +93,75 @@ TEST_P(DeepRecursion, EndsWithTheFatalStackOverflow) {
       "objects": [{"name": "obj_a", "events": [{"type": "create", "code": ")" + GetParam().createCode + R"( game_end();"}]},
         {"name": "obj_again", "events": [{"type": "create", "code": "instance_create(0, 0, obj_again);"}]}],
       "rooms": [{"name": "r", "instances": [{"object": "obj_a"}]}]})";
-    qmtest::RunResult run = qmtest::PackAndRun(json, GetParam().args);
-    EXPECT_EQ(run.exitCode, 255) << run.output;
-    EXPECT_NE(run.output.find("ERROR!!! :: FATAL ERROR in"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("VMError!! Occurred - Stack overflow..."), std::string::npos) << run.output;
+    ExpectFatalStackOverflow(qmtest::PackAndRun(json, GetParam().args));
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, DeepRecursion, testing::ValuesIn(kRecursionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A fatal stack overflow in code that a built-in runs ends the game at once,
+// whichever built-in it runs through: no code after the built-in's call runs
+// (each route is followed by a line and an endless loop), nor any later code
+// (the creation code of the room's next instance does the same once armed).
+enum class Driver { kCreate, kAlarm, kMoment };  // the event of obj_a that starts the route
+
+struct NestedRunCase {
+    const char* name;
+    Driver driver;
+    const char* route;
+};
+
+const NestedRunCase kNestedRunCases[] = {
+    {"event_user", Driver::kCreate, "event_user(3);"},
+    {"event_perform", Driver::kCreate, "event_perform(ev_other, ev_user4);"},
+    {"script_execute", Driver::kCreate, "script_execute(scr_exec);"},
+    {"execute_string", Driver::kCreate, "global.s = 'execute_string(global.s);'; execute_string(global.s);"},
+    {"execute_file", Driver::kCreate,
+     "global.f = 'rec.qsl'; var h; h = file_text_open_write(global.f); "
+     "file_text_write_string(h, 'execute_file(global.f);'); file_text_close(h); execute_file(global.f);"},
+    {"instance_create_of_its_own_object", Driver::kCreate, "instance_create(0, 0, obj_again);"},
+    {"inside_with", Driver::kCreate, "with (self) event_user(3);"},
+    {"alarm_performing_itself", Driver::kAlarm, "event_perform(ev_alarm, 0);"},
+    {"timeline_moment", Driver::kMoment, "event_user(3);"},
+};
+
+void PrintTo(const NestedRunCase& c, std::ostream* out) { *out << c.name; }
+
+class FatalErrorInNestedRun : public testing::TestWithParam<NestedRunCase> {};
+
+TEST_P(FatalErrorInNestedRun, EndsTheGameAtOnce) {
+    const NestedRunCase& c = GetParam();
+    // The line is joined as it is printed: the report quotes source lines, never the whole line.
+    const std::string after = R"(show_debug_message(\"after\" + \" the route\"); while (true) {})";
+    const std::string code = "global.armed = 1; " + std::string(c.route) + " " + after;
+    const std::string late = "if (global.armed) { " + after + " }";
+    auto in = [&](Driver driver, const char* otherwise) {
+        return c.driver == driver ? code : std::string(otherwise);
+    };
+    const char* start =
+        c.driver == Driver::kAlarm ? "alarm[0] = 1;" : "timeline_index = tl_a; timeline_running = true;";
+    const std::string json = R"({"name": "g",
+      "scripts": [{"name": "scr_exec", "code": "script_execute(scr_exec);"}],
+      "timelines": [{"name": "tl_a", "moments": [{"step": 0, "code": ")" + in(Driver::kMoment, "") + R"("}]}],
+      "objects": [{"name": "obj_a", "events": [
+          {"type": "create", "code": ")" + in(Driver::kCreate, start) + R"("},
+          {"type": "alarm", "number": 0, "code": ")" + in(Driver::kAlarm, "") + R"("},
+          {"type": "other", "number": 13, "code": "event_user(3);"},
+          {"type": "other", "number": 14, "code": "event_perform(ev_other, ev_user4);"}]},
+        {"name": "obj_again", "events": [{"type": "create", "code": "instance_create(0, 0, obj_again);"}]},
+        {"name": "obj_late"}],
+      "rooms": [{"name": "r", "instances": [{"object": "obj_a", "code": "global.armed = 0;"},
+          {"object": "obj_late", "code": ")" + late + R"("}]}]})";
+    // execute_file's text is written to the save folder.
+    qmtest::TempDir data;
+    qmtest::EnvironmentGuard environment;
+    environment.Set("XDG_DATA_HOME", data.Path().c_str());
+    qmtest::RunResult run = qmtest::PackAndRun(json);
+    ExpectFatalStackOverflow(run);
+    EXPECT_EQ(run.output.find("after the route"), std::string::npos) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, FatalErrorInNestedRun, testing::ValuesIn(kNestedRunCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
