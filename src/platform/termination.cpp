@@ -23,13 +23,19 @@ constexpr long kGraceMilliseconds = 800;
 constexpr int64_t kFinishWritesMilliseconds = 10000;
 constexpr int kSignalExitBase = 128;
 
-volatile sig_atomic_t g_signal = 0;
+// The first signal wins; the handler may run on two threads at once.
+std::atomic<int> g_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler sets it");
 sem_t g_wake;
 void (*g_beforeForcedEnd)() = nullptr;
 
+// A repeated signal changes nothing: timeout(1) sends its signal to the run
+// and then to its process group, and a closed terminal's SIGHUP comes from the
+// shell and from the kernel.  The watchdog already ends a run that does not
+// answer, so a second signal must not cut the shutdown short.
 void OnSignal(int signal) {
-    if (g_signal != 0) _exit(kSignalExitBase + signal);
-    g_signal = signal;
+    int none = 0;
+    if (!g_signal.compare_exchange_strong(none, signal)) return;
     sem_post(&g_wake);  // async-signal-safe: the watchdog does the rest
 }
 
@@ -53,7 +59,7 @@ void Watchdog() {
     // may be taken from any thread.
     Platform_PostQuit();
     SleepMilliseconds(kGraceMilliseconds);
-    Termination_ForcedEnd(kSignalExitBase + g_signal);
+    Termination_ForcedEnd(kSignalExitBase + g_signal.load());
 }
 
 }  // namespace
@@ -91,4 +97,4 @@ void Termination_ForcedEnd(int exitCode) {
     _exit(exitCode);
 }
 
-int Termination_Signal() { return g_signal; }
+int Termination_Signal() { return g_signal.load(); }

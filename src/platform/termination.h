@@ -7,8 +7,8 @@
 // loop, a long built-in) cannot hold the run: a watchdog ends the process a
 // little under a second after the signal.  Either way the exit code is 128 +
 // the signal.  A forced end first lets the files being written finish (or
-// leaves the old ones whole, see Platform_ReplaceFileSettle).  A second
-// signal ends the process at once.
+// leaves the old ones whole, see Platform_ReplaceFileSettle).  A repeated
+// signal changes nothing, so it cannot cut the shutdown short.
 //
 // Writing to a closed pipe (a launcher that stopped reading the console)
 // fails instead of raising SIGPIPE, so such a run still shuts down in order.
