@@ -16,20 +16,34 @@
 
 namespace {
 
-// How long the main loop has to reach its own shutdown.
+// How long the main loop has to begin its own shutdown.
 constexpr long kGraceMilliseconds = 800;
+// How long the shutdown then has to finish: the game end event and the saves
+// after it (a large ini file or saved game takes a few seconds on a slow
+// disk, as the writes a forced end settles do).  A shutdown stuck longer is
+// ended as a loop that does not answer is.
+constexpr long kShutdownMilliseconds = 10000;
 // How long a forced end then waits for files being written to reach the
 // disk whole (a large saved game takes a few seconds on a slow disk).
 constexpr int64_t kFinishWritesMilliseconds = 10000;
 constexpr int kSignalExitBase = 128;
 
-volatile sig_atomic_t g_signal = 0;
+// The first signal wins; the handler may run on two threads at once.
+std::atomic<int> g_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler sets it");
 sem_t g_wake;
+// Posted once the main loop has begun its shutdown.
+sem_t g_shutdownBegun;
 void (*g_beforeForcedEnd)() = nullptr;
+std::atomic<bool> g_installed{false};
 
+// A repeated signal changes nothing: timeout(1) sends its signal to the run
+// and then to its process group, and a closed terminal's SIGHUP comes from the
+// shell and from the kernel.  The watchdog already ends a run that does not
+// answer, so a second signal must not cut the shutdown short.
 void OnSignal(int signal) {
-    if (g_signal != 0) _exit(kSignalExitBase + signal);
-    g_signal = signal;
+    int none = 0;
+    if (!g_signal.compare_exchange_strong(none, signal)) return;
     sem_post(&g_wake);  // async-signal-safe: the watchdog does the rest
 }
 
@@ -46,23 +60,40 @@ void SleepMilliseconds(long milliseconds) {
 // write.
 void OnBrokenPipe(int) {}
 
+// True once the shutdown has begun, waiting for it up to `milliseconds`.
+bool WaitForShutdown(long milliseconds) {
+    timespec deadline = {};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += milliseconds / 1000;
+    deadline.tv_nsec += (milliseconds % 1000) * 1000000;
+    if (deadline.tv_nsec >= 1000000000) {
+        deadline.tv_sec += 1;
+        deadline.tv_nsec -= 1000000000;
+    }
+    while (sem_clockwait(&g_shutdownBegun, CLOCK_MONOTONIC, &deadline) != 0)
+        if (errno != EINTR) return false;
+    return true;
+}
+
 void Watchdog() {
     while (sem_wait(&g_wake) != 0) {
     }
     // The quit message reaches the loop the next time it pumps; SDL's queue
     // may be taken from any thread.
     Platform_PostQuit();
-    SleepMilliseconds(kGraceMilliseconds);
-    Termination_ForcedEnd(kSignalExitBase + g_signal);
+    // The grace is for the loop to answer; a shutdown under way gets its own
+    // time, or its saves would be refused half done.
+    if (WaitForShutdown(kGraceMilliseconds)) SleepMilliseconds(kShutdownMilliseconds);
+    Termination_ForcedEnd(kSignalExitBase + g_signal.load());
 }
 
 }  // namespace
 
 void Termination_Install(void (*beforeForcedEnd)()) {
-    static std::atomic<bool> installed{false};
-    if (installed.exchange(true)) return;
+    if (g_installed.exchange(true)) return;
     g_beforeForcedEnd = beforeForcedEnd;
     sem_init(&g_wake, 0, 0);
+    sem_init(&g_shutdownBegun, 0, 0);
     // SDL would otherwise turn the signals into its own quit event, which
     // only a loop that pumps ever sees.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -91,4 +122,8 @@ void Termination_ForcedEnd(int exitCode) {
     _exit(exitCode);
 }
 
-int Termination_Signal() { return g_signal; }
+void Termination_ShutdownBegins() {
+    if (g_installed) sem_post(&g_shutdownBegun);
+}
+
+int Termination_Signal() { return g_signal.load(); }

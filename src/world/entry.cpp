@@ -100,6 +100,7 @@ int WinMain(int argc, char** argv) {
         RunFrame();
         ProcessMessages();
     }
+    Termination_ShutdownBegins();
     if (StartUp_Succeeded()) EndGame();
     IO_End();
     Sound_QuitHardware();

@@ -90,7 +90,8 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
 
 RunResult Run(const std::vector<std::string>& argv) { return Run(argv, std::string()); }
 
-RunResult Run(const std::vector<std::string>& argv, const std::string& quitMarker, int quitSignal) {
+RunResult Run(const std::vector<std::string>& argv, const std::string& quitMarker, int quitSignal,
+              const std::string& againMarker) {
     RunResult result;
     int pipeEnds[2];
     if (argv.empty() || pipe(pipeEnds) != 0) return result;
@@ -115,11 +116,16 @@ RunResult Run(const std::vector<std::string>& argv, const std::string& quitMarke
     char buffer[4096];
     ssize_t got;
     bool asked = false;
+    bool askedAgain = false;
     while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
         result.output.append(buffer, static_cast<size_t>(got));
         if (!asked && !quitMarker.empty() && result.output.find(quitMarker) != std::string::npos) {
             kill(child, quitSignal);
             asked = true;
+        }
+        if (asked && !askedAgain && !againMarker.empty() && result.output.find(againMarker) != std::string::npos) {
+            kill(child, quitSignal);
+            askedAgain = true;
         }
     }
     close(pipeEnds[0]);

@@ -72,7 +72,10 @@ constexpr unsigned kRunTimeLimitSeconds = 120;
 RunResult Run(const std::vector<std::string>& argv);
 // The same, and once `quitMarker` appears in the output the program is asked
 // to quit with `quitSignal` (the runtime then ends with exit code 128 + it).
-RunResult Run(const std::vector<std::string>& argv, const std::string& quitMarker, int quitSignal = SIGTERM);
+// When `againMarker` is given, the signal is sent once more when that appears
+// too, as timeout(1) or a closing terminal repeat it.
+RunResult Run(const std::vector<std::string>& argv, const std::string& quitMarker, int quitSignal = SIGTERM,
+              const std::string& againMarker = std::string());
 
 std::string QuillpackPath();
 // The source tree (QM_SOURCE_DIR, else the current folder) joined with `relative`.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/test_support.h"
@@ -93,6 +94,41 @@ TEST_P(TerminationBySignal, WhilePlayingEndsInOrder) {
     EXPECT_EQ(std::string(ini.begin(), ini.end()), "[s]\r\nk=ended\r\n") << "the game end event did not run";
     const std::vector<uint8_t> text = qmtest::ReadBytes(m_data.File("playing/open.txt"));
     EXPECT_EQ(std::string(text.begin(), text.end()), "kept");
+    for (const std::string& name : FilesBelow(m_data.Path()))
+        EXPECT_EQ(name.find(".quillmark-"), std::string::npos) << "a temporary file is left: " << name;
+}
+
+// The step saves a 1 MB text file every time; the game end event takes
+// longer than the grace a loop that does not answer is given (800 ms), then
+// saves an ini file of its own.
+constexpr char kSlowEnd[] = R"({"name": "slowend", "objects": [{"name": "obj_s", "events": [
+  {"type": "create", "code": "model = string_repeat('x', 1000000);"},
+  {"type": "step", "code": "var f; f = file_text_open_write('model.txt'); file_text_write_string(f, model); file_text_close(f); show_debug_message('> saving');"},
+  {"type": "other", "number": 3, "code": "show_debug_message('> ending'); var t; t = current_time; while (current_time - t < 1000) {} ini_open('end.ini'); ini_write_string('s', 'k', 'ended'); ini_close();"}]}],
+  "rooms": [{"name": "r0", "instances": [{"object": "obj_s"}]}]})";
+
+// Each signal, sent once or twice: timeout(1) sends it to the run and again
+// to its process group, and a closed terminal's SIGHUP comes from the shell
+// and from the kernel.  The second comes once the game end event has begun.
+class TerminationDuringASlowEnd : public Termination,
+                                  public ::testing::WithParamInterface<std::tuple<int, int>> {};
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminationDuringASlowEnd,
+                         ::testing::Combine(::testing::Values(SIGTERM, SIGHUP), ::testing::Values(1, 2)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
+                             return std::string(sigabbrev_np(std::get<0>(info.param))) +
+                                    (std::get<1>(info.param) == 1 ? "_once" : "_twice");
+                         });
+
+TEST_P(TerminationDuringASlowEnd, TheGameEndEventFinishes) {
+    const auto [signal, times] = GetParam();
+    qmtest::RunResult run = qmtest::Run(Packed(kSlowEnd), "> saving", signal, times == 2 ? "> ending" : "");
+    EXPECT_EQ(run.exitCode, 128 + signal) << run.output.substr(0, 2000);
+    const std::vector<uint8_t> ini = qmtest::ReadBytes(m_data.File("slowend/end.ini"));
+    EXPECT_EQ(std::string(ini.begin(), ini.end()), "[s]\r\nk=ended\r\n") << "the game end event did not finish";
+    const std::vector<uint8_t> model = qmtest::ReadBytes(m_data.File("slowend/model.txt"));
+    EXPECT_TRUE(std::string(model.begin(), model.end()) == std::string(1000000, 'x'));
+    EXPECT_FALSE(qmtest::ReadBytes(m_data.File("slowend/hiscore.dat")).empty()) << "the shutdown did not finish";
     for (const std::string& name : FilesBelow(m_data.Path()))
         EXPECT_EQ(name.find(".quillmark-"), std::string::npos) << "a temporary file is left: " << name;
 }
