@@ -329,27 +329,36 @@ DS_HANDLER(F_DsGridGet) {
     if (CDS_Grid* g = Grid(argc, args)) Out(g->GetCell(id, Int(argc, args, 1), Int(argc, args, 2)), result);
 }
 
+// A grid write that refused a cell for the length of its text (the cell
+// kept, the rest written) reports it once for the call.
+void ReportIfRefused(bool applied) {
+    if (!applied) Error_Show_Action(kStringResultTooLong, false);
+}
+
 // The set / add / multiply triples differ only in the operation code.
 template <int32_t Operation>
 struct GridOps {
     static DS_HANDLER(Cell) {
         int32_t id = Int(argc, args, 0);
         if (CDS_Grid* g = Grid(argc, args)) {
-            g->SetCell(id, Operation, Int(argc, args, 1), Int(argc, args, 2), Value(argc, args, 3));
+            ReportIfRefused(g->SetCell(id, Operation, Int(argc, args, 1), Int(argc, args, 2), Value(argc, args, 3)));
         }
     }
     static DS_HANDLER(Region) {
-        if (CDS_Grid* g = Grid(argc, args)) g->SetRegion(Operation, Rect(argc, args, 1), Value(argc, args, 5));
+        if (CDS_Grid* g = Grid(argc, args))
+            ReportIfRefused(g->SetRegion(Operation, Rect(argc, args, 1), Value(argc, args, 5)));
     }
     static DS_HANDLER(DiskArea) {
-        if (CDS_Grid* g = Grid(argc, args)) g->SetDisk(Operation, Disk(argc, args, 1), Value(argc, args, 4));
+        if (CDS_Grid* g = Grid(argc, args))
+            ReportIfRefused(g->SetDisk(Operation, Disk(argc, args, 1), Value(argc, args, 4)));
     }
     static DS_HANDLER(GridRegion) {
         CDS_Grid* target = Grid(argc, args, 0);
         if (target == nullptr) return;
         CDS_Grid* source = Grid(argc, args, 1);
         if (source == nullptr) return;
-        target->SetGridRegion(Operation, source, Rect(argc, args, 2), Int(argc, args, 6), Int(argc, args, 7));
+        ReportIfRefused(target->SetGridRegion(Operation, source, Rect(argc, args, 2), Int(argc, args, 6),
+                                              Int(argc, args, 7)));
     }
 };
 

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -118,12 +120,36 @@ void F_JsonDecode(ScriptValue* result, CInstance*, CInstance*, int32_t argc, Scr
 // once, however many there are.
 constexpr int32_t kJsonMaxRewrites = 1 << 16;
 
+// The fewest bytes the printer writes for a number ("%lf" always writes six
+// decimals: 0.000000) and for null.
+constexpr size_t kJsonShortestNumber = 8;
+constexpr size_t kJsonNullLength = 4;
+
+// The tree is measured while it is built: `length` is never more than the
+// printed text of what has been built so far will be (escapes and long
+// numbers only lengthen it), so once it passes kMaxStringLength the text is
+// sure to be refused and the build stops (tooLong).  A structure reached by
+// many paths would otherwise be built, and printed, once per path before
+// the length were known.
 struct JsonEncoding {
     std::vector<const void*> path;
     std::unordered_set<const void*> written;
     int32_t rewrites = 0;
     bool overflow = false;
+    size_t length = 0;
+    bool tooLong = false;
 };
+
+// Counts bytes the text will hold; false (and tooLong) once they would pass
+// kMaxStringLength.
+bool Json_Measure(JsonEncoding* encoding, size_t bytes) {
+    if (encoding->tooLong || bytes > kMaxStringLength - encoding->length) {
+        encoding->tooLong = true;
+        return false;
+    }
+    encoding->length += bytes;
+    return true;
+}
 
 JsonNode* Json_FromDsMap(const CDS_Map* map, JsonEncoding* encoding);
 JsonNode* Json_FromDsList(const CDS_List* list, JsonEncoding* encoding);
@@ -132,7 +158,7 @@ JsonNode* Json_FromDsList(const CDS_List* list, JsonEncoding* encoding);
 // the path, the path is no deeper than the parser would take, and the
 // budget of repeats holds.
 bool Json_Enter(const void* structure, JsonEncoding* encoding) {
-    if (structure == nullptr || encoding->overflow) return false;
+    if (structure == nullptr || encoding->overflow || encoding->tooLong) return false;
     if (static_cast<int>(encoding->path.size()) >= kJsonMaxDepth) return false;
     if (std::find(encoding->path.begin(), encoding->path.end(), structure) != encoding->path.end()) return false;
     if (!encoding->written.insert(structure).second && ++encoding->rewrites > kJsonMaxRewrites) {
@@ -145,39 +171,70 @@ bool Json_Enter(const void* structure, JsonEncoding* encoding) {
 
 // Null for JSON null: a structure that no longer exists or that the path
 // already holds, an unknown kind, nesting deeper than the parser would take,
-// or a real that is not finite.
+// a real that is not finite, or a value past the measure (tooLong).
 JsonNode* Json_FromValue(const ScriptValue* cell, JsonEncoding* encoding) {
     uint32_t kind = static_cast<uint32_t>(cell->kind);
     if (kind & 0x80000000u) {
         const CDS_Map* map = DsMaps().Find(int_math::RoundToInt32(cell->real));
-        return Json_Enter(map, encoding) ? Json_FromDsMap(map, encoding) : nullptr;
-    }
-    if (kind & 0x40000000u) {
+        if (Json_Enter(map, encoding)) return Json_FromDsMap(map, encoding);
+    } else if (kind & 0x40000000u) {
         const CDS_List* list = DsLists().Find(int_math::RoundToInt32(cell->real));
-        return Json_Enter(list, encoding) ? Json_FromDsList(list, encoding) : nullptr;
+        if (Json_Enter(list, encoding)) return Json_FromDsList(list, encoding);
+    } else if (cell->kind == VALUE_REAL && std::isfinite(cell->real)) {
+        // JSON has no NaN or infinities: such a real is written as null,
+        // which every JSON reader takes (and json_decode reads back as 0).
+        return Json_Measure(encoding, kJsonShortestNumber) ? Json_NewNumber(cell->real) : nullptr;
+    } else if (cell->kind == VALUE_STRING) {
+        const char* text = ScriptValue_Text(cell);
+        return Json_Measure(encoding, strlen(text) + 2) ? Json_NewString(text) : nullptr;
     }
-    // JSON has no NaN or infinities: such a real is written as null, which
-    // every JSON reader takes (and json_decode reads back as 0).
-    if (cell->kind == VALUE_REAL) return std::isfinite(cell->real) ? Json_NewNumber(cell->real) : nullptr;
-    if (cell->kind == VALUE_STRING) return Json_NewString(ScriptValue_Text(cell));
+    Json_Measure(encoding, kJsonNullLength);
     return nullptr;
 }
 
-// Both writers are entered through Json_Enter and leave the path on return.
-JsonNode* Json_FromDsMap(const CDS_Map* map, JsonEncoding* encoding) {
-    JsonNode* object = Json_NewObject();
+// A map's entries in its own order, each under its member name.
+struct JsonMember {
+    std::string key;
+    const ScriptValue* value;
+};
+
+std::vector<JsonMember> Json_Members(const CDS_Map* map) {
+    std::vector<JsonMember> members;
     const DsMapPair* pair = map->FindFirst();
     // Bounded by the size: a map read from text may hold a key twice, and
     // the walk by key would then meet the first one again.
     for (int32_t n = 0; pair != nullptr && n < map->Size(); ++n) {
-        std::string key;
         if (pair->key.kind == VALUE_STRING) {
-            key = ScriptValue_Text(&pair->key);
+            members.push_back({ScriptValue_Text(&pair->key), &pair->value});
         } else {
-            key = std::to_string(Real_ToInt(pair->key.real));
+            members.push_back({std::to_string(Real_ToInt(pair->key.real)), &pair->value});
         }
-        Json_ObjectAdd(object, key.c_str(), Json_FromValue(&pair->value, encoding));
         pair = map->FindNext(&pair->key);
+    }
+    return members;
+}
+
+// Both writers are entered through Json_Enter and leave the path on return.
+//
+// Different keys can give one member name (the reals 3.2 and 3 and the
+// string "3"); the object then keeps the name where it first stood with the
+// last value given to it.  Only that last value is converted and measured:
+// an earlier one would be dropped from the text, and counting it could
+// refuse a text that fits.  The earlier places hold null.
+JsonNode* Json_FromDsMap(const CDS_Map* map, JsonEncoding* encoding) {
+    JsonNode* object = Json_NewObject();
+    std::vector<JsonMember> members = Json_Members(map);
+    std::unordered_map<std::string_view, size_t> last;
+    for (size_t i = 0; i < members.size(); ++i) last[members[i].key] = i;
+    // The braces and a comma between members.
+    Json_Measure(encoding, 2 + (last.empty() ? 0 : last.size() - 1));
+    for (size_t i = 0; i < members.size() && !encoding->tooLong; ++i) {
+        const JsonMember& member = members[i];
+        JsonNode* value = nullptr;
+        // The name in quotes and its colon, once for each name.
+        if (last[member.key] == i && Json_Measure(encoding, member.key.size() + 3))
+            value = Json_FromValue(member.value, encoding);
+        Json_ObjectAdd(object, member.key.c_str(), value);
     }
     encoding->path.pop_back();
     return object;
@@ -185,7 +242,10 @@ JsonNode* Json_FromDsMap(const CDS_Map* map, JsonEncoding* encoding) {
 
 JsonNode* Json_FromDsList(const CDS_List* list, JsonEncoding* encoding) {
     JsonNode* array = Json_NewArray();
-    for (int32_t i = 0; i < list->Size(); ++i) Json_ArrayAppend(array, Json_FromValue(list->GetValue(i), encoding));
+    // The brackets and a comma between elements.
+    Json_Measure(encoding, 2 + (list->Size() > 0 ? static_cast<size_t>(list->Size()) - 1 : 0));
+    for (int32_t i = 0; i < list->Size() && !encoding->tooLong; ++i)
+        Json_ArrayAppend(array, Json_FromValue(list->GetValue(i), encoding));
     encoding->path.pop_back();
     return array;
 }
@@ -197,7 +257,11 @@ void F_JsonEncode(ScriptValue* result, CInstance*, CInstance*, int32_t argc, Scr
     JsonEncoding encoding;
     if (!Json_Enter(map, &encoding)) return;
     JsonNode* root = Json_FromDsMap(map, &encoding);
-    if (!encoding.overflow) {
+    if (encoding.tooLong) {
+        Error_Show_Action(kStringResultTooLong, false);
+    } else if (!encoding.overflow) {
+        // The measure leaves out escapes and long numbers: the printed text
+        // can still pass the bound.
         std::string text = Json_Print(root);
         if (text.size() > kMaxStringLength) {
             Error_Show_Action(kStringResultTooLong, false);

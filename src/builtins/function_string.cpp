@@ -457,7 +457,7 @@ STRING_HANDLER(F_StringRepeat) {
         if (static_cast<size_t>(count) <= kMaxStringLength / length) {
             for (int32_t i = 0; i < count; ++i) repeated.Append(text, length);
         } else {
-            Error_Show_Action("String repetition result is too long.", false);
+            Error_Show_Action(kRepetitionTooLong, false);
         }
     }
     repeated.MoveTo(result);

@@ -107,12 +107,12 @@ void CDS_Grid::Clear(const ScriptValue* value) {
     }
 }
 
-void CDS_Grid::SetCell(int32_t gridId, int32_t operation, int32_t x, int32_t y, const ScriptValue* value) {
+bool CDS_Grid::SetCell(int32_t gridId, int32_t operation, int32_t x, int32_t y, const ScriptValue* value) {
     if (!Inside(x, y)) {
         ReportOutside("writing", gridId, x, y, m_width, m_height);
-        return;
+        return true;
     }
-    DsValue::Apply(operation, CellAt(x, y), value);
+    return DsValue::Apply(operation, CellAt(x, y), value);
 }
 
 const ScriptValue* CDS_Grid::GetCell(int32_t gridId, int32_t x, int32_t y) const {
@@ -165,14 +165,16 @@ void CDS_Grid::Search(const Shape& shape, const ScriptValue* value, int which, S
 }
 
 template <typename Shape>
-void CDS_Grid::SetArea(const Shape& shape, int32_t operation, const ScriptValue* value) {
+bool CDS_Grid::SetArea(const Shape& shape, int32_t operation, const ScriptValue* value) {
+    bool applied = true;
     ForEach(AreaOf(shape, m_width, m_height), [&](int32_t, int32_t, ScriptValue* cell) {
-        DsValue::Apply(operation, cell, value);
+        applied = DsValue::Apply(operation, cell, value) && applied;
         return false;
     });
+    return applied;
 }
 
-void CDS_Grid::SetRegion(int32_t op, const DsGridRect& rect, const ScriptValue* v) { SetArea(rect, op, v); }
+bool CDS_Grid::SetRegion(int32_t op, const DsGridRect& rect, const ScriptValue* v) { return SetArea(rect, op, v); }
 void CDS_Grid::GetSum(const DsGridRect& rect, ScriptValue* out) const { Statistic(rect, kSum, out); }
 void CDS_Grid::GetMax(const DsGridRect& rect, ScriptValue* out) const { Statistic(rect, kMax, out); }
 void CDS_Grid::GetMin(const DsGridRect& rect, ScriptValue* out) const { Statistic(rect, kMin, out); }
@@ -187,7 +189,7 @@ void CDS_Grid::ValueY(const DsGridRect& rect, const ScriptValue* v, ScriptValue*
     Search(rect, v, kRow, out);
 }
 
-void CDS_Grid::SetDisk(int32_t op, const DsGridDisk& disk, const ScriptValue* v) { SetArea(disk, op, v); }
+bool CDS_Grid::SetDisk(int32_t op, const DsGridDisk& disk, const ScriptValue* v) { return SetArea(disk, op, v); }
 void CDS_Grid::GetDiskSum(const DsGridDisk& disk, ScriptValue* out) const { Statistic(disk, kSum, out); }
 void CDS_Grid::GetDiskMax(const DsGridDisk& disk, ScriptValue* out) const { Statistic(disk, kMax, out); }
 void CDS_Grid::GetDiskMin(const DsGridDisk& disk, ScriptValue* out) const { Statistic(disk, kMin, out); }
@@ -204,9 +206,9 @@ void CDS_Grid::ValueDiskY(const DsGridDisk& disk, const ScriptValue* v, ScriptVa
 
 // ---- copies between grids ----------------------------------------------------------------
 
-void CDS_Grid::SetGridRegion(int32_t operation, const CDS_Grid* source, const DsGridRect& rect, int32_t x,
+bool CDS_Grid::SetGridRegion(int32_t operation, const CDS_Grid* source, const DsGridRect& rect, int32_t x,
                              int32_t y) {
-    if (source == nullptr) return;
+    if (source == nullptr) return true;
     Bounds s = RectBounds(rect, source->m_width, source->m_height);
     // 64-bit from here on: the offsets come from scripts and may be extreme.
     int64_t sx0 = s.x0, sx1 = s.x1, sy0 = s.y0, sy1 = s.y1, dx = x, dy = y;
@@ -217,16 +219,19 @@ void CDS_Grid::SetGridRegion(int32_t operation, const CDS_Grid* source, const Ds
     // Walk away from the destination, so that an overlapping copy reads
     // every source cell before the copy overwrites it.
     int64_t xStep = sx0 < dx ? -1 : 1, yStep = sy0 < dy ? -1 : 1;
+    bool applied = true;
     for (int64_t i = 0; i <= sx1 - sx0; ++i) {
         int64_t sx = xStep > 0 ? sx0 + i : sx1 - i;
         for (int64_t j = 0; j <= sy1 - sy0; ++j) {
             int64_t sy = yStep > 0 ? sy0 + j : sy1 - j;
             int64_t tx = sx - sx0 + dx, ty = sy - sy0 + dy;
             if (!source->Inside(sx, sy) || !Inside(tx, ty)) continue;
-            DsValue::Apply(operation, CellAt(static_cast<int32_t>(tx), static_cast<int32_t>(ty)),
-                           source->CellAt(static_cast<int32_t>(sx), static_cast<int32_t>(sy)));
+            applied = DsValue::Apply(operation, CellAt(static_cast<int32_t>(tx), static_cast<int32_t>(ty)),
+                                     source->CellAt(static_cast<int32_t>(sx), static_cast<int32_t>(sy))) &&
+                      applied;
         }
     }
+    return applied;
 }
 
 void CDS_Grid::Shuffle() {

@@ -57,13 +57,17 @@ public:
     // Every cell becomes a copy of the value.
     void Clear(const ScriptValue* value);
 
+    // The writes answer false when DsValue::Apply refused a cell for the
+    // length of its text: that cell stays as it was, every other cell of the
+    // area is still written, and the caller reports it.
+
     // DsValue::Apply on cell (x, y); outside the grid the debug console gets
     // a message naming the grid id and nothing changes.
-    void SetCell(int32_t gridId, int32_t operation, int32_t x, int32_t y, const ScriptValue* value);
+    bool SetCell(int32_t gridId, int32_t operation, int32_t x, int32_t y, const ScriptValue* value);
     // The cell, or null (with the console message) outside the grid.
     const ScriptValue* GetCell(int32_t gridId, int32_t x, int32_t y) const;
 
-    void SetRegion(int32_t operation, const DsGridRect& rect, const ScriptValue* value);
+    bool SetRegion(int32_t operation, const DsGridRect& rect, const ScriptValue* value);
     // Sum of the real cells (strings skipped), maximum, minimum and mean (0
     // without real cells); out is released and set to the real result.
     void GetSum(const DsGridRect& rect, ScriptValue* out) const;
@@ -75,7 +79,7 @@ public:
     void ValueX(const DsGridRect& rect, const ScriptValue* value, ScriptValue* out) const;
     void ValueY(const DsGridRect& rect, const ScriptValue* value, ScriptValue* out) const;
 
-    void SetDisk(int32_t operation, const DsGridDisk& disk, const ScriptValue* value);
+    bool SetDisk(int32_t operation, const DsGridDisk& disk, const ScriptValue* value);
     void GetDiskSum(const DsGridDisk& disk, ScriptValue* out) const;
     void GetDiskMax(const DsGridDisk& disk, ScriptValue* out) const;
     void GetDiskMin(const DsGridDisk& disk, ScriptValue* out) const;
@@ -88,7 +92,7 @@ public:
     // another) into this grid with its top-left corner at (x, y).  An
     // overlapping copy within one grid reads every source cell before it is
     // overwritten.
-    void SetGridRegion(int32_t operation, const CDS_Grid* source, const DsGridRect& rect, int32_t x, int32_t y);
+    bool SetGridRegion(int32_t operation, const CDS_Grid* source, const DsGridRect& rect, int32_t x, int32_t y);
     // width x height x 8 swaps of two cells drawn with Random_Int.
     void Shuffle();
 
@@ -109,7 +113,7 @@ private:
     template <typename Shape>
     void Search(const Shape& shape, const ScriptValue* value, int which, ScriptValue* out) const;
     template <typename Shape>
-    void SetArea(const Shape& shape, int32_t operation, const ScriptValue* value);
+    bool SetArea(const Shape& shape, int32_t operation, const ScriptValue* value);
 
     int32_t m_width = 0;
     int32_t m_height = 0;

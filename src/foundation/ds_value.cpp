@@ -108,7 +108,7 @@ void Set(ScriptValue* cell, const ScriptValue* value) {
     cell->real = value->real;
 }
 
-void Apply(int32_t operation, ScriptValue* cell, const ScriptValue* value) {
+bool Apply(int32_t operation, ScriptValue* cell, const ScriptValue* value) {
     bool reals = cell->kind == VALUE_REAL && value->kind == VALUE_REAL;
     bool strings = cell->kind == VALUE_STRING && value->kind == VALUE_STRING;
     switch (operation) {
@@ -119,7 +119,9 @@ void Apply(int32_t operation, ScriptValue* cell, const ScriptValue* value) {
             if (reals) {
                 cell->real += value->real;
             } else if (strings) {
-                // Built whole: the texts may be of any length.
+                // Measured before it is built: a cell added to itself (or a
+                // grid region to itself) doubles with every call.
+                if (TextLength(cell->str) + TextLength(value->str) > kMaxStringLength) return false;
                 char* sum = Concatenate(cell->str, value->str);
                 FreeText(cell);
                 cell->str = sum;
@@ -133,6 +135,7 @@ void Apply(int32_t operation, ScriptValue* cell, const ScriptValue* value) {
         default:
             break;
     }
+    return true;
 }
 
 void ToScriptValue(const ScriptValue* cell, ScriptValue* out) { ScriptValue_Copy(out, cell); }

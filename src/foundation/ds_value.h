@@ -56,7 +56,9 @@ void FreeText(ScriptValue* cell);
 // kDsSet: Set.  kDsAdd: two reals add, two strings concatenate (cell text
 // first), a real and a string fall back to Set.  kDsMultiply: two reals
 // multiply, other kinds do nothing.  Any other operation does nothing.
-void Apply(int32_t operation, ScriptValue* cell, const ScriptValue* value);
+// False, and the cell as it was, when two strings would join into a text
+// longer than kMaxStringLength (the caller reports it).
+bool Apply(int32_t operation, ScriptValue* cell, const ScriptValue* value);
 
 // Copies a cell out into a result value (out released first, text duplicated).
 void ToScriptValue(const ScriptValue* cell, ScriptValue* out);

@@ -95,21 +95,24 @@ Outcome Add(ScriptValue* left, const ScriptValue* right) {
     return Fail("Wrong type of arguments to +.");
 }
 
-// real * string: the text repeated the rounded count of times (none for 0 or fewer).
+// real * string: the text repeated the rounded count of times (none for 0 or
+// fewer, nor for a NaN count, which no integer stands for).  The count is
+// held to the bound while it is still a real: 3e9, 2^63, 1e300 and +inf ask
+// for a text too long, and must not reach an integer conversion that would
+// take them out of range.
 Outcome Repeat(ScriptValue* left, const ScriptValue* right) {
-    int32_t count = int_math::RoundToInt32(left->real);
+    double count = std::nearbyint(left->real);  // to nearest, ties to even
     const char* piece = ScriptValue_Text(right);
     size_t length = strlen(piece);
-    if (count <= 0 || length == 0) {
+    if (!(count > 0) || length == 0) {
         ScriptValue_TakeString(left, nullptr);
         return kOk;
     }
-    if (length > kMaxStringLength / static_cast<size_t>(count)) {
-        return Fail("String repetition result is too long.");
-    }
-    size_t total = length * static_cast<size_t>(count);
+    if (count > static_cast<double>(kMaxStringLength / length)) return Fail(kRepetitionTooLong);
+    size_t times = static_cast<size_t>(count);
+    size_t total = length * times;
     char* text = static_cast<char*>(MEM_ALLOC_NOCLEAR(total + 1));
-    for (int32_t i = 0; i < count; i++) memcpy(text + length * static_cast<size_t>(i), piece, length);
+    for (size_t i = 0; i < times; i++) memcpy(text + length * i, piece, length);
     text[total] = '\0';
     ScriptValue_TakeString(left, text);
     return kOk;

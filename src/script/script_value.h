@@ -40,6 +40,9 @@ static_assert(sizeof(ScriptValue) == 24, "the 64-bit form described above");
 constexpr size_t kMaxStringLength = 16 * 1024 * 1024;
 // What a built-in reports when the text it would make passes kMaxStringLength.
 constexpr char kStringResultTooLong[] = "String result is too long.";
+// What the repetition operator (on both executors and when folded) and
+// string_repeat report for a result past kMaxStringLength.
+constexpr char kRepetitionTooLong[] = "String repetition result is too long.";
 
 // A fresh copy of text in a memory-manager block; null for a null or empty text.
 char* ScriptValue_DupText(const char* text);

@@ -2,6 +2,8 @@
 // the ds tables), the text an encode prints, and hostile or broken texts.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -10,6 +12,7 @@
 #include "foundation/ds_list.h"
 #include "foundation/ds_map.h"
 #include "foundation/ds_table.h"
+#include "script/error_report.h"
 #include "support/builtin_call.h"
 
 namespace {
@@ -183,6 +186,101 @@ TEST_F(JsonBuiltinsTest, LoopsAndRunawaySharingThroughMarksStayBounded) {
     for (int level = 0; level < 40; ++level)
         next = MapWith({{Str("l"), Real(next, kMarkMap)}, {Str("r"), Real(next, kMarkMap)}});
     EXPECT_EQ(CallBuiltinText("json_encode", {next}), "");
+}
+
+// The largest resident size the process has reached, in bytes.
+int64_t PeakResident() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<int64_t>(usage.ru_maxrss) * 1024;
+}
+
+// A list holding two routes to one list, and so on for `levels`, down to
+// the map {"s": piece}: 2^levels routes to the piece.
+int32_t Routes(int32_t leaf, int levels) {
+    int32_t id = leaf;
+    int32_t kind = kMarkMap;
+    for (int level = 0; level < levels; ++level) {
+        auto* list = new CDS_List;
+        ScriptValue down{kind, nullptr, static_cast<double>(id)};
+        list->Add(&down);
+        list->Add(&down);
+        id = DsLists().Add(list);
+        kind = kMarkList;
+    }
+    return id;
+}
+
+// The text of Routes, or only its length when it would be too long to make.
+std::string RoutesText(const std::string& piece, int levels, size_t* length) {
+    std::string text = R"({"s":")" + piece + R"("})";
+    *length = text.size();
+    for (int level = 0; level < levels; ++level) *length = 2 * *length + 3;
+    if (*length > kMaxStringLength) return "";
+    for (int level = 0; level < levels; ++level) text = "[" + text + "," + text + "]";
+    return text;
+}
+
+// A string reached by many routes is written once per route.  The text is
+// measured while it is built: one that would pass the longest string stops
+// there, reported and "", with the memory it takes near the longest string
+// however many routes there are (2^7 routes to 1 MiB would build 128 MiB
+// first).  A name given again by a later key keeps only its last value, so
+// an earlier value is not counted and does not refuse a text that fits.  A
+// text just under the bound is written whole.
+TEST_F(JsonBuiltinsTest, ManyRoutesToOneStringStopBuildingPastTheLongest) {
+    struct Case {
+        size_t piece;   // bytes of the shared string
+        int levels;     // 2^levels routes to it
+        bool replaced;  // under a name that a later key gives "x"
+        bool fits;
+    };
+    const Case cases[] = {
+        {1 << 20, 7, false, false},
+        {1 << 20, 7, true, true},
+        {(1 << 20) - 64, 4, false, true},  // last: its text is nearly the longest string
+    };
+    // The most the peak resident size may grow while the texts stay small.
+    constexpr int64_t kMostGrowth = 64 << 20;
+    int64_t before = PeakResident();
+    Error_SetOptions(false, false);
+    Error_SetSilent(true);
+    for (const Case& c : cases) {
+        Error_Report_Reset();
+        const std::string piece(c.piece, 'a');
+        int32_t routes = Routes(MapWith({{Str("s"), Str(piece.c_str())}}), c.levels);
+        size_t routesLength = 0;
+        std::string routesText = RoutesText(piece, c.levels, &routesLength);
+        std::string expected;
+        int32_t map = -1;
+        if (c.replaced) {
+            // Two real keys of one name; the routes go under the one the
+            // map walks first.
+            map = MapWith({{Real(3.25), Real(0)}, {Real(3.5), Real(0)}});
+            CDS_Map* m = DsMaps().Find(map);
+            ScriptValue first = m->FindFirst()->key;
+            ScriptValue second = m->FindNext(&first)->key;
+            ScriptValue shared = Real(routes, kMarkList);
+            ScriptValue x = Str("x");
+            m->Replace(&first, &shared);
+            m->Replace(&second, &x);
+            expected = R"({"3":"x"})";
+        } else {
+            map = MapWith({{Str("top"), Real(routes, kMarkList)}});
+            ASSERT_EQ(routesLength + 8 <= kMaxStringLength, c.fits) << routesLength;
+            if (c.fits) expected = R"({"top":)" + routesText + "}";
+        }
+        std::string text = CallBuiltinText("json_encode", {map});
+        EXPECT_TRUE(text == expected) << c.piece << " x " << (1 << c.levels) << ": " << text.size();
+        EXPECT_EQ(Error_Occurred(), !c.fits);
+        if (!c.fits) EXPECT_NE(std::string(Error_Last()).find(kStringResultTooLong), std::string::npos);
+        if (expected.size() < 1024)
+            EXPECT_LT(PeakResident() - before, kMostGrowth) << c.piece << " x " << (1 << c.levels);
+        DsTables_DestroyAll();
+    }
+    Error_SetSilent(false);
+    Error_Report_Reset();
+    Error_SetOptions(true, false);
 }
 
 }  // namespace

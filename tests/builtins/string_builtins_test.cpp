@@ -302,6 +302,21 @@ const TooLongCase kTooLong[] = {
      kStringResultTooLong, 1, {"1", "1"}},
     {"m = ds_map_create(); ds_map_add(m, 'k', big); p(json_encode(m) == '');", kStringResultTooLong, 1, {"1"}},
     {"p(base64_encode(big) == '');", kStringResultTooLong, 1, {"1"}},
+    // A grid cell whose sum would pass the longest string keeps its text;
+    // the other cells of a region are still added.
+    {"g = ds_grid_create(2, 2); ds_grid_set(g, 0, 0, big); ds_grid_add(g, 0, 0, big);"
+     "p(ds_grid_get(g, 0, 0) == big);",
+     kStringResultTooLong, 1, {"1"}},
+    {"ds_grid_set(g, 1, 0, 'y'); ds_grid_add_region(g, 0, 0, 1, 0, 'z');"
+     "p(ds_grid_get(g, 0, 0) == big); p(ds_grid_get(g, 1, 0));",
+     kStringResultTooLong, 1, {"1", "yz"}},
+    {"ds_grid_add_disk(g, 0, 0, 0.5, 'q'); p(ds_grid_get(g, 0, 0) == big);", kStringResultTooLong, 1, {"1"}},
+    {"ds_grid_add_grid_region(g, g, 0, 0, 1, 0, 0, 1); ds_grid_add_grid_region(g, g, 0, 0, 1, 0, 0, 1);"
+     "p(ds_grid_get(g, 0, 1) == big); p(ds_grid_get(g, 1, 1));",
+     kStringResultTooLong, 1, {"1", "yzyz"}},
+    {"h = ds_grid_create(1, 1); ds_grid_set(h, 0, 0, string_copy(big, 1, 16777215)); ds_grid_add(h, 0, 0, 'w');"
+     "p(string_byte_length(ds_grid_get(h, 0, 0))); p(string_char_at(ds_grid_get(h, 0, 0), 16777216));",
+     nullptr, 0, {"16777216", "w"}},
     {"s = string_repeat('abcdefgh', 2097151) + 'abcdefg'; s = string_insert('y', s, 16777216);"
      "p(string_byte_length(s)); p(string_char_at(s, 16777216));",
      nullptr, 0, {"16777216", "y"}},

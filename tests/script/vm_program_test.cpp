@@ -9,10 +9,12 @@
 #include <string>
 
 #include "foundation/memory_manager.h"
+#include "script/code_error.h"
 #include "script/error_report.h"
 #include "script/instance_lookup.h"
 #include "script/operators.h"
 #include "script/vm_debug.h"
+#include "script/vm_error.h"
 #include "script/tree_exec.h"
 #include "script/variables.h"
 #include "support/test_world.h"
@@ -299,6 +301,57 @@ TEST_P(VMProgram, ATextPastTheLongestIsRefusedAndTheCodeGoesOn) {
     }
     mallopt(M_MMAP_THRESHOLD, kDefaultMmapThreshold);
     mallopt(M_TRIM_THRESHOLD, kDefaultMmapThreshold);
+    Error_SetSilent(false);
+    Error_Report_Reset();
+    Error_SetOptions(true, false);
+}
+
+// The repetition operator with counts that no 32- or 64-bit integer holds:
+// a result past the longest string stops the code with the error on both
+// executors (the count is never taken out of an integer's range into "");
+// a count of 0 or less gives "", and so does a NaN count, which names no
+// number of times.  One count gives exactly the longest string.
+struct RepetitionCase {
+    const char* source;  // returns a repetition of p = "ab"
+    int64_t length;      // of the result; -1: refused
+};
+
+const RepetitionCase kRepetitions[] = {
+    {"n = 1; repeat (30) n *= 10000000000; return n * p;", -1},  // 1e300
+    {"n = 1; repeat (63) n *= 2; return n * p;", -1},            // 2^63
+    {"n = 3000000000; return n * p;", -1},
+    {"return 3000000000 * p;", -1},  // the VM holds the constant as an int64
+    {"n = 1; repeat (31) n *= 10000000000; return n * p;", -1},  // +inf
+    {"n = 8388609; return n * p;", -1},
+    {"n = 8388608; return n * p;", static_cast<int64_t>(kMaxStringLength)},
+    {"n = 0; return n * p;", 0},
+    {"n = -1; return n * p;", 0},
+    {"n = 1; repeat (31) n *= 10000000000; n -= n; return n * p;", 0},  // NaN
+};
+
+TEST_P(VMProgram, ARepetitionPastTheLongestStopsTheCode) {
+    vmtest::RegisterBuiltIns();
+    Error_SetOptions(false, false);
+    Error_SetSilent(true);
+    for (const RepetitionCase& c : kRepetitions) {
+        Error_Report_Reset();
+        const std::string source = std::string("var n, p; p = \"ab\"; ") + c.source;
+        CCode code(source.c_str(), false);
+        ASSERT_TRUE(code.Compile("test")) << Code_Error_LastText();
+        ScriptValue value = ScriptValue_Zero();
+        bool ran = Code_Execute(self_, self_, &code, &value);
+        if (c.length < 0) {
+            EXPECT_FALSE(ran) << c.source;
+            const std::string error = std::string(Error_Last()) + Code_Error_LastText();
+            EXPECT_NE(error.find(kRepetitionTooLong), std::string::npos) << c.source << ": " << error;
+        } else {
+            EXPECT_TRUE(ran) << c.source;
+            EXPECT_EQ(value.kind, VALUE_STRING) << c.source;
+            EXPECT_EQ(static_cast<int64_t>(strlen(ScriptValue_Text(&value))), c.length) << c.source;
+        }
+        ScriptValue_Free(&value);
+        VM_ResetFatalError();
+    }
     Error_SetSilent(false);
     Error_Report_Reset();
     Error_SetOptions(true, false);
