@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -250,9 +251,18 @@ TEST_F(StringBuiltins, CaseRepeatAndFilters) {
     EXPECT_EQ(Text("string_repeat", {"", 5}), "");
     EXPECT_EQ(Text("string_repeat", {"xyz", 200}).size(), 600u);
     EXPECT_FALSE(Error_Occurred());
-    EXPECT_EQ(Text("string_repeat", {"ab", 1e9}), "");  // refused, not 2 GB
-    EXPECT_TRUE(Error_Occurred());
-    EXPECT_NE(std::string(Error_Last()).find("String repetition result is too long."), std::string::npos) << Error_Last();
+    // Refused, not 2 GB; and a count no integer holds is refused too, not
+    // taken out of range into "".
+    for (double count : {1e9, 3e9, 0x1p63, 1e300, std::numeric_limits<double>::infinity()}) {
+        Error_Report_Reset();
+        EXPECT_EQ(Text("string_repeat", {"ab", count}), "") << count;
+        EXPECT_TRUE(Error_Occurred()) << count;
+        EXPECT_NE(std::string(Error_Last()).find("String repetition result is too long."), std::string::npos)
+            << count << ": " << Error_Last();
+    }
+    Error_Report_Reset();
+    EXPECT_EQ(Text("string_repeat", {"ab", std::nan("")}), "");
+    EXPECT_FALSE(Error_Occurred());
     EXPECT_EQ(Text("string_letters", {"a1-B2\xC3\xA9z"}), "aBz");
     EXPECT_EQ(Text("string_digits", {"a1-B2\xC3\xA9z9"}), "129");
     EXPECT_EQ(Text("string_lettersdigits", {"a1-B2\xC3\xA9z"}), "a1B2z");
