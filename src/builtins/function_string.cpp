@@ -446,24 +446,16 @@ void MapBytes(ScriptValue* result, const char* text, char (*map)(char)) {
 STRING_HANDLER(F_StringLower) { MapBytes(result, MathArg_Text(argc, args, 0), ToLower); }
 STRING_HANDLER(F_StringUpper) { MapBytes(result, MathArg_Text(argc, args, 0), ToUpper); }
 
-// A count of 0 or below (or NaN) gives the empty text; so does a result
-// longer than kMaxStringLength, which is reported as the repetition operator
-// reports it.  The count is held to the bound while it is still a real: 3e9,
-// 1e300 and +inf ask for a text too long, not for an integer out of range.
+// The repetition operator's rule, the count rounded: 0 or below (or NaN)
+// gives the empty text; so does a result longer than kMaxStringLength, which
+// is reported as the operator reports it.
 STRING_HANDLER(F_StringRepeat) {
-    const char* text = MathArg_Text(argc, args, 0);
-    double count = std::nearbyint(MathArg_Real(argc, args, 1));  // to nearest, ties to even
-    TextBuilder repeated;
-    size_t length = text != nullptr ? strlen(text) : 0;
-    if (length > 0 && count > 0) {
-        if (count <= static_cast<double>(kMaxStringLength / length)) {
-            size_t times = static_cast<size_t>(count);
-            for (size_t i = 0; i < times; ++i) repeated.Append(text, length);
-        } else {
-            Error_Show_Action(kRepetitionTooLong, false);
-        }
-    }
-    repeated.MoveTo(result);
+    bool tooLong;
+    // To nearest, ties to even.
+    char* text = ScriptValue_RepeatText(MathArg_Text(argc, args, 0), std::nearbyint(MathArg_Real(argc, args, 1)),
+                                        &tooLong);
+    if (tooLong) Error_Show_Action(kRepetitionTooLong, false);
+    ScriptValue_TakeString(result, text);
 }
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }

@@ -96,24 +96,12 @@ Outcome Add(ScriptValue* left, const ScriptValue* right) {
 }
 
 // real * string: the text repeated the rounded count of times (none for 0 or
-// fewer, nor for a NaN count, which no integer stands for).  The count is
-// held to the bound while it is still a real: 3e9, 2^63, 1e300 and +inf ask
-// for a text too long, and must not reach an integer conversion that would
-// take them out of range.
+// fewer, nor for a NaN count, which no integer stands for).
 Outcome Repeat(ScriptValue* left, const ScriptValue* right) {
-    double count = std::nearbyint(left->real);  // to nearest, ties to even
-    const char* piece = ScriptValue_Text(right);
-    size_t length = strlen(piece);
-    if (!(count > 0) || length == 0) {
-        ScriptValue_TakeString(left, nullptr);
-        return kOk;
-    }
-    if (count > static_cast<double>(kMaxStringLength / length)) return Fail(kRepetitionTooLong);
-    size_t times = static_cast<size_t>(count);
-    size_t total = length * times;
-    char* text = static_cast<char*>(MEM_ALLOC_NOCLEAR(total + 1));
-    for (size_t i = 0; i < times; i++) memcpy(text + length * i, piece, length);
-    text[total] = '\0';
+    bool tooLong;
+    // To nearest, ties to even.
+    char* text = ScriptValue_RepeatText(ScriptValue_Text(right), std::nearbyint(left->real), &tooLong);
+    if (tooLong) return Fail(kRepetitionTooLong);
     ScriptValue_TakeString(left, text);
     return kOk;
 }

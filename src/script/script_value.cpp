@@ -12,6 +12,21 @@ char* ScriptValue_DupText(const char* text) {
     return copy;
 }
 
+char* ScriptValue_RepeatText(const char* text, double times, bool* tooLong) {
+    size_t length = text != nullptr ? strlen(text) : 0;
+    *tooLong = false;
+    if (!(times > 0) || length == 0) return nullptr;
+    if (times > static_cast<double>(kMaxStringLength / length)) {
+        *tooLong = true;
+        return nullptr;
+    }
+    size_t count = static_cast<size_t>(times);
+    char* out = static_cast<char*>(MEM_ALLOC_NOCLEAR(length * count + 1));
+    for (size_t k = 0; k < count; ++k) memcpy(out + k * length, text, length);
+    out[length * count] = '\0';
+    return out;
+}
+
 void ScriptValue_Free(ScriptValue* value) {
     if (value->kind == VALUE_STRING && value->str != nullptr) MEM_FREE(value->str);
     value->str = nullptr;

@@ -47,6 +47,14 @@ constexpr char kRepetitionTooLong[] = "String repetition result is too long.";
 // A fresh copy of text in a memory-manager block; null for a null or empty text.
 char* ScriptValue_DupText(const char* text);
 
+// text repeated `times` times (a whole number, rounded or cut by the caller)
+// in a memory-manager block; null for the empty text (no count above 0, a
+// NaN count or an empty text).  A result past kMaxStringLength is not built:
+// *tooLong is set and null returned.  The count is held to the bound while
+// it is still a real, so 3e9, 2^63, 1e300 and +inf are too long rather than
+// out of an integer's range.
+char* ScriptValue_RepeatText(const char* text, double times, bool* tooLong);
+
 // Frees the text of a string value and clears the pointer; the kind stays.
 void ScriptValue_Free(ScriptValue* value);
 

@@ -223,27 +223,6 @@ char* VM_Append(char* left, const char* right) {
 
 namespace {
 
-// The repeated text, or null for the empty text (a count of 0 or less, or
-// a NaN count); *tooLong when the result would pass the bound the compiler's
-// operators use (the count comes from the script: one expression must not
-// ask for gigabytes).  The truncated count is checked as a real, so that
-// 3e9, 2^63, 1e300 and +inf are too long rather than out of an integer's range.
-char* Repeat(const char* text, double times, bool* tooLong) {
-    double n = std::trunc(times);
-    size_t length = text != nullptr ? strlen(text) : 0;
-    *tooLong = false;
-    if (!(n > 0) || length == 0) return nullptr;
-    if (n > static_cast<double>(kMaxStringLength / length)) {
-        *tooLong = true;
-        return nullptr;
-    }
-    size_t count = static_cast<size_t>(n);
-    char* out = static_cast<char*>(MEM_ALLOC_NOCLEAR(length * count + 1));
-    for (size_t k = 0; k < count; ++k) memcpy(out + k * length, text, length);
-    out[length * count] = '\0';
-    return out;
-}
-
 // ---- bitwise and shifts ---------------------------------------------------------
 
 enum class BitOp { And, Or, Xor };
@@ -459,9 +438,9 @@ uint8_t* DoSub(uint8_t types, uint8_t* sp, VMState* state) {
 uint8_t* DoMul(uint8_t types, uint8_t* sp, VMState* state) {
     Pair p = Operands(types, sp);
     if (p.r.kind == R_STRING && IsNumber(p.l.kind)) {
-        // A number times a text repeats the text.
+        // A number times a text repeats the text, the count cut toward zero.
         bool tooLong;
-        char* text = Repeat(p.r.s, p.l.d, &tooLong);
+        char* text = ScriptValue_RepeatText(p.r.s, std::trunc(p.l.d), &tooLong);
         if (tooLong) {
             VM_Error(state, "%s", kRepetitionTooLong);
             return sp;

@@ -373,9 +373,10 @@ bool CInstance::AdvancePath() {
                     path_index = -1;
                 }
                 break;
-            // A standing path is not going round: it stays where it stands,
-            // at either end.  Landing exactly on the start going backwards is
-            // a lap too; read as the far end it would leave the position at -1.
+            // A path at speed 0 makes no lap: restart and continue leave it
+            // at the end it is on.  Landing exactly on the start going
+            // backwards is a lap too; read as the far end it would leave the
+            // position at -1.
             case 1:
                 if (path_speed == 0) break;
                 position = position <= 0 ? position + 1 : position - 1;

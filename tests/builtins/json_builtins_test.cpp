@@ -273,9 +273,12 @@ TEST_F(JsonBuiltinsTest, ManyRoutesToOneStringStopBuildingPastTheLongest) {
         std::string text = CallBuiltinText("json_encode", {map});
         EXPECT_TRUE(text == expected) << c.piece << " x " << (1 << c.levels) << ": " << text.size();
         EXPECT_EQ(Error_Occurred(), !c.fits);
-        if (!c.fits) EXPECT_NE(std::string(Error_Last()).find(kStringResultTooLong), std::string::npos);
-        if (expected.size() < 1024)
+        if (!c.fits) {
+            EXPECT_NE(std::string(Error_Last()).find(kStringResultTooLong), std::string::npos);
+        }
+        if (expected.size() < 1024) {
             EXPECT_LT(PeakResident() - before, kMostGrowth) << c.piece << " x " << (1 << c.levels);
+        }
         DsTables_DestroyAll();
     }
     Error_SetSilent(false);
